@@ -1,0 +1,61 @@
+# Shared build functions: tests, fuzz targets and plug-ins are declared the same way everywhere.
+
+# pvx_add_test(<name> SOURCES ... [LIBS ...] [QT])
+# One GoogleTest binary; every test case becomes a CTest test. QT adds Qt Widgets and a
+# QApplication-providing main (platform/gui's test main) instead of gtest_main.
+function(pvx_add_test name)
+  cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT PVX_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock)
+  if(T_QT)
+    target_link_libraries(${name} PRIVATE pvx_gui_testmain)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  target_compile_definitions(${name} PRIVATE
+    PVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    PVX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS unit)
+endfunction()
+
+# pvx_add_fuzz(<name> SOURCES ... [LIBS ...])
+# With PVX_FUZZ the target is a libFuzzer binary; otherwise it is linked with a plain driver
+# and CTest replays its seed corpus (corpus/ beside the source) under the sanitizers.
+function(pvx_add_fuzz name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  set(target fuzz_${name})
+  add_executable(${target} ${F_SOURCES})
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  if(PVX_FUZZ)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${target} PRIVATE pvx_fuzz_replay)
+    if(PVX_TESTS)
+      add_test(NAME fuzz_replay.${name}
+        COMMAND ${target} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+      set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS fuzz)
+    endif()
+  endif()
+endfunction()
+
+# pvx_add_plugin(<target> FILE <name.ext> DIR <Importer|Exporter|.> SOURCES ... [LIBS ...])
+# A dlopen-able module under its exact deliverable file name.
+function(pvx_add_plugin target)
+  cmake_parse_arguments(P "" "FILE;DIR" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} MODULE ${P_SOURCES})
+  target_link_libraries(${target} PRIVATE ${P_LIBS})
+  string(REGEX MATCH "^[^.]+" base ${P_FILE})
+  string(REGEX REPLACE "^[^.]+" "" ext ${P_FILE})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
+    LIBRARY_OUTPUT_DIRECTORY ${PVX_BIN}/${P_DIR})
+  if(NOT PVX_FUZZ)
+    # clang's fuzz build links the sanitizer runtime into the executable only.
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

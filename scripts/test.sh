@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, builds the sanitizer test configuration,
+# starts the sound server the device tests use and runs every test and fuzz-corpus replay.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${PVX_TEST_BUILD:-$root/build-test}
+"$root/scripts/install-deps.sh" --test
+"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVX_SANITIZE=ON -DPVX_TESTS=ON
+
+# Tests run in a private home so they never touch the user's settings.
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pvx-test.XXXXXX")
+trap 'pulseaudio --kill >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+"$root/scripts/start-sound.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
