@@ -1,0 +1,11 @@
+// Saving that never destroys what was there: the bytes go to a temporary file in the target's
+// folder, are flushed to disk, and then renamed over the target in one step.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+// Writes `bytes` as the new content of `path`. An existing target keeps its permission bits;
+// a new one gets `newFileMode`. False (and the target untouched) on any failure.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);

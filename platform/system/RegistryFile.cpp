@@ -1,0 +1,386 @@
+#include "platform/system/RegistryFile.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Registry files are small; anything larger than this is not one of ours.
+constexpr off_t kMaxFileSize = 64 * 1024 * 1024;
+
+char FoldChar(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string Fold(std::string_view text)
+{
+    std::string folded(text);
+    for (char& c : folded)
+        c = FoldChar(c);
+    return folded;
+}
+
+bool SameFolded(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldChar(a[i]) != FoldChar(b[i]))
+            return false;
+    }
+    return true;
+}
+
+const char kHex[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& out, uint8_t b)
+{
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+}
+
+void AppendQuoted(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out += "\\x";
+                AppendHexByte(out, c);
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = FoldChar(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Reads a quoted, escaped text at the start of `line`; advances `line` past it.
+std::optional<std::string> ReadQuoted(std::string_view& line)
+{
+    if (line.empty() || line[0] != '"')
+        return std::nullopt;
+    std::string out;
+    size_t i = 1;
+    while (i < line.size()) {
+        const char c = line[i++];
+        if (c == '"') {
+            line.remove_prefix(i);
+            return out;
+        }
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (i >= line.size())
+            return std::nullopt;
+        const char e = line[i++];
+        switch (e) {
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x': {
+            if (i + 2 > line.size())
+                return std::nullopt;
+            const int hi = HexDigit(line[i]);
+            const int lo = HexDigit(line[i + 1]);
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
+            out += static_cast<char>(hi * 16 + lo);
+            i += 2;
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt; // no closing quote
+}
+
+std::optional<RegValue> ParseData(std::string_view data)
+{
+    if (!data.empty() && data[0] == '"') {
+        auto text = ReadQuoted(data);
+        if (!text || !data.empty())
+            return std::nullopt;
+        return RegValue::FromString(*text);
+    }
+    if (data.starts_with("dword:")) {
+        data.remove_prefix(6);
+        uint32_t v = 0;
+        if (data.empty() || data.size() > 8)
+            return std::nullopt;
+        auto [end, ec] = std::from_chars(data.data(), data.data() + data.size(), v, 16);
+        if (ec != std::errc() || end != data.data() + data.size())
+            return std::nullopt;
+        return RegValue::FromDword(v);
+    }
+    if (data.starts_with("hex:")) {
+        data.remove_prefix(4);
+        std::vector<uint8_t> bytes;
+        while (!data.empty()) {
+            if (data.size() < 2)
+                return std::nullopt;
+            const int hi = HexDigit(data[0]);
+            const int lo = HexDigit(data[1]);
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
+            bytes.push_back(static_cast<uint8_t>(hi * 16 + lo));
+            data.remove_prefix(2);
+            if (!data.empty()) {
+                if (data[0] != ',' || data.size() == 1)
+                    return std::nullopt;
+                data.remove_prefix(1);
+            }
+        }
+        return RegValue::FromBinary(std::move(bytes));
+    }
+    return std::nullopt;
+}
+
+void AppendValue(std::string& out, const std::string& name, const RegValue& value)
+{
+    AppendQuoted(out, name);
+    out += '=';
+    switch (value.type) {
+    case RegType::String:
+        AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()),
+                                           value.data.size()));
+        break;
+    case RegType::Dword: {
+        uint32_t v = 0;
+        for (size_t i = 0; i < value.data.size() && i < 4; ++i)
+            v |= static_cast<uint32_t>(value.data[i]) << (8 * i);
+        out += "dword:";
+        for (int shift = 28; shift >= 0; shift -= 4)
+            out += kHex[(v >> shift) & 15];
+        break;
+    }
+    case RegType::Binary:
+        out += "hex:";
+        for (size_t i = 0; i < value.data.size(); ++i) {
+            if (i)
+                out += ',';
+            AppendHexByte(out, value.data[i]);
+        }
+        break;
+    }
+    out += '\n';
+}
+
+} // namespace
+
+RegValue RegValue::FromString(std::string_view text)
+{
+    return RegValue{RegType::String, std::vector<uint8_t>(text.begin(), text.end())};
+}
+
+RegValue RegValue::FromDword(uint32_t value)
+{
+    return RegValue{RegType::Dword,
+                    {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                     static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)}};
+}
+
+RegValue RegValue::FromBinary(std::vector<uint8_t> bytes)
+{
+    return RegValue{RegType::Binary, std::move(bytes)};
+}
+
+std::optional<std::string> RegistryFile::NormalizeKey(std::string_view key)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= key.size()) {
+        size_t end = key.find('\\', start);
+        if (end == std::string_view::npos)
+            end = key.size();
+        const std::string_view piece = key.substr(start, end - start);
+        for (char ch : piece) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c == 0x7F)
+                return std::nullopt;
+        }
+        if (!piece.empty()) {
+            if (!out.empty())
+                out += '\\';
+            out += piece;
+        }
+        start = end + 1;
+    }
+    // A closing bracket would end the key line early when the file is read back.
+    if (out.find(']') != std::string::npos)
+        return std::nullopt;
+    return out;
+}
+
+RegistryFile RegistryFile::Parse(std::string_view text)
+{
+    RegistryFile file;
+    Key* current = nullptr;
+    while (!text.empty()) {
+        size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            current = nullptr;
+            if (line.back() != ']')
+                continue;
+            if (auto key = NormalizeKey(line.substr(1, line.size() - 2)))
+                current = file.FindOrCreate(*key);
+            continue;
+        }
+        if (!current)
+            continue;
+        auto name = ReadQuoted(line);
+        if (!name || line.empty() || line[0] != '=')
+            continue;
+        line.remove_prefix(1);
+        if (auto value = ParseData(line)) {
+            const std::string keyPath = current->path;
+            file.Set(keyPath, *name, std::move(*value));
+        }
+    }
+    return file;
+}
+
+std::string RegistryFile::Serialize(std::string_view title) const
+{
+    std::string out = "; ";
+    out += title;
+    out += "\n; Rewritten by the programs; edit only while none of them runs.\n";
+    for (const auto& [folded, key] : m_keys) {
+        out += "\n[";
+        out += key.path;
+        out += "]\n";
+        for (const auto& [name, value] : key.values)
+            AppendValue(out, name, value);
+    }
+    return out;
+}
+
+std::optional<RegistryFile> RegistryFile::Load(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? std::optional<RegistryFile>(RegistryFile{}) : std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return Parse(text);
+}
+
+const RegistryFile::Key* RegistryFile::FindKey(std::string_view key) const
+{
+    auto normalized = NormalizeKey(key);
+    if (!normalized)
+        return nullptr;
+    auto it = m_keys.find(Fold(*normalized));
+    return it == m_keys.end() ? nullptr : &it->second;
+}
+
+RegistryFile::Key* RegistryFile::FindOrCreate(const std::string& normalizedPath)
+{
+    auto [it, inserted] = m_keys.try_emplace(Fold(normalizedPath));
+    if (inserted)
+        it->second.path = normalizedPath;
+    return &it->second;
+}
+
+const RegValue* RegistryFile::Find(std::string_view key, std::string_view name) const
+{
+    const Key* k = FindKey(key);
+    if (!k)
+        return nullptr;
+    for (const auto& [valueName, value] : k->values) {
+        if (SameFolded(valueName, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+bool RegistryFile::HasKey(std::string_view key) const
+{
+    auto normalized = NormalizeKey(key);
+    if (!normalized)
+        return false;
+    if (normalized->empty())
+        return true; // the root itself
+    // Keys below this one sort after it, though siblings like "a\b c" may come between.
+    const std::string folded = Fold(*normalized);
+    for (auto it = m_keys.lower_bound(folded); it != m_keys.end() && it->first.starts_with(folded);
+         ++it) {
+        if (it->first.size() == folded.size() || it->first[folded.size()] == '\\')
+            return true;
+    }
+    return false;
+}
+
+bool RegistryFile::CreateKey(std::string_view key)
+{
+    auto normalized = NormalizeKey(key);
+    if (!normalized)
+        return false;
+    FindOrCreate(*normalized);
+    return true;
+}
+
+bool RegistryFile::Set(std::string_view key, std::string_view name, RegValue value)
+{
+    auto normalized = NormalizeKey(key);
+    if (!normalized || (value.type == RegType::Dword && value.data.size() != 4))
+        return false;
+    Key* k = FindOrCreate(*normalized);
+    for (auto& [valueName, existing] : k->values) {
+        if (SameFolded(valueName, name)) {
+            existing = std::move(value);
+            return true;
+        }
+    }
+    k->values.emplace_back(std::string(name), std::move(value));
+    return true;
+}

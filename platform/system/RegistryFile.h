@@ -1,0 +1,61 @@
+// One root of the registry store as a text file: keys in brackets, typed values below them.
+//
+//   [SOFTWARE\Pelora\PVPI\Preference]
+//   "UserName"="text with \"escapes\""
+//   "ShowDateTime"=dword:00000001
+//   "Rect"=hex:00,00,00,00
+//
+// Key and value names compare ignoring ASCII letter case and keep the spelling they were
+// created with. Lines that cannot be read are skipped, so a damaged file loses only them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The value kinds the system stores, numbered as the platform numbers them.
+enum class RegType : uint32_t { String = 1, Binary = 3, Dword = 4 };
+
+struct RegValue {
+    RegType type = RegType::String;
+    std::vector<uint8_t> data; // text in UTF-8 without a terminator, 4 little-endian bytes, or raw bytes
+    friend bool operator==(const RegValue&, const RegValue&) = default;
+
+    static RegValue FromString(std::string_view text);
+    static RegValue FromDword(uint32_t value);
+    static RegValue FromBinary(std::vector<uint8_t> bytes);
+};
+
+class RegistryFile {
+public:
+    // The canonical form of a key path: pieces split at backslashes, empty pieces dropped.
+    // Nullopt when a piece holds a control character (it could not be written back).
+    static std::optional<std::string> NormalizeKey(std::string_view key);
+
+    static RegistryFile Parse(std::string_view text);
+    std::string Serialize(std::string_view title) const;
+
+    // A missing file reads as an empty registry; nullopt when the file exists but can't be read.
+    static std::optional<RegistryFile> Load(const std::string& path);
+
+    const RegValue* Find(std::string_view key, std::string_view name) const;
+    // A key exists when it was created or holds values, or when a key below it does.
+    bool HasKey(std::string_view key) const;
+    bool CreateKey(std::string_view key);
+    // Refused for a key that can't be written back and for a dword that is not 4 bytes.
+    bool Set(std::string_view key, std::string_view name, RegValue value);
+
+private:
+    struct Key {
+        std::string path;
+        std::vector<std::pair<std::string, RegValue>> values;
+    };
+    Key* FindOrCreate(const std::string& normalizedPath);
+    const Key* FindKey(std::string_view key) const;
+
+    std::map<std::string, Key> m_keys; // by letter-case-folded path
+};

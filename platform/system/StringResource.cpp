@@ -1,0 +1,26 @@
+#include "platform/system/StringResource.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<StringResolver> g_resolver{nullptr};
+}
+
+void SetStringResolver(StringResolver resolver)
+{
+    g_resolver.store(resolver);
+}
+
+std::optional<std::string> FindResourceString(uint32_t id)
+{
+    const StringResolver resolver = g_resolver.load();
+    std::string text;
+    if (!resolver || !resolver(id, &text))
+        return std::nullopt;
+    return text;
+}
+
+std::string LoadResourceString(uint32_t id)
+{
+    return FindResourceString(id).value_or(std::string());
+}

@@ -1,0 +1,141 @@
+#include "platform/system/Registry.h"
+
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    ScratchFolder user;
+    ScratchFolder machine;
+    ScopedEnv userEnv{registry::kUserDirVariable, user.Path() + "/Pelora"};
+    ScopedEnv machineEnv{registry::kMachineDirVariable, machine.Path()};
+    const std::string key = "SOFTWARE\\Pelora\\PVPI\\Preference";
+};
+
+TEST_F(RegistryTest, EachTypeReadsBackAndOtherTypesReadAsMissing)
+{
+    ASSERT_TRUE(registry::WriteString(HKEY_CURRENT_USER, key, "S", "テキスト"));
+    ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "D", 0x80000001u));
+    ASSERT_TRUE(registry::WriteBinary(HKEY_CURRENT_USER, key, "B", {1, 2, 3}));
+
+    EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, key, "S"), "テキスト");
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "D"), 0x80000001u);
+    EXPECT_EQ(registry::ReadBinary(HKEY_CURRENT_USER, key, "B"), (std::vector<uint8_t>{1, 2, 3}));
+
+    EXPECT_FALSE(registry::ReadDword(HKEY_CURRENT_USER, key, "S"));
+    EXPECT_FALSE(registry::ReadString(HKEY_CURRENT_USER, key, "D"));
+    EXPECT_FALSE(registry::ReadBinary(HKEY_CURRENT_USER, key, "D"));
+    EXPECT_FALSE(registry::ReadString(HKEY_CURRENT_USER, key, "Missing"));
+    EXPECT_FALSE(registry::ReadString(HKEY_CURRENT_USER, "SOFTWARE\\Nowhere", "S"));
+    EXPECT_FALSE(registry::ReadString(HKEY_NONE, key, "S"));
+
+    // A dword is 4 bytes or it is not stored at all.
+    EXPECT_FALSE(registry::SetValue(HKEY_CURRENT_USER, key, "Short", RegValue{RegType::Dword, {1, 2}}));
+    EXPECT_FALSE(registry::QueryValue(HKEY_CURRENT_USER, key, "Short"));
+}
+
+TEST_F(RegistryTest, KeyAndValueNamesIgnoreLetterCase)
+{
+    ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "ShowDateTime", 1));
+    ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, "software\\PELORA\\pvpi\\preference", "SHOWDATETIME", 2));
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "showdatetime"), 2u);
+    EXPECT_TRUE(registry::KeyExists(HKEY_CURRENT_USER, "Software\\Pelora"));
+    EXPECT_FALSE(registry::KeyExists(HKEY_CURRENT_USER, "Software\\Other"));
+    ASSERT_TRUE(registry::CreateKey(HKEY_CURRENT_USER, "Software\\Other"));
+    EXPECT_TRUE(registry::KeyExists(HKEY_CURRENT_USER, "software\\other"));
+}
+
+TEST_F(RegistryTest, EveryReadSeesTheFileAsItIsNow)
+{
+    ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "V", 1));
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "V"), 1u);
+    // Another process (here: an editor) changes the file under us.
+    ScratchFolder::WriteFile(registry::CurrentUserFilePath(),
+                             "[SOFTWARE\\Pelora\\PVPI\\Preference]\n\"V\"=dword:00000005\n");
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "V"), 5u);
+}
+
+TEST_F(RegistryTest, MachineValuesAreOverlaidByTheUsersCopyThatTakesEveryWrite)
+{
+    const std::string base = "SOFTWARE\\Pelora\\PVPI";
+    ASSERT_TRUE(registry::UpdateFile(registry::MachineFilePath(), "machine", [&](RegistryFile& f) {
+        return f.Set(base, "HomePath", RegValue::FromString("/opt/pelora"))
+            && f.Set(base + "\\Preference", "Compression", RegValue::FromDword(95));
+    }));
+    const std::string machineText = ScratchFolder::ReadFile(registry::MachineFilePath());
+
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, base, "HomePath"), "/opt/pelora");
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, base + "\\Preference", "Compression"), 95u);
+    EXPECT_TRUE(registry::KeyExists(HKEY_LOCAL_MACHINE, base));
+    EXPECT_FALSE(registry::ReadDword(HKEY_CURRENT_USER, base + "\\Preference", "Compression"));
+
+    ASSERT_TRUE(registry::WriteDword(HKEY_LOCAL_MACHINE, base + "\\Preference", "Compression", 80));
+    ASSERT_TRUE(registry::WriteString(HKEY_LOCAL_MACHINE, base + "\\Preference", "UserName", "me"));
+    EXPECT_EQ(registry::ReadDword(HKEY_LOCAL_MACHINE, base + "\\Preference", "Compression"), 80u);
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, base + "\\Preference", "UserName"), "me");
+    EXPECT_EQ(registry::ReadString(HKEY_LOCAL_MACHINE, base, "HomePath"), "/opt/pelora");
+    EXPECT_EQ(ScratchFolder::ReadFile(registry::MachineFilePath()), machineText);
+    EXPECT_NE(registry::MachineOverlayFilePath(), registry::MachineFilePath());
+}
+
+TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced)
+{
+    ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "V", 1));
+    const std::string path = registry::CurrentUserFilePath();
+    const std::string before = ScratchFolder::ReadFile(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    if (::access(path.c_str(), R_OK) != 0) {
+        EXPECT_FALSE(registry::WriteDword(HKEY_CURRENT_USER, key, "W", 2));
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        EXPECT_EQ(ScratchFolder::ReadFile(path), before);
+    }
+    // Something that is not a file at all (readable even with every privilege).
+    const std::string machinePath = registry::MachineOverlayFilePath();
+    ASSERT_EQ(::mkdir(machinePath.c_str(), 0700), 0);
+    EXPECT_FALSE(registry::WriteDword(HKEY_LOCAL_MACHINE, key, "W", 2));
+    struct stat st{};
+    ASSERT_EQ(::stat(machinePath.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int kEach = 40;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool ok = true;
+        for (int i = 0; i < kEach; ++i)
+            ok = registry::WriteDword(HKEY_CURRENT_USER, key, "child" + std::to_string(i), i) && ok;
+        ::_exit(ok ? 0 : 1);
+    }
+    for (int i = 0; i < kEach; ++i)
+        EXPECT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "parent" + std::to_string(i), i));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (int i = 0; i < kEach; ++i) {
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "child" + std::to_string(i)), uint32_t(i));
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "parent" + std::to_string(i)), uint32_t(i));
+    }
+}
+
+TEST(RegistryFolders, FollowTheXdgConfigFolderAndTheProgramFolder)
+{
+    ScratchFolder config;
+    ScopedEnv noUser(registry::kUserDirVariable, "");
+    ScopedEnv noMachine(registry::kMachineDirVariable, "");
+    ScopedEnv xdg("XDG_CONFIG_HOME", config.Path());
+    EXPECT_EQ(registry::CurrentUserFilePath(), config.Path() + "/Pelora/HKEY_CURRENT_USER.reg");
+    EXPECT_EQ(registry::MachineOverlayFilePath(), config.Path() + "/Pelora/HKEY_LOCAL_MACHINE.reg");
+    EXPECT_EQ(registry::MachineFolder().substr(registry::MachineFolder().rfind('/')), "/registry");
+}
+
+} // namespace

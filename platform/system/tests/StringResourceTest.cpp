@@ -1,0 +1,30 @@
+#include "platform/system/StringResource.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool Table(uint32_t id, std::string* text)
+{
+    switch (id) {
+    case 10: *text = "SOFTWARE\\Pelora\\PVPI"; return true;
+    case 11: *text = ""; return true;
+    default: return false;
+    }
+}
+
+TEST(StringResource, UnknownUntilAResolverIsInstalled)
+{
+    SetStringResolver(nullptr);
+    EXPECT_FALSE(FindResourceString(10));
+    EXPECT_EQ(LoadResourceString(10), "");
+
+    SetStringResolver(&Table);
+    EXPECT_EQ(FindResourceString(10), "SOFTWARE\\Pelora\\PVPI");
+    EXPECT_EQ(FindResourceString(11), ""); // present but empty
+    EXPECT_FALSE(FindResourceString(12));
+    EXPECT_EQ(LoadResourceString(12), "");
+    SetStringResolver(nullptr);
+}
+
+} // namespace
