@@ -275,7 +275,7 @@ std::string RegistryFile::Serialize(std::string_view title) const
 {
     std::string out = "; ";
     out += title;
-    out += "\n; Rewritten by the programs; edit only while none of them runs.\n";
+    out += "\n; Edit only while none of the programs runs.\n";
     for (const auto& [folded, key] : m_keys) {
         out += "\n[";
         out += key.path;
