@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
 
 #include "platform/system/CheckedRead.h"
@@ -21,6 +22,7 @@ constexpr UINT kChunk = 1u << 30; // raw transfers larger than this go in pieces
 CArchive::CArchive(CFile* file, UINT mode, int bufferSize)
     : m_file(file)
     , m_mode(mode)
+    , m_uncaught(std::uncaught_exceptions())
     , m_buffer(std::max<size_t>(kMinBuffer, bufferSize > 0 ? static_cast<size_t>(bufferSize) : 0))
 {
 }
@@ -29,6 +31,10 @@ CArchive::~CArchive()
 {
     if (!m_file || (m_mode & bNoFlushOnDelete))
         return;
+    if (std::uncaught_exceptions() > m_uncaught) {
+        Abort();
+        return;
+    }
     try {
         Close();
     } catch (const CException&) {

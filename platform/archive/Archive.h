@@ -22,7 +22,9 @@
 // The archive buffers: a storing archive writes to its file on Flush/Close (and when the
 // buffer fills); a loading archive reads ahead, and Flush moves the file back to the
 // archive's logical position. The destructor closes the archive (storing: flushes, errors
-// dropped) unless the mode has bNoFlushOnDelete; call Close() to see write errors.
+// dropped) unless the mode has bNoFlushOnDelete or an exception is passing through (then
+// nothing more is written: a half-built stream never reaches the file by accident); call
+// Close() to see write errors.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +54,8 @@ public:
     // Raw bytes. Read returns how many were read (fewer only at the end of the data).
     UINT Read(void* buffer, UINT count);
     void Write(const void* buffer, UINT count);
+    // Exactly `count` bytes into the caller's memory, or CArchiveException(endOfFile).
+    void ReadExact(void* buffer, size_t count);
     // Exactly `count` bytes, or CArchiveException(endOfFile) before anything is allocated.
     std::vector<BYTE> ReadBytes(ULONGLONG count);
     void WriteBytes(std::span<const BYTE> bytes);
@@ -110,8 +114,6 @@ public:
 private:
     CArchive& PutLE(uint64_t v, int size);
     uint64_t GetLE(int size);
-    // Reads exactly `count` bytes or throws endOfFile.
-    void ReadExact(void* buffer, size_t count);
     void RequireRemaining(ULONGLONG count) const;
     // The length of the string form; sets `wide` when the UTF-16 marker came first.
     ULONGLONG ReadStringLength(bool& wide);
@@ -124,6 +126,7 @@ private:
 
     CFile* m_file;
     UINT m_mode;
+    int m_uncaught; // exceptions in flight when the archive was made
     std::vector<BYTE> m_buffer;
     size_t m_cur = 0; // next byte to read or write in m_buffer
     size_t m_end = 0; // loading: end of the read-ahead

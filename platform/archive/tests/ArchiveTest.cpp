@@ -82,6 +82,7 @@ TEST(Archive, TruncatedValuesRaiseEndOfFile)
         {"second int32", {1, 0, 0, 0, 2}, [](CArchive& ar) { int32_t a, b; ar >> a >> b; }},
         {"cut 32-bit count", {0xFF, 0xFF, 1, 0}, [](CArchive& ar) { ar.ReadCount(); }},
         {"byte block", {1, 2, 3}, [](CArchive& ar) { ar.ReadBytes(4); }},
+        {"16-byte record", {1, 2, 3}, [](CArchive& ar) { RECT r; ar.ReadExact(&r, sizeof(r)); }},
         {"huge byte block", {1, 2, 3}, [](CArchive& ar) { ar.ReadBytes(0xFFFFFFFFFFull); }},
     };
     for (const auto& c : cases)
@@ -156,6 +157,16 @@ TEST(Archive, DestructorFlushesUnlessAskedNotTo)
     CMemFile dropped;
     { CArchive ar(&dropped, CArchive::store | CArchive::bNoFlushOnDelete); ar << int32_t(5); }
     EXPECT_EQ(dropped.GetLength(), 0u);
+
+    // A stream abandoned by an exception is not written out half-built.
+    CMemFile abandoned;
+    try {
+        CArchive ar(&abandoned, CArchive::store);
+        ar << int32_t(5);
+        throw CUserException();
+    } catch (const CUserException&) {
+    }
+    EXPECT_EQ(abandoned.GetLength(), 0u);
 }
 
 TEST(Archive, FlushOfALoadingArchiveReturnsTheFileToItsPosition)
