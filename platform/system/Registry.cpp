@@ -75,8 +75,19 @@ std::string MachineFolder()
     std::string dir = Env(kMachineDirVariable);
     if (!dir.empty())
         return dir;
-    const std::string program = GetProgramFolder();
-    return program.empty() ? std::string() : program + "/registry";
+    // The module this code is linked into, not the running program: a host plug-in loaded by
+    // an outside program must still find the file of its own installation. Programs in a
+    // subfolder of the installation (Reader/) use the installation's file one level up.
+    static const char anchor = 0;
+    const std::string module = GetModuleFolder(&anchor);
+    if (module.empty())
+        return {};
+    for (const std::string& folder : {module, FolderOfPath(module)}) {
+        struct stat st{};
+        if (!folder.empty() && ::stat((folder + "/registry").c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            return folder + "/registry";
+    }
+    return module + "/registry";
 }
 
 std::string CurrentUserFilePath()

@@ -7,8 +7,9 @@
 //                       step (tools/pvx_setup), overlaid by <user folder>/HKEY_LOCAL_MACHINE.reg,
 //                       which takes every write the programs make and is read first.
 // The user folder is $PVX_REGISTRY_USER_DIR, else $XDG_CONFIG_HOME/Pelora, else
-// $HOME/.config/Pelora. The machine folder is $PVX_REGISTRY_MACHINE_DIR, else "registry"
-// beside the program. Tests set both variables to folders of their own.
+// $HOME/.config/Pelora. The machine folder is $PVX_REGISTRY_MACHINE_DIR, else "registry" beside
+// the module holding this code (the program, or a host plug-in), else "registry" one folder up
+// (for Reader/VelostraReader in the installation). Tests set both variables to folders of their own.
 //
 // Every read re-reads the file; every write locks "<file>.lock", re-reads, changes and
 // renames a new file into place, so concurrent writers never lose each other's values.

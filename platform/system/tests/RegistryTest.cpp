@@ -1,5 +1,7 @@
 #include "platform/system/Registry.h"
 
+#include "platform/system/ProgramPath.h"
+
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -135,7 +137,8 @@ TEST(RegistryFolders, FollowTheXdgConfigFolderAndTheProgramFolder)
     ScopedEnv xdg("XDG_CONFIG_HOME", config.Path());
     EXPECT_EQ(registry::CurrentUserFilePath(), config.Path() + "/Pelora/HKEY_CURRENT_USER.reg");
     EXPECT_EQ(registry::MachineOverlayFilePath(), config.Path() + "/Pelora/HKEY_LOCAL_MACHINE.reg");
-    EXPECT_EQ(registry::MachineFolder().substr(registry::MachineFolder().rfind('/')), "/registry");
+    // Beside the test program, whose folder holds no "registry" (nor does the one above it).
+    EXPECT_EQ(registry::MachineFolder(), GetProgramFolder() + "/registry");
 }
 
 } // namespace
