@@ -1,0 +1,25 @@
+#include "platform/system/SoundDevice.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<SoundDeviceFactory*> g_factory{nullptr};
+}
+
+void SetSoundDeviceFactory(SoundDeviceFactory* factory)
+{
+    g_factory.store(factory);
+}
+
+SoundDeviceFactory* GetSoundDeviceFactory()
+{
+    return g_factory.load();
+}
+
+bool IsPlayablePcmFormat(const WAVEFORMATEX& f)
+{
+    return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
+           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec > 0 &&
+           f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
+           uint64_t(f.nAvgBytesPerSec) == uint64_t(f.nSamplesPerSec) * f.nBlockAlign;
+}
