@@ -172,3 +172,6 @@ constexpr int IDRETRY = 4;
 constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+// A wait without time-out.
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
