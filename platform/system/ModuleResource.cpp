@@ -24,10 +24,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
 
 } // namespace
 
-std::optional<std::span<const uint8_t>> FindModuleResource(HMODULE module, std::string_view type,
-                                                           std::string_view name)
+std::optional<std::span<const uint8_t>> FindTableResource(const PvxResource* table, std::string_view type,
+                                                          std::string_view name)
 {
-    const auto* table = static_cast<const PvxResource*>(GetModuleSymbol(module, kResourceTableSymbol));
     if (!table)
         return std::nullopt;
     for (size_t i = 0; i < kMaxRows && table[i].type; ++i) {
@@ -41,6 +40,20 @@ std::optional<std::span<const uint8_t>> FindModuleResource(HMODULE module, std::
     return std::nullopt;
 }
 
+std::optional<std::string> LoadTableString(const PvxResource* table, uint32_t id)
+{
+    auto bytes = FindTableResource(table, kStringResourceType, "#" + std::to_string(id));
+    if (!bytes)
+        return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+std::optional<std::span<const uint8_t>> FindModuleResource(HMODULE module, std::string_view type,
+                                                           std::string_view name)
+{
+    return FindTableResource(ModuleResourceTable(module), type, name);
+}
+
 std::optional<std::span<const uint8_t>> FindModuleResource(HMODULE module, std::string_view type,
                                                            uint32_t id)
 {
@@ -49,8 +62,10 @@ std::optional<std::span<const uint8_t>> FindModuleResource(HMODULE module, std::
 
 std::optional<std::string> LoadModuleString(HMODULE module, uint32_t id)
 {
-    auto bytes = FindModuleResource(module, kStringResourceType, id);
-    if (!bytes)
-        return std::nullopt;
-    return std::string(bytes->begin(), bytes->end());
+    return LoadTableString(ModuleResourceTable(module), id);
+}
+
+const PvxResource* ModuleResourceTable(HMODULE module)
+{
+    return static_cast<const PvxResource*>(GetModuleSymbol(module, kResourceTableSymbol));
 }

@@ -35,6 +35,8 @@ inline constexpr const char* kStringResourceType = "STRING";
 
 #define PVX_RESOURCE_TABLE \
     extern "C" __attribute__((visibility("default"))) const PvxResource PvxResourceTable[]
+// Declares the module's own table where it is read from inside the module.
+#define PVX_DECLARE_RESOURCE_TABLE PVX_RESOURCE_TABLE
 #define PVX_STRING_RESOURCE(id, text) \
     PvxResource { "STRING", "#" #id, text, sizeof(text) - 1 }
 
@@ -46,3 +48,12 @@ std::optional<std::span<const uint8_t>> FindModuleResource(HMODULE module, std::
 
 // The string `id` of the module's string table; nullopt when it has none.
 std::optional<std::string> LoadModuleString(HMODULE module, uint32_t id);
+
+// The module's exported table; null when it has none.
+const PvxResource* ModuleResourceTable(HMODULE module);
+
+// The same look-ups over a table directly: a module reads its own resources this way
+// (FindTableResource(PvxResourceTable, ...)), with no handle to itself.
+std::optional<std::span<const uint8_t>> FindTableResource(const PvxResource* table, std::string_view type,
+                                                          std::string_view name);
+std::optional<std::string> LoadTableString(const PvxResource* table, uint32_t id);

@@ -60,6 +60,13 @@ TEST_F(ModuleTest, StringsComeFromTheModulesOwnTable)
     EXPECT_EQ(LoadModuleString(module, 2000), "Pelora Velostra");
     EXPECT_EQ(LoadModuleString(module, 7), "ファイルが壊れています");
     EXPECT_FALSE(LoadModuleString(module, 2001));
+
+    auto own = GetModuleFunction<int (*)(unsigned, char*, size_t)>(module, "TestModuleOwnString");
+    ASSERT_NE(own, nullptr);
+    char text[64];
+    EXPECT_EQ(own(2000, text, sizeof text), 15);
+    EXPECT_STREQ(text, "Pelora Velostra");
+    EXPECT_EQ(own(2001, text, sizeof text), -1);
 }
 
 TEST_F(ModuleTest, TheModuleKnowsItsOwnFolder)
