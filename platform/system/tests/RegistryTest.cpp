@@ -115,10 +115,18 @@ TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
         bool ok = true;
         for (int i = 0; i < kEach; ++i)
             ok = registry::WriteDword(HKEY_CURRENT_USER, key, "child" + std::to_string(i), i) && ok;
-        ::_exit(ok ? 0 : 1);
+        // The child also reads what the parent writes, as a second instance would.
+        bool seen = false;
+        for (int tries = 0; tries < 1000 && !seen; ++tries) {
+            seen = registry::ReadDword(HKEY_CURRENT_USER, key, "parentDone") == 1u;
+            if (!seen)
+                ::usleep(5000);
+        }
+        ::_exit(ok && seen ? 0 : 1);
     }
     for (int i = 0; i < kEach; ++i)
         EXPECT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "parent" + std::to_string(i), i));
+    EXPECT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "parentDone", 1));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
