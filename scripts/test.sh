@@ -9,7 +9,12 @@ build=${PVX_TEST_BUILD:-$root/build-test}
 
 # Tests run in a private home so they never touch the user's settings.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pvx-test.XXXXXX")
-trap 'pulseaudio --kill >/dev/null 2>&1 || true; rm -rf "$scratch"' EXIT
+cleanup() {
+  pulseaudio --kill >/dev/null 2>&1 || true
+  # The server may still be writing its runtime folder while it exits.
+  for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.2; done
+}
+trap cleanup EXIT
 export XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data XDG_CACHE_HOME=$scratch/cache
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
