@@ -6,6 +6,8 @@
 #include <iterator>
 #include <set>
 
+#include "platform/archive/Exceptions.h"
+#include "platform/archive/File.h"
 #include "platform/system/CheckedRead.h"
 
 using checked::ByteReader;
@@ -239,6 +241,24 @@ int CExifData::Read(std::span<const uint8_t> source, int mode)
     const int result = ReadTiff(source);
     ReadIccSegments(source);
     return result;
+}
+
+int CExifData::Open(CFile& file, int mode)
+{
+    std::vector<uint8_t> bytes;
+    try {
+        const ULONGLONG start = file.GetPosition();
+        const ULONGLONG length = file.GetLength();
+        if (start < length) {
+            bytes.resize(static_cast<size_t>(length - start));
+            bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+        }
+        file.Seek(static_cast<LONGLONG>(start), CFile::begin);
+    } catch (const CException&) {
+        Read({}, kExifSourceNone);
+        return -1;
+    }
+    return Read(bytes, mode);
 }
 
 int CExifData::ReadFile(const std::string& path, int mode)

@@ -14,6 +14,8 @@
 
 #include "media/ExifTags.h"
 
+class CFile;
+
 // One 12-byte TIFF directory entry with its value bytes, kept in the file's byte order.
 class CIfdEntry {
 public:
@@ -100,6 +102,8 @@ public:
     // what it needs of the bytes for the thumbnail. 0 on success, -1 on failure (mode 3
     // always -1); the ICC profile is collected even when the EXIF part fails.
     int Read(std::span<const uint8_t> source, int mode);
+    // Reads the file from its current position to its end.
+    int Open(CFile& file, int mode);
     // Reads a whole file by path; -1 when it cannot be read.
     int ReadFile(const std::string& path, int mode);
 
