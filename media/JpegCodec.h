@@ -1,0 +1,77 @@
+// The C-style layer between the JPEG service and libjpeg. libjpeg reports fatal errors through
+// a callback that must not return; here it jumps back (setjmp/longjmp) into the function that
+// called into the library, which destroys the library object and returns the error code, so
+// no C++ exception ever crosses libjpeg's C frames. Callers turn the code into an exception.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace jpegcodec {
+
+constexpr int kOk = 0;
+constexpr int kCancelled = 0xFFFF;
+// Codes of our own, above libjpeg's message numbers.
+constexpr int kErrRefused = 0x10000;   // the stream does not suit the destination
+constexpr int kErrRowMissing = 0x10001; // the row source could not deliver a row
+
+struct HeaderInfo {
+    int width = 0;
+    int height = 0;
+    int components = 0;       // output components with the default output colour space
+    int jpegColorSpace = 0;   // J_COLOR_SPACE of the stream
+    int outColorSpace = 0;    // J_COLOR_SPACE the library would decode to
+    bool quantized = false;
+};
+
+// Reads only the header. kOk or a library message code.
+int ReadHeader(const uint8_t* data, size_t size, HeaderInfo* out);
+
+struct DecodeTarget {
+    int width = 0;       // must equal the stream's
+    int height = 0;
+    int components = 0;  // 1: grey, 3: colour in B, G, R order
+    // Row y in image order (0 = top), at least width x components bytes; null skips it.
+    uint8_t* (*row)(void* ctx, int y) = nullptr;
+    void* ctx = nullptr;
+};
+
+// Decodes the whole stream into the target. kOk, kErrRefused (size mismatch, a colour space
+// that cannot become the target's), or a library message code. Warnings (a truncated stream)
+// are counted in *warnings when given.
+int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* warnings = nullptr);
+
+enum class InputLayout { Grey, Bgr, Rgb, Cmyk };
+
+struct EncodeParams {
+    int width = 0;
+    int height = 0;
+    InputLayout layout = InputLayout::Bgr;
+    int quality = 100;
+    int xDensity = 96;
+    int yDensity = 96;
+    bool writeJfif = true;
+    const uint8_t* app1 = nullptr;
+    unsigned app1Length = 0;
+    const uint8_t* app2 = nullptr;
+    unsigned app2Length = 0;
+    // Row y in image order (0 = top), laid out as `layout` says; null fails the encoding.
+    const uint8_t* (*fetch)(void* ctx, int y) = nullptr;
+    void* fetchCtx = nullptr;
+    // Called with (rows done, total rows, user); non-zero cancels.
+    int (*progress)(int done, int total, intptr_t user) = nullptr;
+    intptr_t progressUser = 0;
+    // Appends encoded bytes; returns false when the output cannot grow.
+    bool (*write)(void* ctx, const uint8_t* bytes, size_t n) = nullptr;
+    void* writeCtx = nullptr;
+};
+
+// kOk, kCancelled, kErrRowMissing or a library message code; *written gets the bytes
+// delivered to the writer.
+int Encode(const EncodeParams* params, uint64_t* written);
+
+// The size of libjpeg's output working buffer; output grows in steps of it.
+constexpr size_t kOutputChunk = 1u << 20;
+constexpr size_t kInputChunk = 32768;
+
+} // namespace jpegcodec
