@@ -185,6 +185,14 @@ int CImageBuffer::GetPalette(RGBQUAD* out, int n) const
     return count;
 }
 
+bool CImageBuffer::HasUsablePalette() const
+{
+    for (const RGBQUAD& q : m_palette)
+        if (q.rgbRed | q.rgbGreen | q.rgbBlue)
+            return true;
+    return false;
+}
+
 namespace {
 
 // Copies `bits` bits from the start of src to dst at bit offset 0, keeping the bits of the

@@ -60,6 +60,9 @@ public:
     int GetPalette(RGBQUAD* out, int n) const;
     const RGBQUAD* GetPaletteData() const { return m_palette.empty() ? nullptr : m_palette.data(); }
     RGBQUAD* GetPaletteData() { return m_palette.empty() ? nullptr : m_palette.data(); }
+    // False without a palette or with one that was never filled (all entries black): such
+    // index images are shown as a grey ramp.
+    bool HasUsablePalette() const;
     void GetResolution(float& x, float& y) const { x = m_dpiX; y = m_dpiY; }
     void SetResolution(float x, float y) { m_dpiX = x; m_dpiY = y; }
 

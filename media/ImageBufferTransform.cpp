@@ -113,9 +113,7 @@ BOOL CImageBuffer::ConvertToBitCount(int bits)
     CImageBuffer out;
     if (!out.Create(m_mode, GetSize(), target, m_bottomUp, nullptr, nullptr, m_dpiX, m_dpiY, m_quality))
         return FALSE;
-    bool paletteUsable = false;
-    for (const RGBQUAD& q : m_palette)
-        paletteUsable |= (q.rgbRed | q.rgbGreen | q.rgbBlue) != 0;
+    const bool paletteUsable = HasUsablePalette();
     std::vector<uint8_t> line(static_cast<size_t>(m_stride));
     for (int y = 0; y < m_height; ++y) {
         const uint8_t* row = GetRowPointer(y);

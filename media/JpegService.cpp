@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "media/DibConvert.h"
 #include "media/ImageBuffer.h"
 #include "media/JpegCodec.h"
 #include "platform/archive/Exceptions.h"
@@ -31,11 +32,6 @@ private:
     HGLOBAL m_handle;
     uint8_t* m_data;
 };
-
-int64_t DibRowBytes(int64_t width, int bits)
-{
-    return (width * bits + 31) / 32 * 4;
-}
 
 // Appends to a moveable global block; the block's size is restored when encoding fails.
 struct GlobalWriter {
@@ -287,7 +283,7 @@ int EncodeDibToJpeg(const void* pixels, MappingHandle mapping, int fileHandle, u
     FillCommon(p, width, height, quality, xDensity, yDensity, writeJfif, app1, app1Length, app2,
                app2Length, progress, user);
     DibRowSource source(pixels, pixels ? kNoMapping : mapping, fileHandle, sourceSize,
-                        DibRowBytes(width, components * 8), height, bottomUp);
+                        CalcDibRowBytes(width, components * 8), height, bottomUp);
     p.fetch = &DibRowSource::Fetch;
     p.fetchCtx = &source;
     return RunEncode(p, output, outBytes);
