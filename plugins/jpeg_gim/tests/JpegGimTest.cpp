@@ -1,0 +1,215 @@
+// JPEG.GIM through the importer host, on files made by cjpeg and ImageMagick, compared pixel
+// for pixel with what djpeg decodes from the same files.
+#include "media/ImageBuffer.h"
+#include "media/ImporterHost.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const std::string kPattern = PVX_BINARY_DIR "/bin/Importer/*.gim";
+
+struct Pnm {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    std::vector<uint8_t> pixels; // top-down, R, G, B or grey
+};
+
+Pnm ReadPnm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    Pnm p;
+    in >> magic >> p.width >> p.height >> maxval;
+    in.get();
+    p.channels = magic == "P6" ? 3 : 1;
+    p.pixels.resize(static_cast<size_t>(p.width) * p.height * p.channels);
+    in.read(reinterpret_cast<char*>(p.pixels.data()), static_cast<std::streamsize>(p.pixels.size()));
+    return p;
+}
+
+bool Shell(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+class JpegGimTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CImporterHost::ResetExtensionCache();
+        CImporterHost().SetProgress(nullptr, 0);
+        // A picture with edges, gradients and noise, so every decoding stage matters.
+        source = scratch / "source.ppm";
+        ASSERT_TRUE(Shell("convert -size 97x61 -seed 7 plasma:fractal -fill white -draw "
+                        "'rectangle 10,10 30,20' " + source));
+    }
+
+    // Loads through the host and compares with djpeg's decoding of the same file.
+    void ExpectMatchesDjpeg(const std::string& jpeg, int maxDifference = 0)
+    {
+        CImporterHost host(kPattern.c_str());
+        CImageBuffer image;
+        ASSERT_TRUE(host.LoadRawImageNoThrow(jpeg, image, nullptr, nullptr, INFINITE)) << jpeg;
+        ASSERT_TRUE(Shell("djpeg -pnm " + jpeg + " > " + jpeg + ".pnm"));
+        const Pnm want = ReadPnm(jpeg + ".pnm");
+        ASSERT_EQ(image.GetWidth(), want.width);
+        ASSERT_EQ(image.GetHeight(), want.height);
+        ASSERT_EQ(image.GetImageType(), want.channels == 3 ? 11 : 14);
+        ASSERT_EQ(image.GetBottomUp(), 1);
+        int worst = 0;
+        for (int y = 0; y < want.height; ++y) {
+            const uint8_t* row = image.GetRowPointer(y);
+            const uint8_t* ref = want.pixels.data() + static_cast<size_t>(y) * want.width * want.channels;
+            for (int x = 0; x < want.width; ++x) {
+                for (int c = 0; c < want.channels; ++c) {
+                    // Ours is B, G, R; djpeg writes R, G, B.
+                    const int ours = row[x * want.channels + (want.channels == 3 ? 2 - c : 0)];
+                    worst = std::max(worst, std::abs(ours - ref[x * want.channels + c]));
+                }
+            }
+        }
+        EXPECT_LE(worst, maxDifference) << jpeg;
+    }
+
+    ScratchFolder scratch;
+    std::string source;
+};
+
+} // namespace
+
+TEST_F(JpegGimTest, ListsItsExtensions)
+{
+    CImporterHost host(kPattern.c_str());
+    for (const char* name : {"a.jpg", "b.JPEG", "c.Jpe", "d.jfif"}) {
+        std::string importer;
+        EXPECT_TRUE(host.FindImporter(name, importer)) << name;
+        EXPECT_EQ(importer.substr(importer.rfind('/') + 1), "JPEG.GIM");
+    }
+}
+
+TEST_F(JpegGimTest, DecodesLikeDjpeg)
+{
+    const struct {
+        const char* name;
+        std::string command;
+    } cases[] = {
+        {"baseline.jpg", "cjpeg -quality 90"},
+        {"grey.jpg", "cjpeg -grayscale -quality 80"},
+        {"progressive.jpg", "cjpeg -progressive -quality 75"},
+        {"restart.jpg", "cjpeg -restart 1 -quality 85"},
+        {"sampled.jpg", "cjpeg -sample 1x1 -optimize"},
+    };
+    for (const auto& c : cases) {
+        const std::string jpeg = scratch / c.name;
+        ASSERT_TRUE(Shell(c.command + " " + source + " > " + jpeg));
+        ExpectMatchesDjpeg(jpeg);
+    }
+    const std::string magick = scratch / "magick.jpeg";
+    ASSERT_TRUE(Shell("convert " + source + " -quality 92 -interlace Plane " + magick));
+    ExpectMatchesDjpeg(magick);
+}
+
+TEST_F(JpegGimTest, CmykBecomesBgr)
+{
+    const std::string jpeg = scratch / "cmyk.jpg";
+    ASSERT_TRUE(Shell("convert " + source + " -colorspace CMYK -quality 90 " + jpeg));
+    ExpectMatchesDjpeg(jpeg);
+}
+
+TEST_F(JpegGimTest, LargePhotoLikePicture)
+{
+    const std::string jpeg = scratch / "big.jpg";
+    ASSERT_TRUE(Shell("convert -size 6000x4000 -seed 3 plasma:fractal -quality 90 " + jpeg));
+    ExpectMatchesDjpeg(jpeg);
+}
+
+TEST_F(JpegGimTest, ReportsResolutionAndGivesDibs)
+{
+    const std::string jpeg = scratch / "dpi.jpg";
+    const std::string grey = scratch / "grey.jpg";
+    ASSERT_TRUE(Shell("convert " + source + " -units PixelsPerInch -density 300x150 " + jpeg));
+    ASSERT_TRUE(Shell("cjpeg -grayscale " + source + " > " + grey));
+    CImporterHost host(kPattern.c_str());
+    ImageRawInfo info{};
+    ASSERT_TRUE(host.QueryRawInfo(jpeg, &info));
+    EXPECT_EQ(info.imageType, 11);
+    EXPECT_EQ(info.width, 97);
+    EXPECT_EQ(info.height, 61);
+    EXPECT_EQ(info.dpiX, 300.0f);
+    EXPECT_EQ(info.dpiY, 150.0f);
+    EXPECT_EQ(info.channels, 3);
+    EXPECT_EQ(info.bitsPerSample, 8);
+
+    ImportedDib dib;
+    ASSERT_TRUE(host.LoadImporter(jpeg, nullptr));
+    host.ImportDib(jpeg, dib, INFINITE);
+    EXPECT_EQ(dib.header.biBitCount, 24);
+    EXPECT_EQ(dib.header.biXPelsPerMeter, 11811);
+    CImageBuffer image;
+    ASSERT_TRUE(host.LoadRawImageNoThrow(jpeg, image, nullptr, nullptr, INFINITE));
+    EXPECT_EQ(0, std::memcmp(dib.bits.data(), image.GetBits(), dib.bits.size()));
+
+    ASSERT_TRUE(host.LoadImporter(grey, nullptr));
+    host.ImportDib(grey, dib, INFINITE);
+    EXPECT_EQ(dib.header.biBitCount, 8);
+    ASSERT_EQ(dib.colors.size(), 256u);
+    EXPECT_EQ(dib.colors[77].rgbGreen, 77);
+}
+
+TEST_F(JpegGimTest, CancelStopsAtTheRowAsked)
+{
+    static int rows = 0;
+    const std::string jpeg = scratch / "c.jpg";
+    ASSERT_TRUE(Shell("cjpeg " + source + " > " + jpeg));
+    CImporterHost host(kPattern.c_str());
+    host.SetProgress([](int32_t done, int32_t total, intptr_t) {
+        rows = done;
+        return done == 5 && total == 61 ? 1 : 0;
+    }, 0);
+    CImageBuffer image;
+    int number = 0;
+    try {
+        host.LoadRawImage(jpeg, image, nullptr, nullptr, INFINITE);
+    } catch (int n) {
+        number = n;
+    }
+    EXPECT_EQ(number, kImportErrCancelled);
+    EXPECT_EQ(rows, 5);
+    EXPECT_FALSE(image.IsValid());
+    host.SetProgress(nullptr, 0);
+}
+
+TEST_F(JpegGimTest, FilesThatAreNotJpegFail)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text.jpg", "not a picture"},
+        {"empty.jpg", ""},
+        {"header-only.jpg", std::string("\xFF\xD8\xFF\xDB\x00\x43", 6)},
+    };
+    for (const auto& c : cases) {
+        scratch.WriteFile(scratch / c.name, c.bytes);
+        CImporterHost host(kPattern.c_str());
+        CImageBuffer image;
+        int number = 0;
+        try {
+            host.LoadRawImage(scratch / c.name, image, nullptr, nullptr, INFINITE);
+        } catch (int n) {
+            number = n;
+        }
+        EXPECT_EQ(number, kImportErrFailed) << c.name;
+    }
+}
