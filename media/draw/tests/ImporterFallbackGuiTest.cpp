@@ -1,0 +1,121 @@
+// Pictures of any file: the importer first, then BMP, text, rendered formats and icons, and
+// the error numbers of those paths.
+#include "media/ImporterHost.h"
+#include "media/draw/ImporterFallback.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+namespace {
+
+const std::string kPattern = PVX_BINARY_DIR "/bin/Importer/*.gim";
+
+int BlackPixels(const CDib& dib)
+{
+    int n = 0;
+    for (int y = 0; y < dib.GetSize().cy; ++y)
+        for (int x = 0; x < dib.GetSize().cx; ++x)
+            n += dib.GetPixel(x, y) == RGB(0, 0, 0);
+    return n;
+}
+
+class ImporterFallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CImporterHost::ResetExtensionCache();
+        QImage image(20, 10, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        ASSERT_TRUE(image.save(QString::fromStdString(scratch / "pic.png")));
+        ASSERT_TRUE(image.save(QString::fromStdString(scratch / "pic.bmp")));
+        ASSERT_TRUE(image.save(QString::fromStdString(scratch / "pic.jpg"), "JPEG", 95));
+        scratch.WriteFile(scratch / "notes.txt", "Hello\tworld\nsecond line");
+        scratch.WriteFile(scratch / "README", "no extension: not text");
+        scratch.WriteFile(scratch / "cut.png", "\x89PNG\r\n\x1a\n\0\0\0\rIHDR");
+    }
+
+    int32_t Load(const std::string& name, CDib& dib, const RECT* rect = nullptr)
+    {
+        try {
+            host.LoadPicture(scratch / name, dib, rect, nullptr, INFINITE);
+        } catch (int n) {
+            return n;
+        }
+        return 0;
+    }
+
+    ScratchFolder scratch;
+    CImporterHost host{kPattern.c_str()};
+};
+
+} // namespace
+
+TEST_F(ImporterFallbackTest, EachKindOfFileTakesItsPath)
+{
+    const struct {
+        const char* name;
+        int32_t kind;
+        SIZE size;
+        int bits;
+    } cases[] = {
+        {"pic.jpg", kLoadImporter, {20, 10}, 24},
+        {"pic.bmp", kLoadPlatformBmp, {20, 10}, 24},
+        {"notes.txt", kLoadText, {300, 300}, 1},
+        {"pic.png", kLoadRendered, {20, 10}, 24},
+        {"README", kLoadIcon, {32, 32}, 8},
+    };
+    for (const auto& c : cases) {
+        CDib dib;
+        ASSERT_EQ(Load(c.name, dib), 0) << c.name;
+        EXPECT_EQ(host.GetLoadKind(), c.kind) << c.name;
+        EXPECT_EQ(dib.GetSize(), c.size) << c.name;
+        EXPECT_EQ(dib.GetBitCount(), c.bits) << c.name;
+    }
+    CDib png;
+    ASSERT_EQ(Load("pic.png", png), 0);
+    EXPECT_EQ(png.GetPixel(5, 5), RGB(10, 200, 30));
+}
+
+TEST_F(ImporterFallbackTest, TextIsDrawnIntoTheCallersRectangle)
+{
+    CDib dib;
+    const RECT rect{0, 0, 120, 40};
+    ASSERT_EQ(Load("notes.txt", dib, &rect), 0);
+    EXPECT_EQ(dib.GetSize(), (SIZE{120, 40}));
+    EXPECT_GT(BlackPixels(dib), 20);
+}
+
+TEST_F(ImporterFallbackTest, FitToRectangleTypesAreScaledIntoIt)
+{
+    CImporterHost::SetFitToRectExtensions({"PNG"});
+    CDib dib;
+    const RECT rect{0, 0, 40, 40};
+    ASSERT_EQ(Load("pic.png", dib, &rect), 0);
+    EXPECT_EQ(dib.GetSize(), (SIZE{40, 40}));
+    CImporterHost::SetFitToRectExtensions({});
+}
+
+// Every error number the picture paths raise on this platform.
+TEST_F(ImporterFallbackTest, ErrorNumbersOfThePicturePaths)
+{
+    scratch.WriteFile(scratch / "bad.jpg", "not a jpeg");
+    scratch.WriteFile(scratch / "bad.bmp", "not a bitmap");
+    const struct {
+        const char* name;
+        int32_t error;
+    } cases[] = {
+        {"bad.jpg", kImportErrFailed},   // the importer refuses it
+        {"gone.jpg", kImportErrFailed},  // an importer takes the name, but there is no file
+        {"bad.bmp", kImportErrFile},     // BMP that can't be read
+        {"gone.txt", kImportErrFile},    // text file that can't be opened
+        {"cut.png", kImportErrRender},   // a known format whose data is broken
+    };
+    for (const auto& c : cases) {
+        CDib dib;
+        EXPECT_EQ(Load(c.name, dib), c.error) << c.name;
+        EXPECT_EQ(host.GetErrorNumber(), c.error) << c.name;
+        EXPECT_FALSE(host.LoadPictureNoThrow(scratch / c.name, dib, nullptr, nullptr, INFINITE));
+    }
+}
