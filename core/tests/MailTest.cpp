@@ -1,0 +1,339 @@
+#include "core/MailSend.h"
+
+#include "core/AppSettings.h"
+#include "media/ProfileSettings.h"
+#include "platform/system/Registry.h"
+#include "platform/system/StringResource.h"
+#include "core/tests/PythonOracle.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNote = "このメッセージは VelostraReader で見られます。\n& <次の行>";
+const std::string kNoteWithReader = "添付の VelostraReader で開いてください。";
+
+bool ResolveStrings(uint32_t id, std::string* text)
+{
+    if (id == kStrMailNote)
+        *text = kNote;
+    else if (id == kStrMailNoteWithReader)
+        *text = kNoteWithReader;
+    else
+        return false;
+    return true;
+}
+
+// The document as the mail flow sees it.
+class FakeDocument : public MailDocument {
+public:
+    std::string GetPathName() const override { return path; }
+    bool IsModified() const override { return modified; }
+    std::string GetTitle() const override { return title; }
+    bool SaveMailCopy(const std::string& target) override
+    {
+        copyPaths.push_back(target);
+        if (!saveSucceeds)
+            return false;
+        ScratchFolder::WriteFile(target, reducedBytes);
+        return true;
+    }
+    void ShowMessage(uint32_t id) override { messages.push_back(id); }
+
+    std::string path;
+    bool modified = false;
+    std::string title = "旅行の写真";
+    std::string reducedBytes = std::string("PVX reduced\0\x01\xff", 15);
+    bool saveSucceeds = true;
+    std::vector<std::string> copyPaths;
+    std::vector<uint32_t> messages;
+};
+
+// Fake xdg-email and xdg-open on a PATH of their own: they record their arguments and copy
+// what they are given while it exists (the mail program reads files after xdg-email returns,
+// so the test also checks the files are still there afterwards).
+class MailTest : public ::testing::Test {
+protected:
+    MailTest()
+        : m_tmp("TMPDIR", Make("tmp")), m_path("PATH", Make("bin")),
+          m_user(registry::kUserDirVariable, Make("user")),
+          m_machine(registry::kMachineDirVariable, Make("machine"))
+    {
+        SetSettingsRoot(HKEY_CURRENT_USER);
+        SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
+        registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath", Make("home"));
+        SetStringResolver(ResolveStrings);
+        fs::create_directories(m_scratch / "received");
+    }
+    ~MailTest() override
+    {
+        SetStringResolver(nullptr);
+        RemoveMailFolders();
+    }
+
+    std::string Make(const std::string& name)
+    {
+        fs::create_directories(m_scratch / name);
+        return m_scratch / name;
+    }
+
+    void InstallXdgEmail(int status)
+    {
+        Script("xdg-email", "printf '%s\\n' \"$@\" > '" + (m_scratch / "email-args") +
+                                "'\nwhile [ $# -gt 0 ]; do if [ \"$1\" = --attach ]; then /bin/cp \"$2\" '" +
+                                (m_scratch / "received") + "/'; shift; fi; shift; done\nexit " +
+                                std::to_string(status));
+    }
+    void InstallXdgOpen(int status)
+    {
+        Script("xdg-open", "printf '%s\\n' \"$1\" > '" + (m_scratch / "open-args") + "'\n/bin/cp \"$1\" '" +
+                               (m_scratch / "opened.eml") + "'\nexit " + std::to_string(status));
+    }
+    void Script(const std::string& name, const std::string& body)
+    {
+        const std::string path = m_scratch / ("bin/" + name);
+        ScratchFolder::WriteFile(path, "#!/bin/sh\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+    }
+
+    std::vector<std::string> Lines(const std::string& name)
+    {
+        std::vector<std::string> lines;
+        std::string text = ScratchFolder::ReadFile(m_scratch / name), line;
+        for (char c : text) {
+            if (c == '\n')
+                lines.push_back(line), line.clear();
+            else
+                line += c;
+        }
+        return lines;
+    }
+
+    std::string SavedDocument(const std::string& bytes)
+    {
+        const std::string path = m_scratch / "保存済み.pvx";
+        ScratchFolder::WriteFile(path, bytes);
+        return path;
+    }
+
+    std::vector<std::string> TempFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(m_scratch / "tmp"))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    ScratchFolder m_scratch;
+    ScopedEnv m_tmp;
+    ScopedEnv m_path;
+    ScopedEnv m_user;
+    ScopedEnv m_machine;
+};
+
+TEST_F(MailTest, SavedUnchangedDocumentIsSentAsItsOwnFile)
+{
+    InstallXdgEmail(0);
+    FakeDocument doc;
+    doc.path = SavedDocument("the document");
+    EXPECT_EQ(SendDocumentByMail(doc, false, false), MailResult::Success);
+
+    EXPECT_TRUE(doc.copyPaths.empty());
+    EXPECT_TRUE(doc.messages.empty());
+    const auto args = Lines("email-args");
+    ASSERT_EQ(args.size(), 8u); // the note holds a line break
+    EXPECT_EQ(args[0], "--utf8");
+    EXPECT_EQ(args[1], "--subject");
+    EXPECT_EQ(args[2], doc.title);
+    EXPECT_EQ(args[3], "--body");
+    EXPECT_EQ(args[4] + "\n" + args[5], kNote);
+    EXPECT_EQ(args[6], "--attach");
+    EXPECT_EQ(fs::path(args[7]).filename().string(), "保存済み.pvx");
+    // The attached copy has the document's name and stays for the mail program.
+    EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / "received/保存済み.pvx"), "the document");
+    EXPECT_EQ(ScratchFolder::ReadFile(doc.path), "the document");
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(MailTest, ModifiedOrUnsavedDocumentsGoAsAReducedTemporaryCopy)
+{
+    InstallXdgEmail(0);
+    const struct {
+        bool saved;
+        bool modified;
+        bool resize;
+        const char* displayName;
+    } cases[] = {
+        {true, true, false, "保存済み.pvx"},
+        {true, false, true, "保存済み.pvx"},
+        {false, false, false, "旅行の写真.pvx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.displayName);
+        FakeDocument doc;
+        if (c.saved)
+            doc.path = SavedDocument("full size");
+        doc.modified = c.modified;
+        EXPECT_EQ(SendDocumentByMail(doc, false, c.resize), MailResult::Success);
+        ASSERT_EQ(doc.copyPaths.size(), 1u);
+        EXPECT_EQ(fs::path(doc.copyPaths[0]).parent_path(), m_scratch / "tmp");
+        EXPECT_EQ(fs::path(doc.copyPaths[0]).filename().string().substr(0, 3), "afx");
+        EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / ("received/" + std::string(c.displayName))), doc.reducedBytes);
+        EXPECT_TRUE(TempFiles().empty()); // the temporary copy is gone, the mail program has its own
+        fs::remove(m_scratch / ("received/" + std::string(c.displayName)));
+    }
+}
+
+TEST_F(MailTest, ReaderFilesThatExistAreAttached)
+{
+    InstallXdgEmail(0);
+    const std::string reader = Make("home/Reader");
+    ScratchFolder::WriteFile(reader + "/EULA.txt", "licence");
+    FakeDocument doc;
+    doc.path = SavedDocument("doc");
+    EXPECT_EQ(SendDocumentByMail(doc, true, false), MailResult::Success);
+    auto args = Lines("email-args");
+    EXPECT_EQ(args[4], kNoteWithReader);
+    EXPECT_EQ(std::count(args.begin(), args.end(), "--attach"), 2);
+    EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / "received/EULA.txt"), "licence");
+
+    ScratchFolder::WriteFile(reader + "/VelostraReader", "program");
+    EXPECT_EQ(SendDocumentByMail(doc, true, false), MailResult::Success);
+    args = Lines("email-args");
+    EXPECT_EQ(std::count(args.begin(), args.end(), "--attach"), 3);
+    EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / "received/VelostraReader"), "program");
+}
+
+// Reads the .eml with Python's email package; prints subject, X-Unsent, body and each
+// attachment's name, writing the attachment's bytes to <out>/<index>.
+constexpr const char* kEmlReader = R"PY(
+import sys, email, email.policy
+msg = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+out = [msg['Subject'], msg['X-Unsent'], msg.get_content_type()]
+n = 0
+for part in msg.walk():
+    if part.is_multipart(): continue
+    if part.get_filename() is None:
+        out.append('body ' + part.get_content().replace('\n', '|'))
+    else:
+        open(sys.argv[2] + '/' + str(n), 'wb').write(part.get_payload(decode=True))
+        out.append('file ' + part.get_filename()); n += 1
+sys.stdout.write('\n'.join(out) + '\n')
+)PY";
+
+TEST_F(MailTest, WithoutAMailProgramACompleteMessageIsWrittenAndOpened)
+{
+    const std::string reader = Make("home/Reader");
+    std::string binary;
+    for (int i = 0; i < 1000; ++i)
+        binary += static_cast<char>(i * 7 % 256);
+    ScratchFolder::WriteFile(reader + "/EULA.txt", "licence text\r\n");
+    ScratchFolder::WriteFile(reader + "/VelostraReader", binary);
+    for (int xdgEmail : {-1, 3}) { // absent, or present without a mail program
+        SCOPED_TRACE(xdgEmail);
+        fs::remove(m_scratch / "bin/xdg-email");
+        if (xdgEmail >= 0)
+            InstallXdgEmail(xdgEmail);
+        InstallXdgOpen(0);
+        FakeDocument doc;
+        doc.title = "とても長い件名のメッセージ文書 — 二〇二六年十二月の旅行の写真と注釈 <&>";
+        doc.path = SavedDocument(binary + "document");
+        CMailLibrary library;
+        MailMessage message;
+        message.SetSubject(doc.title);
+        message.SetNoteText(kNote);
+        AddMailAttachments(message, GetMailFileName(doc), doc.path, true);
+        EXPECT_EQ(CallMailSend(doc, library, message), MailResult::Success);
+        EXPECT_TRUE(doc.messages.empty());
+
+        const std::string eml = library.GetLastMessageFile();
+        ASSERT_FALSE(eml.empty());
+        EXPECT_EQ(Lines("open-args"), std::vector<std::string>{eml});
+        EXPECT_EQ(fs::path(eml).parent_path(), library.GetLastFolder());
+        EXPECT_EQ(fs::status(eml).permissions() & fs::perms::others_read, fs::perms::none);
+        const std::string out = Make("parts");
+        EXPECT_EQ(RunPythonOracle(m_scratch, kEmlReader, "'" + eml + "' '" + out + "'"),
+                  doc.title + "\n1\nmultipart/mixed\nbody このメッセージは VelostraReader で見られます。|& <次の行>\n"
+                              "file 保存済み.pvx\nfile VelostraReader\nfile EULA.txt\n");
+        EXPECT_EQ(ScratchFolder::ReadFile(out + "/0"), binary + "document");
+        EXPECT_EQ(ScratchFolder::ReadFile(out + "/1"), binary);
+        EXPECT_EQ(ScratchFolder::ReadFile(out + "/2"), "licence text\r\n");
+    }
+}
+
+TEST_F(MailTest, FailuresShowTheirMessages)
+{
+    FakeDocument doc;
+    doc.path = SavedDocument("doc");
+
+    // Neither xdg-email nor xdg-open: the mail library can't be loaded, nothing is saved.
+    doc.modified = true;
+    EXPECT_EQ(SendDocumentByMail(doc, false, false), MailResult::Failure);
+    EXPECT_EQ(doc.messages, std::vector<uint32_t>{kMsgMailLibraryMissing});
+    EXPECT_TRUE(doc.copyPaths.empty());
+
+    // A failed copy ends without a message of its own and leaves no temporary file.
+    InstallXdgEmail(0);
+    doc.messages.clear();
+    doc.saveSucceeds = false;
+    EXPECT_EQ(SendDocumentByMail(doc, false, false), MailResult::Failure);
+    EXPECT_TRUE(doc.messages.empty());
+    EXPECT_FALSE(fs::exists(m_scratch / "email-args"));
+    EXPECT_TRUE(TempFiles().empty());
+
+    // The mail program fails: 61842, and no draft file is made instead.
+    InstallXdgEmail(4);
+    InstallXdgOpen(0);
+    doc.modified = false;
+    EXPECT_EQ(SendDocumentByMail(doc, false, false), MailResult::Failure);
+    EXPECT_EQ(doc.messages, std::vector<uint32_t>{kMsgMailSendFailed});
+    EXPECT_FALSE(fs::exists(m_scratch / "open-args"));
+
+    // No mail program and the draft can't be opened either: 61842.
+    InstallXdgEmail(3);
+    InstallXdgOpen(4);
+    doc.messages.clear();
+    EXPECT_EQ(SendDocumentByMail(doc, false, false), MailResult::Failure);
+    EXPECT_EQ(doc.messages, std::vector<uint32_t>{kMsgMailSendFailed});
+    EXPECT_TRUE(fs::exists(m_scratch / "open-args"));
+}
+
+TEST_F(MailTest, MailFoldersLastUntilTheProgramEnds)
+{
+    InstallXdgEmail(0);
+    FakeDocument doc;
+    doc.path = SavedDocument("doc");
+    CMailLibrary library;
+    MailMessage message;
+    AddMailAttachments(message, "a/../b", doc.path, false); // a display name is only a name
+    AddMailAttachments(message, "b", doc.path, false); // two of one name both arrive
+    ASSERT_EQ(CallMailSend(doc, library, message), MailResult::Success);
+    const std::string folder = library.GetLastFolder();
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(folder + "/a_.._b"));
+    EXPECT_TRUE(fs::exists(folder + "/b"));
+    EXPECT_EQ(Lines("email-args").size(), 9u);
+    RemoveMailFolders();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(MailEncoding, Pieces)
+{
+    EXPECT_EQ(EncodeBase64(""), "");
+    EXPECT_EQ(EncodeBase64("f"), "Zg==");
+    EXPECT_EQ(EncodeBase64("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(EncodeBase64(std::string(60, 'a'), 8).substr(0, 18), "YWFhYWFh\r\nYWFhYWFh");
+    EXPECT_EQ(EncodeRfc2231Value("写 a.pvx"), "UTF-8''%E5%86%99%20a.pvx");
+    EXPECT_EQ(FormatMailDate(0), "Thu, 01 Jan 1970 00:00:00 +0000");
+    // No encoded word is longer than 75 characters, and none splits a character.
+    const std::string words = EncodeMimeHeaderWords(std::string(40, 'x') + "漢字漢字漢字");
+    EXPECT_EQ(words.find("\r\n "), 72u);
+}
+
+} // namespace
