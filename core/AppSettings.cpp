@@ -1,0 +1,176 @@
+#include "core/AppSettings.h"
+
+#include "media/ProfileSettings.h"
+#include "platform/system/AtomicFile.h"
+#include "platform/system/ProgramPath.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string PreferenceKey()
+{
+    return GetSettingsKey(kPreferenceSection);
+}
+
+std::string WithTrailingSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string ToUpperAscii(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return out;
+}
+
+} // namespace
+
+AppSettings& GetAppSettings()
+{
+    static AppSettings settings;
+    return settings;
+}
+
+void LoadAppSettings()
+{
+    AppSettings& s = GetAppSettings();
+    const std::string key = PreferenceKey();
+    std::string name;
+    s.userName = RegReadString(HKEY_LOCAL_MACHINE, key, "UserName", &name) ? name : std::string();
+    s.hiFiImage = 1;
+    s.showDateTime = RegReadInt(HKEY_NONE, key, "ShowDateTime", 1);
+    s.attachPlayer = RegReadInt(HKEY_NONE, key, "AttachPlayer", 0);
+    s.resizeMailImage = RegReadInt(HKEY_NONE, key, "ResizeMailImage", 0);
+}
+
+void SaveAppSettings()
+{
+    const AppSettings& s = GetAppSettings();
+    const std::string key = PreferenceKey();
+    // The machine root is not writable on Linux: the registry store sends this write to the
+    // user's overlay, which is read first, so the name survives the next start.
+    RegWriteString(HKEY_LOCAL_MACHINE, key, "UserName", s.userName);
+    RegWriteInt(HKEY_NONE, key, "HiFiImage", s.hiFiImage);
+    RegWriteInt(HKEY_NONE, key, "ShowDateTime", s.showDateTime);
+    RegWriteInt(HKEY_NONE, key, "AttachPlayer", s.attachPlayer);
+    RegWriteInt(HKEY_NONE, key, "ResizeMailImage", s.resizeMailImage);
+}
+
+int32_t GetCompressionSetting()
+{
+    return RegReadInt(HKEY_LOCAL_MACHINE, PreferenceKey(), "Compression", kDefaultCompression);
+}
+
+std::string GetWebSiteURL()
+{
+    std::string url;
+    if (!RegReadString(HKEY_LOCAL_MACHINE, PreferenceKey(), "URL", &url) || url.empty())
+        return std::string(kDefaultWebSiteUrl);
+    return url;
+}
+
+std::string GetHomePath()
+{
+    std::string home;
+    RegReadString(HKEY_LOCAL_MACHINE, GetSettingsKey({}), "HomePath", &home);
+    if (home.empty())
+        return WithTrailingSlash(GetProgramFolder());
+    std::error_code ec;
+    fs::create_directories(home, ec); // a folder that can't be made shows up when it is used
+    return WithTrailingSlash(home);
+}
+
+std::string GetHomeFolder()
+{
+    return GetHomePath();
+}
+
+std::string GetImporterSearchPath()
+{
+    return GetHomePath() + "Importer/*.gim";
+}
+
+std::string GetExporterSearchPath()
+{
+    return GetHomePath() + "Exporter/*.gex";
+}
+
+std::string MakeImporterPattern()
+{
+    return (fs::path(GetHomeFolder()) / "Importer" / "*.gim").string();
+}
+
+std::string GetProfilesFolder()
+{
+    return (fs::path(GetHomeFolder()) / "Profiles").string();
+}
+
+std::string GetReaderFolder()
+{
+    return (fs::path(GetHomeFolder()) / "Reader").string();
+}
+
+std::string GetThumbnailSidecarPath(const std::string& picturePath)
+{
+    const fs::path path(picturePath);
+    return (path.parent_path() / path.stem()).string() + ".THM";
+}
+
+bool WriteThumbnailSidecar(const std::string& picturePath, std::string_view bytes)
+{
+    if (bytes.empty())
+        return true;
+    // Replaced in one step, so a failed write keeps the sidecar that was there.
+    return WriteFileAtomically(GetThumbnailSidecarPath(picturePath), bytes);
+}
+
+void RemoveThumbnailSidecar(const std::string& picturePath)
+{
+    std::error_code ec;
+    fs::remove(GetThumbnailSidecarPath(picturePath), ec);
+}
+
+bool IsPVXFile(std::string_view path)
+{
+    const std::string ext = fs::path(path).extension().string();
+    return ext.size() > 1 && ToUpperAscii(ext.substr(1)) == "PVX";
+}
+
+namespace {
+
+// Identifiers as the platform hands out registered formats: from 0xC000 upwards.
+constexpr uint32_t kFirstRegisteredFormat = 0xC000;
+constexpr std::array<uint32_t, 4> kFormatIds = {kFirstRegisteredFormat, kFirstRegisteredFormat + 1,
+                                                kFirstRegisteredFormat + 2, kFirstRegisteredFormat + 3};
+std::atomic<bool> g_formatsRegistered{false};
+
+} // namespace
+
+const std::array<uint32_t, 4>& RegisterClipboardFormats()
+{
+    g_formatsRegistered.store(true);
+    return kFormatIds;
+}
+
+uint32_t GetClipboardFormat(ClipboardFormat format)
+{
+    return g_formatsRegistered.load() ? kFormatIds[static_cast<size_t>(format)] : 0;
+}
+
+uint32_t FindClipboardFormat(std::string_view name)
+{
+    for (size_t i = 0; i < kClipboardFormatNames.size(); ++i)
+        if (kClipboardFormatNames[i] == name)
+            return g_formatsRegistered.load() ? kFormatIds[i] : 0;
+    return 0;
+}
