@@ -51,11 +51,7 @@ BOOL CWave::SetFormat(DWORD samplesPerSec, WORD bitsPerSample, DWORD samples)
     const WORD align = bitsPerSample / 8;
     if (samples > 0)
         m_blocks.AddTail(std::make_unique<CWaveBlock>(std::vector<uint8_t>(uint64_t(samples) * align), samples));
-    m_format = WAVEFORMATEX{};
-    m_format.nSamplesPerSec = samplesPerSec;
-    m_format.nBlockAlign = align;
-    m_format.nAvgBytesPerSec = samplesPerSec * align;
-    m_format.wBitsPerSample = bitsPerSample;
+    m_format = MakePcmFormat(samplesPerSec, bitsPerSample, 1);
     return TRUE;
 }
 
@@ -130,9 +126,10 @@ void CWave::Serialize(CArchive& ar)
     blocks.Serialize(ar);
     // A sample count that disagrees with the bytes would make the sound's length and the
     // size written to a wave file wrong.
+    // Nor can a device play part of a frame.
     const uint32_t bytesPerSample = bits / 8;
     for (const auto& block : blocks)
-        if (uint64_t(block->GetSampleCount()) * bytesPerSample != block->GetSize())
+        if (uint64_t(block->GetSampleCount()) * bytesPerSample != block->GetSize() || block->GetSize() % align != 0)
             throw CArchiveException(CArchiveException::badIndex);
     StopIfBusy();
     m_format = format;

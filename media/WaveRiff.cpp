@@ -86,20 +86,10 @@ std::optional<WAVEFORMATEX> ParseFormat(std::span<const uint8_t> fmt)
     } else if (*tag != WAVE_FORMAT_PCM) {
         return std::nullopt;
     }
-    WAVEFORMATEX f;
-    f.wFormatTag = WAVE_FORMAT_PCM;
-    f.nChannels = *channels;
-    f.nSamplesPerSec = *rate;
-    f.wBitsPerSample = *bits;
     // The stored alignment and byte rate are recomputed: a writer that got them wrong must
     // not make us split frames or play at the wrong speed.
-    f.nBlockAlign = static_cast<WORD>(f.nChannels * (f.wBitsPerSample / 8));
-    auto bytesPerSec = checked::Mul<DWORD>(f.nSamplesPerSec, f.nBlockAlign);
-    if (!bytesPerSec)
-        return std::nullopt;
-    f.nAvgBytesPerSec = *bytesPerSec;
-    f.cbSize = 0;
-    if (!IsPlayablePcmFormat(f))
+    const WAVEFORMATEX f = MakePcmFormat(*rate, *bits, *channels);
+    if (!checked::Mul<DWORD>(*rate, f.nBlockAlign) || !IsPlayablePcmFormat(f))
         return std::nullopt;
     return f;
 }

@@ -10,6 +10,7 @@
 #include "media/WaveRiff.h"
 #include "media/tests/WaveTestTools.h"
 #include "platform/system/CheckedRead.h"
+#include "platform/system/SoundDevice.h"
 
 using namespace wavetest;
 
@@ -244,12 +245,7 @@ TEST(WaveRiff, WrittenFilesReadBackByPythonAndSoxi)
     int i = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(i);
-        WAVEFORMATEX f;
-        f.nChannels = c.channels;
-        f.nSamplesPerSec = c.rate;
-        f.wBitsPerSample = c.bits;
-        f.nBlockAlign = static_cast<WORD>(c.channels * c.bits / 8);
-        f.nAvgBytesPerSec = c.rate * f.nBlockAlign;
+        const WAVEFORMATEX f = MakePcmFormat(c.rate, c.bits, c.channels);
         const auto samples = Ramp(c.bytes);
         // Two pieces, as a sound's blocks come, split in the middle of a frame.
         const std::span<const uint8_t> pieces[] = {std::span(samples).first(c.bytes / 2 + 1),
@@ -281,9 +277,5 @@ TEST(WaveRiff, UnsupportedFormatsAreNotWritten)
     f.wBitsPerSample = 4;
     const std::span<const uint8_t> none[1] = {};
     EXPECT_FALSE(BuildRiffWave(f, none));
-    f = WAVEFORMATEX{};
-    f.nChannels = 3;
-    f.nBlockAlign = 3;
-    f.nAvgBytesPerSec = 3 * 11025;
-    EXPECT_FALSE(BuildRiffWave(f, none));
+    EXPECT_FALSE(BuildRiffWave(MakePcmFormat(11025, 8, 3), none));
 }

@@ -30,12 +30,7 @@ struct CountingListener : CWaveListener {
 // A sound of `bytes` known bytes in one block, loaded from a RIFF image.
 void Fill(CWave& wave, size_t bytes, uint32_t rate = 11025, uint16_t bits = 8, uint16_t channels = 1)
 {
-    WAVEFORMATEX f;
-    f.nChannels = channels;
-    f.nSamplesPerSec = rate;
-    f.wBitsPerSample = bits;
-    f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-    f.nAvgBytesPerSec = rate * f.nBlockAlign;
+    const WAVEFORMATEX f = MakePcmFormat(rate, bits, channels);
     std::vector<uint8_t> samples(bytes);
     for (size_t i = 0; i < bytes; ++i)
         samples[i] = static_cast<uint8_t>(i % 251);

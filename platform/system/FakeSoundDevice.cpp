@@ -66,7 +66,7 @@ bool FakeSoundOutput::Open(const WAVEFORMATEX& format, SoundOutputClient* client
 
 bool FakeSoundOutput::Write(SoundBuffer* buffer)
 {
-    if (!IsOpen() || !buffer || m_state->failQueue)
+    if (!IsOpen() || !buffer || m_state->failQueue || buffer->size % m_format.nBlockAlign != 0)
         return false;
     m_queue.push_back(buffer);
     return true;

@@ -23,3 +23,16 @@ bool IsPlayablePcmFormat(const WAVEFORMATEX& f)
            f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
            uint64_t(f.nAvgBytesPerSec) == uint64_t(f.nSamplesPerSec) * f.nBlockAlign;
 }
+
+WAVEFORMATEX MakePcmFormat(DWORD samplesPerSec, WORD bitsPerSample, WORD channels)
+{
+    WAVEFORMATEX f;
+    f.wFormatTag = WAVE_FORMAT_PCM;
+    f.nChannels = channels;
+    f.nSamplesPerSec = samplesPerSec;
+    f.wBitsPerSample = bitsPerSample;
+    f.nBlockAlign = static_cast<WORD>(channels * (bitsPerSample / 8));
+    f.nAvgBytesPerSec = samplesPerSec * f.nBlockAlign;
+    f.cbSize = 0;
+    return f;
+}

@@ -42,7 +42,8 @@ public:
     // False when the device is already open or refuses the format.
     virtual bool Open(const WAVEFORMATEX& format, SoundOutputClient* client) = 0;
     virtual bool IsOpen() const = 0;
-    // Queues a buffer behind the ones already queued; playing starts unless paused.
+    // Queues a buffer of whole frames behind the ones already queued; playing starts unless
+    // paused.
     virtual bool Write(SoundBuffer* buffer) = 0;
     virtual void Pause() = 0;
     virtual void Restart() = 0;
@@ -77,6 +78,9 @@ public:
 // The formats the system plays and records: PCM, 8 or 16 bits, one or two channels, a rate
 // above 0, block alignment and byte rate that agree with them.
 bool IsPlayablePcmFormat(const WAVEFORMATEX& format);
+
+// A PCM format with block alignment and byte rate computed (not checked: see above).
+WAVEFORMATEX MakePcmFormat(DWORD samplesPerSec, WORD bitsPerSample, WORD channels);
 
 // The process-wide factory; the caller keeps it alive while it is installed. Null uninstalls.
 void SetSoundDeviceFactory(SoundDeviceFactory* factory);
