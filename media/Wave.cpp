@@ -8,6 +8,19 @@
 #include "platform/system/SoundDevice.h"
 #include "platform/system/AtomicFile.h"
 
+namespace {
+WaveImportUi& ImportUi()
+{
+    static WaveImportUi ui;
+    return ui;
+}
+} // namespace
+
+void SetWaveImportUi(WaveImportUi ui)
+{
+    ImportUi() = std::move(ui);
+}
+
 CWave::CWave(bool autoDelete) : m_autoDelete(autoDelete) {}
 
 CWave::CWave(const CWave& other) : m_autoDelete(other.m_autoDelete)
@@ -81,6 +94,23 @@ BOOL CWave::LoadFromFile(const std::string& path)
 BOOL CWave::LoadFromMemory(std::span<const uint8_t> bytes)
 {
     return ReadRiff(ReadRiffWaveFromMemory(bytes)) ? TRUE : FALSE;
+}
+
+BOOL CWave::ImportFile(const std::string& path)
+{
+    std::string file = path;
+    if (file.empty()) {
+        const WaveImportUi& ui = ImportUi();
+        std::optional<std::string> chosen = ui.chooseFile ? ui.chooseFile(kWaveFileFilter) : std::nullopt;
+        if (!chosen || chosen->empty())
+            return FALSE;
+        file = *chosen;
+    }
+    if (LoadFromFile(file))
+        return TRUE;
+    if (ImportUi().showMessage)
+        ImportUi().showMessage(kWaveImportFailedMessage);
+    return FALSE;
 }
 
 std::string CWave::ToRiffBytes() const

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -16,6 +18,19 @@
 class CArchive;
 class CWaveInWnd;
 class CWaveOutWnd;
+
+// How CWave::ImportFile talks to the user; the window layer installs it. chooseFile runs an
+// open dialog with the given filter (nullopt when cancelled); showMessage shows a message box
+// with the string table's message of that id.
+struct WaveImportUi {
+    std::function<std::optional<std::string>(const std::string& filter)> chooseFile;
+    std::function<void(int messageId)> showMessage;
+};
+void SetWaveImportUi(WaveImportUi ui);
+
+// The message shown when an imported file is not a wave file we can use.
+constexpr int kWaveImportFailedMessage = 6290;
+constexpr const char* kWaveFileFilter = "Wave files (*.WAV)|*.WAV|All files (*.*)|*.*||";
 
 class CWave {
 public:
@@ -43,6 +58,9 @@ public:
     // PCM format (8 or 16 bits, one or two channels).
     BOOL LoadFromFile(const std::string& path);
     BOOL LoadFromMemory(std::span<const uint8_t> bytes);
+    // Loads `path`, or a file the user picks when it is empty. A file that does not load is
+    // reported with message kWaveImportFailedMessage. FALSE when cancelled or not loaded.
+    BOOL ImportFile(const std::string& path = {});
     // The bytes of a RIFF WAVE file holding this sound; empty when it cannot be written.
     std::string ToRiffBytes() const;
     // Replaces the file only once the whole new file is written.

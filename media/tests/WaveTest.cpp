@@ -394,3 +394,33 @@ TEST(WaveRecord, ThenPlayBack)
     EXPECT_EQ(listener.finished, 1);
     EXPECT_EQ(devices.LastOutput()->Played(), recorded);
 }
+
+TEST(WaveImport, AsksForAFileAndReportsOneThatDoesNotLoad)
+{
+    TempDir dir;
+    CWave source;
+    ASSERT_TRUE(source.SetFormat(8000, 8, 10));
+    ASSERT_TRUE(source.SaveToFile(dir / "good.wav"));
+    WriteBytes(dir / "bad.wav", {'n', 'o'});
+
+    std::optional<std::string> answer;
+    std::string filterSeen;
+    std::vector<int> messages;
+    SetWaveImportUi({[&](const std::string& filter) {
+                         filterSeen = filter;
+                         return answer;
+                     },
+                     [&](int id) { messages.push_back(id); }});
+    CWave wave;
+    EXPECT_FALSE(wave.ImportFile()) << "cancelled";
+    EXPECT_EQ(filterSeen, "Wave files (*.WAV)|*.WAV|All files (*.*)|*.*||");
+    answer = dir / "good.wav";
+    EXPECT_TRUE(wave.ImportFile());
+    EXPECT_EQ(wave.GetDataSize(), 10u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(wave.ImportFile(dir / "bad.wav"));
+    EXPECT_EQ(messages, std::vector<int>{6290});
+    EXPECT_EQ(wave.GetDataSize(), 10u);
+    SetWaveImportUi({});
+    EXPECT_FALSE(wave.ImportFile()) << "no dialog installed";
+}
