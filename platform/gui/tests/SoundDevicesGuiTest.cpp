@@ -63,6 +63,10 @@ TEST_F(SoundDevices, OutputGivesBuffersBackInOrder)
     EXPECT_EQ(client.back, (std::vector<SoundBuffer*>{&a, &b}));
     EXPECT_FALSE(client.reportedInCall);
     EXPECT_FALSE(client.otherThread);
+    // A sink that ran dry takes up a buffer written later.
+    SoundBuffer c{bytes.data(), 1103, 0, nullptr};
+    ASSERT_TRUE(out->Write(&c));
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 3; }, 20000));
     out->Close();
     EXPECT_FALSE(out->IsOpen());
 }
