@@ -1,5 +1,7 @@
 #include "core/AppSettings.h"
 
+#include "core/ImageLimits.h"
+#include "media/ImporterHost.h"
 #include "media/ProfileSettings.h"
 #include "platform/system/AtomicFile.h"
 #include "platform/system/ProgramPath.h"
@@ -144,6 +146,28 @@ bool IsPVXFile(std::string_view path)
 {
     const std::string ext = fs::path(path).extension().string();
     return ext.size() > 1 && ToUpperAscii(ext.substr(1)) == "PVX";
+}
+
+namespace {
+
+bool DescribeImportable(const std::string& path, ImageRawInfo* info)
+{
+    CImporterHost host(MakeImporterPattern().c_str());
+    return host.QueryRawInfo(path, info);
+}
+
+} // namespace
+
+bool CanImportFile(const std::string& path)
+{
+    ImageRawInfo info{};
+    return DescribeImportable(path, &info);
+}
+
+bool IsImportableImageFile(const std::string& path)
+{
+    ImageRawInfo info{};
+    return DescribeImportable(path, &info) && IsImageSizeValid(info.width, info.height);
 }
 
 namespace {

@@ -53,6 +53,11 @@ void RemoveThumbnailSidecar(const std::string& picturePath);
 // True when the path's extension, ignoring case, is "pvx".
 bool IsPVXFile(std::string_view path);
 
+// True when an importer among the plug-ins of MakeImporterPattern describes the file.
+bool CanImportFile(const std::string& path);
+// CanImportFile, and the picture's size passes IsImageSizeValid (8..3840 pixels each way).
+bool IsImportableImageFile(const std::string& path);
+
 // The four registered clipboard formats, in registration order. Only the path list is read
 // anywhere; nothing puts data in the other three.
 enum class ClipboardFormat { FileCopy = 0, FileCut, Folder, PathList };

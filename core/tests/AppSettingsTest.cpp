@@ -122,6 +122,30 @@ TEST_F(AppSettingsTest, HomePathIsCreatedAndEndsInASeparator)
     EXPECT_EQ(GetHomePath(), home + "/");
 }
 
+// The real JPEG importer of the build's program folder, over pictures made by ImageMagick.
+TEST_F(AppSettingsTest, ImportablePicturesHaveSizesWithinTheLimits)
+{
+    WriteMachineFile(kBase, "HomePath", RegValue::FromString(std::string(PVX_BINARY_DIR) + "/bin"));
+    const struct {
+        int width;
+        int height;
+        bool importable;
+    } cases[] = {{3840, 8, true}, {8, 8, true}, {3841, 100, false}, {7, 100, false}, {100, 7, false}};
+    for (const auto& c : cases) {
+        const std::string picture = m_scratch / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
+        const std::string command = "convert -size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                    " xc:red '" + picture + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        EXPECT_TRUE(CanImportFile(picture)) << picture;
+        EXPECT_EQ(IsImportableImageFile(picture), c.importable) << picture;
+    }
+    const std::string text = m_scratch / "note.jpg";
+    ScratchFolder::WriteFile(text, "not a picture");
+    EXPECT_FALSE(CanImportFile(text));
+    EXPECT_FALSE(IsImportableImageFile(m_scratch / "missing.jpg"));
+    EXPECT_FALSE(IsImportableImageFile(m_scratch / "doc.xyz"));
+}
+
 TEST(AppPaths, ThumbnailSidecarPath)
 {
     const struct {

@@ -1,0 +1,189 @@
+// The single-instance hand-over between real processes: the test binary starts itself again
+// in a child role (InstanceChild.*, skipped unless PVX_INSTANCE_CHILD is set).
+#include "core/app/InstanceHandOver.h"
+
+#include "media/ProfileSettings.h"
+#include "platform/system/ProcessStart.h"
+#include "platform/system/ProgramPath.h"
+#include "platform/system/Registry.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kName = "Varosen.PVReader";
+constexpr const char* kRole = "PVX_INSTANCE_CHILD";
+constexpr const char* kFile = "PVX_INSTANCE_FILE";
+constexpr const char* kFolder = "PVX_INSTANCE_FOLDER";
+constexpr const char* kReady = "PVX_INSTANCE_READY";
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void UseTestSettings()
+{
+    SetSettingsRoot(HKEY_CURRENT_USER);
+    SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
+}
+
+// Runs the event loop until `done` or the time is up.
+template <class Done>
+bool PumpUntil(Done done, int timeoutMs = 20000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The child's exit status, pumping events meanwhile (the child may be talking to us); a child
+// that hangs is killed and counts as failed.
+int WaitForChild(pid_t pid)
+{
+    int status = 0;
+    pid_t done = 0;
+    PumpUntil([&] { return (done = ::waitpid(pid, &status, WNOHANG)) != 0; });
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Child roles.
+TEST(InstanceChild, Second)
+{
+    if (Env(kRole) != "second")
+        GTEST_SKIP() << "runs only as a child process";
+    UseTestSettings();
+    if (!Env(kFolder).empty()) {
+        ASSERT_EQ(::chdir(Env(kFolder).c_str()), 0);
+    }
+    CInstanceHandOver instance;
+    EXPECT_EQ(instance.CheckOtherInstance(kName, Env(kFile)), CInstanceHandOver::Start::OtherInstanceRuns);
+    EXPECT_FALSE(instance.IsFirstInstance());
+}
+
+TEST(InstanceChild, Holder)
+{
+    if (Env(kRole) != "holder")
+        GTEST_SKIP() << "runs only as a child process";
+    CInstanceHandOver instance;
+    ASSERT_EQ(instance.CheckOtherInstance(kName, {}), CInstanceHandOver::Start::FirstInstance);
+    ScratchFolder::WriteFile(Env(kReady), "ready");
+    PumpUntil([] { return false; }, 60000); // until killed
+}
+
+class InstanceHandOverTest : public ::testing::Test {
+protected:
+    InstanceHandOverTest()
+        : m_runtime("XDG_RUNTIME_DIR", m_scratch.Path()),
+          m_user(registry::kUserDirVariable, m_scratch / "registry"),
+          m_machine(registry::kMachineDirVariable, m_scratch / "machine")
+    {
+        fs::create_directories(m_scratch / "photos");
+        UseTestSettings();
+    }
+
+    pid_t StartChild(const std::string& role, const std::string& file = {}, const std::string& folder = {})
+    {
+        ScopedEnv r(kRole, role), f(kFile, file), d(kFolder, folder), ready(kReady, m_scratch / "ready");
+        const auto pid = SpawnProcess(GetProgramPath(), {"--gtest_filter=InstanceChild.*"});
+        EXPECT_TRUE(pid.has_value());
+        return pid.value_or(-1);
+    }
+
+    void Listen(CInstanceHandOver& instance)
+    {
+        ASSERT_EQ(instance.CheckOtherInstance(kName, {}), CInstanceHandOver::Start::FirstInstance);
+        instance.SetActivateHandler([this] { ++m_activations; });
+        instance.SetCommandHandler([this](uint32_t id) { m_commands.push_back(id); });
+    }
+
+    ScratchFolder m_scratch;
+    ScopedEnv m_runtime;
+    ScopedEnv m_user;
+    ScopedEnv m_machine;
+    int m_activations = 0;
+    std::vector<uint32_t> m_commands;
+};
+
+TEST_F(InstanceHandOverTest, SecondInstanceHandsItsFileToTheFirst)
+{
+    CInstanceHandOver first;
+    Listen(first);
+
+    // A relative path on the second command line names a file in the second one's folder.
+    EXPECT_EQ(WaitForChild(StartChild("second", "旅行 1.jpg", m_scratch / "photos")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_commands.empty(); }));
+    EXPECT_EQ(m_commands, std::vector<uint32_t>{ID_EX_OPEN_FILE});
+    EXPECT_EQ(m_activations, 1);
+    EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/旅行 1.jpg");
+
+    // Without a file the first instance only comes to the front; the value stays as it was.
+    EXPECT_EQ(WaitForChild(StartChild("second")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_activations == 2; }));
+    EXPECT_EQ(m_commands.size(), 1u);
+    EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/旅行 1.jpg");
+}
+
+TEST_F(InstanceHandOverTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
+{
+    const pid_t holder = StartChild("holder");
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(m_scratch / "ready"); }));
+    {
+        CInstanceHandOver second;
+        EXPECT_EQ(second.CheckOtherInstance(kName, {}), CInstanceHandOver::Start::OtherInstanceRuns);
+    }
+    ::kill(holder, SIGKILL);
+    int status = 0;
+    ::waitpid(holder, &status, 0);
+
+    // The lock went with the process, and the socket it left behind is taken over.
+    CInstanceHandOver next;
+    Listen(next);
+    EXPECT_TRUE(next.IsFirstInstance());
+    EXPECT_EQ(WaitForChild(StartChild("second", m_scratch / "photos/a.pvx")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_commands.empty(); }));
+    EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/a.pvx");
+
+    // After the first instance ends, the next start is the first again.
+    next.Release();
+    CInstanceHandOver after;
+    EXPECT_EQ(after.CheckOtherInstance(kName, {}), CInstanceHandOver::Start::FirstInstance);
+}
+
+TEST_F(InstanceHandOverTest, OnlyTheHandOverCommandIsTakenFromOutside)
+{
+    CInstanceHandOver first;
+    Listen(first);
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(*CInstanceHandOver::GetSocketPath(kName)));
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    socket.write("command 57665\ncommand 349x\nnonsense\n" + QByteArray(1000, 'x') + "\ncommand 349\n");
+    socket.flush();
+    ASSERT_TRUE(PumpUntil([&] { return !m_commands.empty() || socket.state() != QLocalSocket::ConnectedState; },
+                          5000));
+    EXPECT_EQ(m_commands, std::vector<uint32_t>{ID_EX_OPEN_FILE});
+    EXPECT_EQ(m_activations, 0);
+}
+
+} // namespace
