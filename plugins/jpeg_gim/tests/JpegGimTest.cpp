@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <jpeglib.h>
+
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
@@ -124,6 +126,63 @@ TEST_F(JpegGimTest, CmykBecomesBgr)
 {
     const std::string jpeg = scratch / "cmyk.jpg";
     ASSERT_TRUE(Shell("convert " + source + " -colorspace CMYK -quality 90 " + jpeg));
+    ExpectMatchesDjpeg(jpeg);
+}
+
+namespace {
+
+// A YCCK file (what Adobe programs write for CMYK): libjpeg converts CMYK rows to YCCK when
+// asked, and marks the file with its Adobe segment.
+void WriteYcck(const std::string& path, int width, int height)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    jpeg_stdio_dest(&cinfo, out);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, JCS_YCCK);
+    jpeg_set_quality(&cinfo, 90, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            const int y = static_cast<int>(cinfo.next_scanline);
+            const uint8_t v[4] = {uint8_t(x * 5), uint8_t(y * 7), uint8_t((x + y) * 3), uint8_t(255 - x)};
+            std::memcpy(&row[static_cast<size_t>(x) * 4], v, 4);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(out);
+}
+
+} // namespace
+
+TEST_F(JpegGimTest, YcckBecomesBgr)
+{
+    const std::string jpeg = scratch / "ycck.jpg";
+    WriteYcck(jpeg, 50, 40);
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    FILE* in = std::fopen(jpeg.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    jpeg_stdio_src(&cinfo, in);
+    jpeg_read_header(&cinfo, TRUE);
+    EXPECT_EQ(cinfo.jpeg_color_space, JCS_YCCK);
+    EXPECT_TRUE(cinfo.saw_Adobe_marker);
+    jpeg_destroy_decompress(&cinfo);
+    std::fclose(in);
     ExpectMatchesDjpeg(jpeg);
 }
 
