@@ -1,6 +1,7 @@
 #include "core/AppSettings.h"
 
 #include "core/ImageLimits.h"
+#include "media/ExportBlocks.h"
 #include "media/ImporterHost.h"
 #include "media/ProfileSettings.h"
 #include "platform/system/AtomicFile.h"
@@ -134,6 +135,14 @@ bool WriteThumbnailSidecar(const std::string& picturePath, std::string_view byte
         return true;
     // Replaced in one step, so a failed write keeps the sidecar that was there.
     return WriteFileAtomically(GetThumbnailSidecarPath(picturePath), bytes);
+}
+
+bool WriteThumbnailSidecarFromImage(const CImageBuffer& picture, const std::string& picturePath)
+{
+    SIZE size{};
+    const std::vector<uint8_t> thumbnail = CreateExifThumbnail(picture, size);
+    return WriteThumbnailSidecar(
+        picturePath, std::string_view(reinterpret_cast<const char*>(thumbnail.data()), thumbnail.size()));
 }
 
 void RemoveThumbnailSidecar(const std::string& picturePath)

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+class CImageBuffer;
+
 // Loaded at start-up (LoadAppSettings), saved at exit (SaveAppSettings).
 struct AppSettings {
     std::string userName; // "UserName", machine root (the user's overlay takes the write)
@@ -47,6 +49,9 @@ std::string GetThumbnailSidecarPath(const std::string& picturePath);
 // Replaces the sidecar of `picturePath` with `bytes`; nothing happens for empty data. False
 // when the sidecar could not be written.
 bool WriteThumbnailSidecar(const std::string& picturePath, std::string_view bytes);
+// Writes the picture's 160 x 120 EXIF thumbnail as the sidecar; nothing when no thumbnail
+// can be made. False when the sidecar could not be written.
+bool WriteThumbnailSidecarFromImage(const CImageBuffer& picture, const std::string& picturePath);
 // Deletes the sidecar; a missing one is no failure.
 void RemoveThumbnailSidecar(const std::string& picturePath);
 

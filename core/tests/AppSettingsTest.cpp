@@ -1,5 +1,8 @@
 #include "core/AppSettings.h"
 
+#include "core/tests/PythonOracle.h"
+#include "media/ImageBuffer.h"
+#include "media/ImageType.h"
 #include "media/ProfileSettings.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
@@ -184,6 +187,29 @@ TEST(AppPaths, ThumbnailSidecarIsReplacedAndRemoved)
         EXPECT_EQ(ScratchFolder::ReadFile(sidecar), "kept");
     }
     ::chmod(scratch.Path().c_str(), 0700);
+}
+
+TEST(AppPaths, ThumbnailSidecarFromAPicture)
+{
+    ScratchFolder scratch;
+    CImageBuffer picture;
+    ASSERT_TRUE(picture.Create(0, SIZE{400, 100}, kImageTypeBgr24));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) {
+            uint8_t* p = picture.GetRowPointer(y) + 3 * x;
+            p[0] = 0, p[1] = 0, p[2] = 255; // red
+        }
+    const std::string tif = scratch / "写真.tif";
+    ASSERT_TRUE(WriteThumbnailSidecarFromImage(picture, tif));
+    // A JPEG of 160 x 120 that Pillow reads: the picture fitted in, white around it.
+    const std::string out = RunPythonOracle(
+        scratch,
+        "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nrgb = im.convert('RGB')\n"
+        "print(im.format, im.size, rgb.getpixel((80, 60)), rgb.getpixel((80, 2)))\n",
+        "'" + (scratch / "写真.THM") + "'");
+    EXPECT_EQ(out.substr(0, 15), "JPEG (160, 120)") << out;
+    EXPECT_NE(out.find(") (25"), std::string::npos) << out; // red centre, roughly
+    EXPECT_NE(out.find("(255, 255, 255)\n"), std::string::npos) << out; // white band above
 }
 
 TEST(AppPaths, MessageDocumentExtension)
