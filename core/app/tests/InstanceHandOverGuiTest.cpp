@@ -106,7 +106,9 @@ protected:
     pid_t StartChild(const std::string& role, const std::string& file = {}, const std::string& folder = {})
     {
         ScopedEnv r(kRole, role), f(kFile, file), d(kFolder, folder), ready(kReady, m_scratch / "ready");
-        const auto pid = SpawnProcess(GetProgramPath(), {"--gtest_filter=InstanceChild.*"});
+        // Only the role's own test runs, so the child prints no skipped tests into our output.
+        const std::string filter = role == "holder" ? "InstanceChild.Holder" : "InstanceChild.Second";
+        const auto pid = SpawnProcess(GetProgramPath(), {"--gtest_filter=" + filter});
         EXPECT_TRUE(pid.has_value());
         return pid.value_or(-1);
     }
