@@ -117,7 +117,7 @@ CExifWriter::CExifWriter(const CExifData& source)
         const uint64_t size = CIfdEntry::GetValueSize(e.GetType(), e.GetCount());
         const auto data = e.GetData();
         out.value.assign(size, 0);
-        std::memcpy(out.value.data(), data.data(), std::min<uint64_t>(size, data.size()));
+        std::copy_n(data.begin(), std::min<uint64_t>(size, data.size()), out.value.begin());
         // Rationals are two 32-bit numbers; every other multi-byte type is one number.
         const uint32_t unit = e.GetType() == kRational || e.GetType() == kSRational ? 4 : width;
         if (e.IsBigEndian() && unit > 1) {

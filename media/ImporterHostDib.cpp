@@ -6,6 +6,7 @@
 #include "platform/archive/Exceptions.h"
 #include "platform/system/ProcessLocks.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -120,7 +121,7 @@ void CImporterHost::ImportDib(const std::string& path, ImportedDib& out, DWORD t
     const uint8_t* table = block.data() + sizeof(BITMAPINFOHEADER);
     if (dibBits <= 8) {
         out.colors.resize(entries);
-        std::memcpy(out.colors.data(), table, entries * 4);
+        std::copy_n(reinterpret_cast<const RGBQUAD*>(table), entries, out.colors.begin());
         out.header.biClrUsed = entries;
     }
     if (pluginBits == 15 || pluginBits == 16) {
