@@ -231,6 +231,16 @@ TEST_F(ExifWriterTest, RebuiltMakerNoteCountsItsRealLength)
     EXPECT_EQ(U32(tiff, notes[1].value + 4), 0x01020304u);
     EXPECT_EQ(std::string(tiff.begin() + notes[2].value, tiff.begin() + notes[2].value + 8), "portrait");
     EXPECT_LE(notes[2].value + 10, note.value + note.count);
+
+    // Outside readers find the note where the entry says and as long as it says.
+    const std::string out = scratch / "note.jpg";
+    ScratchFolder::WriteFile(out, MakeJpeg(picture, block, {}));
+    EXPECT_EQ(Capture("exiftool -validate -warning -a -s " + out), "Validate                        : OK\n");
+    EXPECT_EQ(Capture("/usr/bin/python3 -c \"\nimport sys\nfrom PIL import Image\n"
+                      "n = Image.open(sys.argv[1]).getexif().get_ifd(0x8769)[0x927C]\n"
+                      "print(len(n), n[10:14])\n\" " + out),
+              "60 b'krs0'\n");
+    EXPECT_NE(Capture("exiv2 -q -Pkv -K Exif.Photo.MakerNote " + out).find("Exif.Photo.MakerNote"), std::string::npos);
 }
 
 TEST_F(ExifWriterTest, JpegBlockFitsOneApp1Segment)
@@ -253,6 +263,27 @@ TEST_F(ExifWriterTest, JpegBlockFitsOneApp1Segment)
         EXPECT_EQ(next != 0, c.thumbnail) << c.makerNote;
         EXPECT_EQ(ReadIfd(tiff, ifd0[0x8769].value).count(0x927C) == 1, c.note) << c.makerNote;
     }
+}
+
+TEST_F(ExifWriterTest, TiffSourceToJpegLosesItsStripTagsAndGainsAThumbnail)
+{
+    const std::string tiff = scratch / "source.tif";
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue -depth 8 -compress none " + tiff +
+                           " && exiftool -q -overwrite_original -Make=Pelora -ExposureTime=1/30 " + tiff).c_str()), 0);
+    std::vector<uint8_t> block;
+    ASSERT_GT(MakeExifForFile(block, picture, tiff, kExifSourceJpeg, -1), 0u);
+    const std::vector<uint8_t> data(block.begin() + 6, block.end());
+    uint32_t ifd1 = 0;
+    auto ifd0 = ReadIfd(data, 8, &ifd1);
+    for (uint16_t tag : {256, 257, 258, 259, 262, 273, 277, 278, 279, 284})
+        EXPECT_FALSE(ifd0.count(tag)) << tag;
+    EXPECT_TRUE(ifd0.count(271));
+    ASSERT_NE(ifd1, 0u);
+    EXPECT_EQ(ReadIfd(data, ifd1)[259].value, 6u);
+
+    const std::string out = scratch / "from-tiff.jpg";
+    ScratchFolder::WriteFile(out, MakeJpeg(picture, block, {}));
+    EXPECT_EQ(Capture("exiftool -validate -warning -a -s " + out), "Validate                        : OK\n");
 }
 
 TEST_F(ExifWriterTest, TiffBlockIsTheExifIfdAlone)
