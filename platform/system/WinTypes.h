@@ -175,3 +175,17 @@ constexpr int IDNO = 7;
 
 // A wait without time-out.
 constexpr DWORD INFINITE = 0xFFFFFFFFu;
+
+// A calendar date and time as the platform's time calls give it (local time where used).
+struct SYSTEMTIME {
+    WORD wYear = 0;
+    WORD wMonth = 0;
+    WORD wDayOfWeek = 0;
+    WORD wDay = 0;
+    WORD wHour = 0;
+    WORD wMinute = 0;
+    WORD wSecond = 0;
+    WORD wMilliseconds = 0;
+    friend bool operator==(const SYSTEMTIME&, const SYSTEMTIME&) = default;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);

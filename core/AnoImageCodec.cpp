@@ -1,0 +1,101 @@
+#include "core/AnoImageCodec.h"
+
+#include <cstring>
+#include <exception>
+
+#include "media/JpegService.h"
+#include "media/RectUtils.h"
+#include "platform/system/GlobalMemory.h"
+
+namespace {
+
+constexpr float kDocumentDpi = 96.0f;
+
+struct GlobalHolder {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ~GlobalHolder() { if (h) GlobalFree(h); }
+};
+
+} // namespace
+
+bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg)
+{
+    jpeg.clear();
+    if (!picture.IsValid())
+        return false;
+    try {
+        const CImageBuffer* source = &picture;
+        CImageBuffer converted(picture);
+        if (picture.GetChannels() * picture.GetBitsPerSample() != 24 || picture.GetImageType() == kImageTypeInvBgr32
+            || picture.GetImageType() == kImageTypeInvRgb32) {
+            if (!converted.ConvertToBitCount(24))
+                return false;
+            source = &converted;
+        }
+        GlobalHolder out;
+        if (!out.h)
+            return false;
+        DWORD written = 0;
+        const int status = EncodeImageToJpeg(*source, quality, int(kDocumentDpi), int(kDocumentDpi), TRUE,
+                                             nullptr, 0, nullptr, 0, out.h, &written, nullptr);
+        if ((status & 0xFFFF) != 0 || written == 0 || written > GlobalSize(out.h))
+            return false;
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(out.h));
+        jpeg.assign(p, p + written);
+        GlobalUnlock(out.h);
+        return true;
+    } catch (const std::exception&) {
+        jpeg.clear();
+        return false;
+    }
+}
+
+bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
+{
+    out.Free();
+    try {
+        if (jpeg.empty() || !DecodeJpegToImage(jpeg, out, kStorageMapping))
+            return false;
+        if (out.GetChannels() != 3 && !out.ConvertToBitCount(24)) {
+            out.Free();
+            return false;
+        }
+        out.SetResolution(kDocumentDpi, kDocumentDpi);
+        out.SetQuality(100);
+        return true;
+    } catch (const std::exception&) {
+        out.Free();
+        return false;
+    }
+}
+
+bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail)
+{
+    thumbnail.Free();
+    if (!picture.IsValid())
+        return false;
+    const RECT fitted = ShrinkRectToFit(RECT{0, 0, kAnoThumbnailLimit.cx, kAnoThumbnailLimit.cy},
+                                        RECT{0, 0, picture.GetWidth(), picture.GetHeight()}, 1);
+    if (fitted.IsEmpty())
+        return false;
+    try {
+        if (!thumbnail.Create(kStorageHeap, SIZE{fitted.Width(), fitted.Height()}, picture.GetImageType(),
+                              picture.GetBottomUp(), nullptr, picture.GetPaletteData(), kDocumentDpi,
+                              kDocumentDpi, 100))
+            return false;
+        picture.Resample(thumbnail, kResampleAverage);
+        return true;
+    } catch (const std::exception&) {
+        thumbnail.Free();
+        return false;
+    }
+}
+
+bool FitPicture(CImageBuffer& picture, SIZE limit)
+{
+    if (!picture.IsValid())
+        return false;
+    if (picture.GetWidth() <= limit.cx && picture.GetHeight() <= limit.cy)
+        return true;
+    return picture.ScaleToFit(limit, kResampleAverage) != FALSE;
+}

@@ -1,0 +1,246 @@
+// Saving and reloading message documents: field-by-field round trips, the outline token
+// stream, the safe save, the profile limit, reduced copies.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "core/APhotoContent.h"
+#include "core/tests/TestSupport.h"
+#include "platform/archive/Archive.h"
+#include "platform/archive/Exceptions.h"
+#include "platform/archive/MemFile.h"
+
+namespace {
+
+CAnoItem TextItem(const std::string& text, RECT r = RECT{10, 10, 100, 60})
+{
+    SYSTEMTIME t{};
+    t.wYear = 2005; t.wMonth = 6; t.wDay = 7; t.wHour = 8; t.wMinute = 9; t.wSecond = 10;
+    CAnoItem item(kAnoKindText, "\u9234\u6728", t, CAnoArea(r, kAnoShapeEllipse));
+    item.SetText(text);
+    return item;
+}
+
+CAPhotoContent FullContent(const TestDir& dir)
+{
+    CAPhotoContent c(90);
+    c.SetIdentifier("VelostraPI");
+    c.SetMainPictureName("\u5bcc\u58eb\u5c71\u306e\u671d");
+    MakeTestPicture(c.GetMainImage(), 160, 120);
+    c.SetProfileBytes(CByteBlob(std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    c.SetProfilePath("/home/u/profile.icc");
+    c.SetProfileCode(17);
+    c.SetReadOnly(1);
+    c.SetImageState(2);
+
+    c.GetEntries().emplace_back(0, TextItem("\u65e5\u672c\u8a9e\u306e\u6ce8\u91c8 caf\u00e9"));
+
+    CAnoItem polygon = TextItem("polygon");
+    CAnoArea area;
+    area.SetPolygon(CAnoPointArray({{20, 20}, {80, 25}, {50, 70}, {22, 60}}));
+    polygon.SetArea(area);
+    polygon.SetColor(RGB(255, 0, 0));
+    c.GetEntries().emplace_back(1, polygon);
+
+    const auto wav = dir / "\u58f0.wav";
+    WriteWhole(wav, MakeTestWave());
+    CAnoItem sound = TextItem("");
+    EXPECT_TRUE(sound.SetSoundFile(wav.string()));
+    c.GetEntries().emplace_back(2, sound);
+
+    CImageBuffer picture;
+    MakeTestPicture(picture, 300, 200);
+    CAnoItem image = TextItem("");
+    EXPECT_TRUE(image.SetImage("/photos/close-up.jpg", picture));
+    c.GetEntries().emplace_back(1, image);
+    c.GetEntries().emplace_back(0, TextItem("last"));
+    return c;
+}
+
+// The decoded stream positioned at the outline's entry count.
+void SkipToOutline(CArchive& ar)
+{
+    for (int i = 0; i < 4; ++i)
+        ar.ReadString();
+    int32_t i32 = 0;
+    float f = 0;
+    ar >> i32 >> i32 >> i32 >> i32 >> f >> f >> i32 >> i32;
+    ar.ReadString();
+    int32_t count = 0;
+    ar >> count;
+    ar.ReadBytes(static_cast<ULONGLONG>(std::max(count, 0)));
+}
+
+} // namespace
+
+TEST(APhotoContentTest, SaveAndReloadEqualFieldByField)
+{
+    TestDir dir;
+    const CAPhotoContent saved = FullContent(dir);
+    const auto path = dir / "doc.pvx";
+    saved.SaveToFile(path.string());
+
+    const std::vector<uint8_t> bytes = ReadWhole(path);
+    EXPECT_FALSE(pvx::IsPlainBlock(bytes)); // written scrambled
+
+    CAPhotoContent loaded;
+    loaded.LoadFromBytes(bytes);
+    EXPECT_EQ(loaded.GetVersion(), "1.51");
+    EXPECT_EQ(loaded.GetMainPictureName(), saved.GetMainPictureName());
+    EXPECT_EQ(loaded.GetMainImage().GetSize(), saved.GetMainImage().GetSize());
+    EXPECT_EQ(loaded.GetLoadedDescription().width, 160);
+    EXPECT_EQ(loaded.GetLoadedDescription().imageType, kImageTypeBgr24);
+    EXPECT_EQ(loaded.GetProfileBytes(), saved.GetProfileBytes());
+    EXPECT_EQ(loaded.GetProfilePath(), saved.GetProfilePath());
+    EXPECT_EQ(loaded.GetProfileCode(), 17);
+    EXPECT_EQ(loaded.GetReadOnly(), 1);
+    EXPECT_EQ(loaded.GetImageState(), 2);
+    ASSERT_EQ(loaded.GetEntries().size(), saved.GetEntries().size());
+    for (size_t i = 0; i < saved.GetEntries().size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(loaded.GetEntries()[i].GetLevel(), saved.GetEntries()[i].GetLevel());
+        EXPECT_TRUE(loaded.GetEntries()[i].GetItem().Equals(saved.GetEntries()[i].GetItem()));
+    }
+    EXPECT_EQ(loaded.GetEntries()[2].GetItem().GetText(), "\u58f0");
+    EXPECT_EQ(loaded.GetEntries()[3].GetItem().GetText(), "close-up");
+
+    // The same stream unscrambled loads the same.
+    std::vector<uint8_t> plain = bytes;
+    pvx::ApplyTable(pvx::kDecodeTable, plain);
+    CAPhotoContent fromPlain;
+    fromPlain.LoadFromBytes(plain);
+    EXPECT_EQ(fromPlain.GetEntries().size(), saved.GetEntries().size());
+    EXPECT_EQ(fromPlain.GetProfilePath(), saved.GetProfilePath());
+}
+
+TEST(APhotoContentTest, OutlineTokens)
+{
+    struct Case {
+        std::vector<int> levels;
+        std::vector<int32_t> tokens;
+        std::vector<int> reloaded;
+    };
+    const Case cases[] = {
+        {{0, 1, 1, 0}, {3, 1, 3, 3, 2, 3}, {0, 1, 1, 0}},
+        {{0, 2}, {3, 1, 3}, {0, 1}},
+        {{0, 1, 2, 0}, {3, 1, 3, 1, 3, 2, 2, 3}, {0, 1, 2, 0}},
+    };
+    for (const Case& c : cases) {
+        CAPhotoContent content;
+        for (int level : c.levels)
+            content.GetEntries().emplace_back(level, TextItem("t"));
+        std::vector<uint8_t> bytes = content.BuildFileBytes();
+        pvx::ApplyTable(pvx::kDecodeTable, bytes);
+        CMemFile mem{std::span<const BYTE>(bytes)};
+        CArchive ar(&mem, CArchive::load);
+        SkipToOutline(ar);
+        int32_t count = 0;
+        ar >> count;
+        EXPECT_EQ(count, int32_t(c.levels.size()));
+        std::vector<int32_t> tokens;
+        for (int32_t read = 0; read < count;) {
+            int32_t token = 0;
+            ar >> token;
+            tokens.push_back(token);
+            if (token == 3) {
+                CAnoItem item;
+                item.Serialize(1.51, ar);
+                ++read;
+            }
+        }
+        EXPECT_EQ(tokens, c.tokens);
+
+        CAPhotoContent back;
+        back.LoadFromBytes(content.BuildFileBytes());
+        std::vector<int> levels;
+        for (const CAnoEntry& e : back.GetEntries())
+            levels.push_back(e.GetLevel());
+        EXPECT_EQ(levels, c.reloaded);
+    }
+}
+
+TEST(APhotoContentTest, FailedSaveKeepsTheOldFile)
+{
+    TestDir dir;
+    const auto path = dir / "keep.pvx";
+    CAPhotoContent good;
+    good.GetEntries().emplace_back(0, TextItem("old"));
+    good.SaveToFile(path.string());
+    const std::vector<uint8_t> before = ReadWhole(path);
+
+    // A picture the document's JPEG form cannot hold must fail the save.
+    CAPhotoContent bad;
+    ASSERT_TRUE(bad.GetMainImage().Create(kStorageHeap, SIZE{8, 8}, kImageTypeCmyk32, 1));
+    EXPECT_THROW(bad.SaveToFile(path.string()), CException);
+    EXPECT_EQ(ReadWhole(path), before);
+    CMemFile mem;
+    EXPECT_FALSE(bad.Save(mem));
+    EXPECT_EQ(mem.GetLength(), 0u);
+
+    // A folder that can't be written to fails too, and leaves nothing behind.
+    if (geteuid() != 0) {
+        chmod(dir.Path().c_str(), 0500);
+        EXPECT_THROW(good.SaveToFile((dir / "new.pvx").string()), CException);
+        chmod(dir.Path().c_str(), 0700);
+    }
+    EXPECT_THROW(good.SaveToFile((dir / "missing" / "x.pvx").string()), CException);
+}
+
+TEST(APhotoContentTest, OverLimitProfileIsStoredEmptyAndTheTailSurvives)
+{
+    CAPhotoContent c;
+    c.SetProfileBytes(CByteBlob(std::vector<uint8_t>(CByteBlob::kMaxLoadLength + 1, 9)));
+    c.SetProfilePath("/p.icc");
+    c.SetProfileCode(5);
+    c.SetReadOnly(1);
+    c.SetImageState(2);
+    CAPhotoContent back;
+    back.LoadFromBytes(c.BuildFileBytes());
+    EXPECT_FALSE(back.GetProfileBytes().IsSet());
+    EXPECT_EQ(back.GetProfilePath(), "/p.icc");
+    EXPECT_EQ(back.GetProfileCode(), 5);
+    EXPECT_EQ(back.GetReadOnly(), 1);
+    EXPECT_EQ(back.GetImageState(), 2);
+}
+
+TEST(APhotoContentTest, CopyAndReducedCopy)
+{
+    TestDir dir;
+    CAPhotoContent c = FullContent(dir);
+    MakeTestPicture(c.GetMainImage(), 2048, 1536, kStorageMapping);
+    c.GetEntries()[0].GetItem().SetArea(CAnoArea(RECT{100, 200, 101, 400}, kAnoShapeRect));
+
+    CAPhotoContent copy(c);
+    EXPECT_EQ(copy.GetIdentifier(), "");
+    EXPECT_EQ(copy.GetProfilePath(), "");
+    EXPECT_EQ(copy.GetProfileCode(), 0);
+    EXPECT_EQ(copy.GetProfileBytes(), c.GetProfileBytes());
+    EXPECT_EQ(copy.GetReadOnly(), 1);
+
+    copy.MakeReducedCopy();
+    EXPECT_EQ(copy.GetMainImage().GetSize(), (SIZE{1024, 768}));
+    EXPECT_EQ(copy.GetEntries()[0].GetItem().GetArea().GetRect(), (RECT{50, 100, 52, 200}));
+    const CAnoItem& image = copy.GetEntries()[3].GetItem();
+    EXPECT_EQ(image.GetText(), "close-up"); // the name survives the new picture
+    CImageBuffer picture;
+    ASSERT_TRUE(image.GetImage(picture));
+    EXPECT_EQ(picture.GetSize(), (SIZE{300, 200})); // already inside 640 x 480
+    // The original is untouched.
+    EXPECT_EQ(c.GetMainImage().GetWidth(), 2048);
+
+    // Without a main image nothing is rescaled.
+    CAPhotoContent empty;
+    empty.GetEntries().emplace_back(0, TextItem("x", RECT{1, 2, 3, 4}));
+    empty.MakeReducedCopy();
+    EXPECT_EQ(empty.GetEntries()[0].GetItem().GetArea().GetRect(), (RECT{1, 2, 3, 4}));
+}
+
+TEST(APhotoContentTest, RemoveChildEntries)
+{
+    CAPhotoContent c;
+    for (int level : {0, 1, 2, 0, 1})
+        c.GetEntries().emplace_back(level, TextItem(std::to_string(level)));
+    c.RemoveChildEntries();
+    ASSERT_EQ(c.GetEntries().size(), 2u);
+    EXPECT_EQ(c.GetEntries()[1].GetLevel(), 0);
+}
