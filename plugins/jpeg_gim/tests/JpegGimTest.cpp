@@ -111,6 +111,7 @@ TEST_F(JpegGimTest, DecodesLikeDjpeg)
         {"progressive.jpg", "cjpeg -progressive -quality 75"},
         {"restart.jpg", "cjpeg -restart 1 -quality 85"},
         {"sampled.jpg", "cjpeg -sample 1x1 -optimize"},
+        {"arithmetic.jpg", "cjpeg -arithmetic"},
     };
     for (const auto& c : cases) {
         const std::string jpeg = scratch / c.name;
