@@ -1,0 +1,190 @@
+#include "platform/gui/Dialog.h"
+
+#include "platform/gui/Resources.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cstring>
+
+namespace {
+
+// Base units of the classic dialog font at 96 dots per inch.
+constexpr int kBaseX = 6;
+constexpr int kBaseY = 13;
+
+QString FromUtf8(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+bool Is(const char* kind, const char* name)
+{
+    return kind && std::strcmp(kind, name) == 0;
+}
+
+} // namespace
+
+CDialog::CDialog(UINT templateId, QWidget* parent) : CWndImpl<QDialog>(parent), m_templateId(templateId)
+{
+    AddCommand(IDOK, [this] { OnOK(); });
+    AddCommand(IDCANCEL, [this] { OnCancel(); });
+    if (templateId != 0) {
+        if (const DialogResource* r = FindDialogResource(templateId))
+            BuildFromTemplate(*r);
+    }
+}
+
+QRect CDialog::MapDialogRect(int x, int y, int cx, int cy)
+{
+    return QRect(x * kBaseX / 4, y * kBaseY / 8, cx * kBaseX / 4, cy * kBaseY / 8);
+}
+
+void CDialog::BuildFromTemplate(const DialogResource& r)
+{
+    setWindowTitle(QString::fromUtf8(r.caption ? r.caption : ""));
+    setFixedSize(MapDialogRect(0, 0, r.cx, r.cy).size());
+    for (const DialogItemResource& item : r.items) {
+        const QString text = QString::fromUtf8(item.text ? item.text : "");
+        QWidget* w = nullptr;
+        if (Is(item.kind, "button") || Is(item.kind, "defbutton")) {
+            auto* b = new QPushButton(text, this);
+            b->setAutoDefault(false);
+            b->setDefault(Is(item.kind, "defbutton"));
+            w = b;
+        } else if (Is(item.kind, "check")) {
+            w = new QCheckBox(text, this);
+        } else if (Is(item.kind, "radio")) {
+            auto* b = new QRadioButton(text, this);
+            b->setAutoExclusive(false); // groups are the dialog's business, as on the platform
+            w = b;
+        } else if (Is(item.kind, "static")) {
+            w = new QLabel(text, this);
+        } else if (Is(item.kind, "edit")) {
+            if (item.style & ES_MULTILINE) {
+                auto* e = new QPlainTextEdit(text, this);
+                e->setReadOnly(item.style & ES_READONLY);
+                w = e;
+            } else {
+                auto* e = new QLineEdit(text, this);
+                e->setReadOnly(item.style & ES_READONLY);
+                w = e;
+            }
+        } else if (Is(item.kind, "group")) {
+            w = new QGroupBox(text, this);
+        } else if (Is(item.kind, "progress")) {
+            w = new QProgressBar(this);
+        } else {
+            w = new QWidget(this); // "frame" and "custom": placeholders the dialog fills
+        }
+        CWndBase::SetControlId(w, item.id);
+        CWndBase::SetStyleWord(w, item.style);
+        w->setGeometry(MapDialogRect(item.x, item.y, item.cx, item.cy));
+        if (item.style & WS_DISABLED)
+            w->setEnabled(false);
+        if (item.style != 0 && !(item.style & WS_VISIBLE))
+            w->setVisible(false);
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            const UINT id = item.id;
+            QObject::connect(button, &QAbstractButton::clicked, this, [this, id, button] {
+                SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+            });
+        }
+    }
+}
+
+void CDialog::InitOnce()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    OnInitDialog();
+}
+
+int CDialog::DoModal()
+{
+    m_result = 0;
+    InitOnce();
+    const int code = exec();
+    // A dialog closed by the window system without EndDialog counts as cancelled.
+    return m_result != 0 ? m_result : (code > 0 ? code : IDCANCEL);
+}
+
+bool CDialog::Create()
+{
+    InitOnce();
+    show();
+    return true;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_result = result;
+    done(result);
+}
+
+void CDialog::showEvent(QShowEvent* event)
+{
+    InitOnce();
+    QDialog::showEvent(event);
+}
+
+void CDialog::SetDlgItemText(UINT id, std::string_view text)
+{
+    QWidget* w = GetDlgItem(id);
+    const QString s = FromUtf8(text);
+    if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(s);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(s);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(s);
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        p->setPlainText(s);
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        g->setTitle(s);
+    else if (w)
+        w->setWindowTitle(s);
+}
+
+std::string CDialog::GetDlgItemText(UINT id) const
+{
+    QWidget* w = GetDlgItem(id);
+    QString s;
+    if (auto* l = qobject_cast<QLabel*>(w))
+        s = l->text();
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        s = b->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        s = e->text();
+    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
+        s = p->toPlainText();
+    else if (auto* g = qobject_cast<QGroupBox*>(w))
+        s = g->title();
+    return s.toStdString();
+}
+
+void CDialog::EnableDlgItem(UINT id, bool enable)
+{
+    if (QWidget* w = GetDlgItem(id))
+        w->setEnabled(enable);
+}
+
+void CDialog::CheckDlgButton(UINT id, bool check)
+{
+    if (auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id))) {
+        b->setCheckable(true);
+        b->setChecked(check);
+    }
+}
+
+bool CDialog::IsDlgButtonChecked(UINT id) const
+{
+    auto* b = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    return b && b->isChecked();
+}

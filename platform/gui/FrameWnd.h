@@ -1,0 +1,79 @@
+// The main window of a document over QMainWindow: menu bar, toolbars and status panes
+// built from resources with one action per command id, accelerators, and the command
+// routing active view -> its document -> the template -> this frame -> the application.
+// Menus are brought up to date when they open; toolbars and status panes on a short timer.
+#pragma once
+
+#include "platform/gui/AccelTable.h"
+#include "platform/gui/WndBase.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <map>
+#include <string>
+#include <vector>
+
+class CDocument;
+class CView;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+class QTimer;
+
+class CFrameWnd : public CWndImpl<QMainWindow> {
+public:
+    explicit CFrameWnd(QWidget* parent = nullptr);
+    ~CFrameWnd() override;
+
+    CView* GetActiveView() const;
+    void SetActiveView(CView* view);
+    CDocument* GetActiveDocument() const;
+
+    // The action of a command id, made on first use; menus and toolbars share it.
+    QAction* GetCommandAction(UINT id);
+    // Replaces the menu bar with the menu resource; false when it does not exist.
+    bool LoadMenu(UINT menuId);
+    bool LoadAccelTable(UINT accelId) { return m_accel.Load(this, accelId); }
+    const CAccelTable& GetAccelTable() const { return m_accel; }
+    // A toolbar from a strip of images (magenta transparent), one per button id in order;
+    // ID_SEPARATOR makes a gap that takes no image.
+    QToolBar* CreateToolBar(UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
+                            const std::vector<UINT>& buttons);
+    // Status panes with command ids (their enable handlers give the text); width 0 stretches.
+    void CreateStatusPanes(const std::vector<std::pair<UINT, int>>& panes);
+    QLabel* GetStatusPane(int index) const;
+    void SetMessageText(const std::string& text);
+
+    // The title shown: the frame title, or "document - frame title" when the document is
+    // added to it.
+    void SetFrameTitle(std::string title) { m_title = std::move(title); OnUpdateFrameTitle(); }
+    void SetAddToTitle(bool add) { m_addToTitle = add; OnUpdateFrameTitle(); }
+    virtual void OnUpdateFrameTitle();
+
+    // Brings every toolbar action and status pane up to date (the timer calls it).
+    void UpdateControlBars();
+    // Brings the actions of one menu up to date (called when it is about to show).
+    void UpdateMenu(QMenu* menu);
+
+    bool OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Asked before the frame closes; the default asks the active document.
+    virtual bool CanClose();
+
+private:
+    void UpdateAction(UINT id, QAction* action);
+    void UpdateActions(const QList<QAction*>& actions);
+
+    CView* m_activeView = nullptr;
+    std::map<UINT, QAction*> m_actions;
+    std::vector<QToolBar*> m_toolbars;
+    std::vector<std::pair<UINT, QLabel*>> m_statusPanes;
+    CAccelTable m_accel;
+    QTimer* m_idleTimer = nullptr;
+    std::string m_title;
+    bool m_addToTitle = true;
+};

@@ -1,0 +1,26 @@
+#include "platform/gui/FrameworkStrings.h"
+
+#include "platform/gui/Resources.h"
+
+namespace {
+
+const StringResource kStrings[] = {
+    {AFX_IDS_UNTITLED, "無題"},
+    {AFX_IDP_ASK_TO_SAVE, "%s への変更を保存しますか?"},
+    {AFX_IDP_FAILED_TO_SAVE_DOC, "ドキュメントを保存できませんでした。"},
+    {AFX_IDP_FAILED_TO_OPEN_DOC, "ドキュメントを開けませんでした。"},
+};
+
+const ResourceModule kModule{kStrings, {}, {}, {}, {}};
+
+} // namespace
+
+void RegisterFrameworkStrings()
+{
+    // Registered before the program's own module, which is searched first.
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    RegisterResourceModule(&kModule);
+}

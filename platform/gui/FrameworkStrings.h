@@ -1,0 +1,12 @@
+// The framework's own texts (untitled document, save question), registered with the
+// program's resources so a program may override them.
+#pragma once
+
+#include "platform/system/WinTypes.h"
+
+constexpr UINT AFX_IDS_UNTITLED = 0xE001;
+constexpr UINT AFX_IDP_ASK_TO_SAVE = 0xF002;
+constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 0xF003;
+constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 0xF004;
+
+void RegisterFrameworkStrings();

@@ -1,0 +1,134 @@
+#include "platform/gui/Printing.h"
+
+#include "platform/gui/View.h"
+
+#include <QPageLayout>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <utility>
+
+namespace {
+
+PrinterFactory& Factory()
+{
+    static PrinterFactory factory;
+    return factory;
+}
+
+} // namespace
+
+PrinterFactory SetPrinterFactory(PrinterFactory factory)
+{
+    return std::exchange(Factory(), std::move(factory));
+}
+
+std::unique_ptr<QPrinter> CreatePrinter(bool askUser)
+{
+    if (Factory())
+        return Factory()(askUser);
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (askUser) {
+        QPrintDialog dialog(printer.get());
+        if (dialog.exec() != QDialog::Accepted)
+            return nullptr;
+    }
+    return printer;
+}
+
+CPrintDC::CPrintDC(QPrinter* printer) : CDC(static_cast<QPaintDevice*>(printer)), m_printer(printer)
+{
+    SetPrinting(true);
+}
+
+int CPrintDC::GetDeviceCaps(int index) const
+{
+    if (!m_printer)
+        return 0;
+    const int dpiX = m_printer->resolution();
+    const int dpiY = m_printer->resolution();
+    const QRectF paper = m_printer->paperRect(QPrinter::DevicePixel);
+    const QRectF page = m_printer->pageRect(QPrinter::DevicePixel);
+    switch (index) {
+    case LOGPIXELSX: return dpiX;
+    case LOGPIXELSY: return dpiY;
+    case PHYSICALWIDTH: return static_cast<int>(paper.width());
+    case PHYSICALHEIGHT: return static_cast<int>(paper.height());
+    case PHYSICALOFFSETX: return static_cast<int>(page.left() - paper.left());
+    case PHYSICALOFFSETY: return static_cast<int>(page.top() - paper.top());
+    default: return CDC::GetDeviceCaps(index);
+    }
+}
+
+bool CPrintDC::NewPage()
+{
+    return m_printer && m_printer->newPage();
+}
+
+CMetaFileDC::CMetaFileDC(const std::string& path, SIZE pageSizeDevice, int dpi)
+    : m_writer(std::make_unique<QPdfWriter>(QString::fromStdString(path)))
+{
+    const int resolution = dpi > 0 ? dpi : 96;
+    m_writer->setResolution(resolution);
+    const QSizeF sizeMm(pageSizeDevice.cx * 25.4 / resolution, pageSizeDevice.cy * 25.4 / resolution);
+    m_writer->setPageSize(QPageSize(sizeMm, QPageSize::Millimeter));
+    m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    AttachPainter(new QPainter(m_writer.get()), true);
+}
+
+CMetaFileDC::~CMetaFileDC()
+{
+    Close();
+}
+
+bool CMetaFileDC::Close()
+{
+    if (m_closed)
+        return true;
+    m_closed = true;
+    const bool ok = GetPainter() && GetPainter()->isActive();
+    DetachPainter();
+    return ok;
+}
+
+bool PrintViewTo(CView* view, QPrinter* printer, CPrintInfo* info)
+{
+    if (!view || !printer || !info)
+        return false;
+    CPrintDC dc(printer);
+    if (!dc.IsValid())
+        return false;
+    view->OnBeginPrinting(&dc, info);
+    const UINT first = std::max(info->m_nFromPage, info->GetMinPage());
+    const UINT last = std::min(info->m_nToPage, info->GetMaxPage());
+    bool printed = false;
+    for (UINT page = first; page <= last; ++page) {
+        info->m_nCurPage = page;
+        // With an unknown page count only the first page prints unless the view says more.
+        info->m_bContinuePrinting = info->GetMaxPage() != 0xFFFF || page == 1;
+        view->OnPrepareDC(&dc, info);
+        if (!info->m_bContinuePrinting)
+            break;
+        if (printed && !dc.NewPage())
+            break;
+        info->m_rectDraw = RECT{0, 0, dc.GetDeviceCaps(HORZRES), dc.GetDeviceCaps(VERTRES)};
+        view->OnPrint(&dc, info);
+        printed = true;
+        if (page == 0xFFFF)
+            break;
+    }
+    view->OnEndPrinting(&dc, info);
+    return printed;
+}
+
+bool PrintView(CView* view, bool direct)
+{
+    if (!view)
+        return false;
+    CPrintInfo info;
+    if (!view->OnPreparePrinting(&info))
+        return false;
+    std::unique_ptr<QPrinter> printer = CreatePrinter(!direct);
+    if (!printer)
+        return false;
+    return PrintViewTo(view, printer.get(), &info);
+}

@@ -1,0 +1,117 @@
+#include "platform/gui/WinApp.h"
+
+#include "platform/gui/CommandIds.h"
+#include "platform/gui/DocTemplate.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/FrameworkStrings.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
+#include "platform/system/ScreenArea.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+// The whole desktop (all screens), as the settings' on-screen test expects.
+bool QtScreenArea(RECT* area)
+{
+    if (!qApp)
+        return false;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    const QRect r = screen->virtualGeometry();
+    if (r.isEmpty())
+        return false;
+    if (area)
+        *area = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return true;
+}
+
+} // namespace
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+
+CWinApp::CWinApp(std::string appName, const ResourceModule* resources)
+    : m_appName(std::move(appName)), m_resources(resources)
+{
+    g_app = this;
+    RegisterFrameworkStrings();
+    if (m_resources)
+        RegisterResourceModule(m_resources);
+    SetMessageBoxCaption(m_appName);
+    SetScreenAreaProvider(&QtScreenArea);
+    AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    AddCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+}
+
+CWinApp::~CWinApp()
+{
+    for (auto& t : m_templates)
+        t->CloseAllDocuments();
+    m_templates.clear();
+    SetScreenAreaProvider(nullptr);
+    if (m_resources)
+        UnregisterResourceModule(m_resources);
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+void CWinApp::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate)
+{
+    if (docTemplate)
+        m_templates.push_back(std::move(docTemplate));
+}
+
+CDocTemplate* CWinApp::GetFirstDocTemplate() const
+{
+    return m_templates.empty() ? nullptr : m_templates.front().get();
+}
+
+QWidget* CWinApp::GetMainWnd() const
+{
+    if (m_mainWnd)
+        return m_mainWnd;
+    CDocTemplate* t = GetFirstDocTemplate();
+    return t ? t->GetFrame() : nullptr;
+}
+
+int CWinApp::Run()
+{
+    const int code = QApplication::exec();
+    const int exitCode = ExitInstance();
+    return code != 0 ? code : exitCode;
+}
+
+void CWinApp::OnFileNew()
+{
+    if (CDocTemplate* t = GetFirstDocTemplate())
+        t->OpenDocumentFile(std::string());
+}
+
+void CWinApp::OnFileOpen()
+{
+    CDocTemplate* t = GetFirstDocTemplate();
+    if (!t)
+        return;
+    FileDialogRequest request{GetMainWnd(), false, std::string(), t->GetDocString(CDocTemplate::filterName), std::string()};
+    if (std::optional<std::string> path = AskFilePath(request))
+        t->OpenDocumentFile(*path);
+}
+
+void CWinApp::OnAppExit()
+{
+    if (QWidget* main = GetMainWnd())
+        main->close();
+    else
+        QApplication::quit();
+}

@@ -1,0 +1,51 @@
+// The application object over QApplication: one per program, the last stop of the command
+// routing, owner of the document templates and the main window. It installs the screen
+// area the settings test windows against and registers the program's resources.
+#pragma once
+
+#include "platform/gui/CmdTarget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDocTemplate;
+class CFrameWnd;
+class QWidget;
+struct ResourceModule;
+
+class CWinApp : public CCmdTarget {
+public:
+    explicit CWinApp(std::string appName, const ResourceModule* resources = nullptr);
+    ~CWinApp() override;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    const std::string& GetAppName() const { return m_appName; }
+    // Takes ownership of the template.
+    void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
+    CDocTemplate* GetFirstDocTemplate() const;
+
+    QWidget* GetMainWnd() const;
+    void SetMainWnd(QWidget* window) { m_mainWnd = window; }
+
+    // Start-up after the QApplication exists; false ends the program.
+    virtual bool InitInstance() { return true; }
+    // Runs the event loop; returns the exit code.
+    virtual int Run();
+    virtual int ExitInstance() { return 0; }
+
+    // Standard commands: new, open (asks for a file), exit (closes the main window).
+    void OnFileNew();
+    void OnFileOpen();
+    void OnAppExit();
+
+private:
+    std::string m_appName;
+    const ResourceModule* m_resources;
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    QWidget* m_mainWnd = nullptr;
+};
+
+// The program's application object (null before it exists).
+CWinApp* AfxGetApp();

@@ -1,0 +1,152 @@
+// Dialogs built from templates end with the platform's codes; message boxes by string id;
+// worker jobs.
+#include "platform/gui/Dialog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/WorkerJob.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr UINT kDialogId = 913;
+const DialogItemResource kItems[] = {
+    {2043, "static", "画像読み込み中．．．", 7, 7, 150, 10, WS_VISIBLE},
+    {2228, "progress", "", 7, 20, 150, 10, WS_VISIBLE},
+    {IDOK, "defbutton", "OK", 40, 40, 50, 14, WS_VISIBLE | WS_TABSTOP},
+    {IDCANCEL, "button", "キャンセル", 100, 40, 50, 14, WS_VISIBLE | WS_TABSTOP},
+    {1500, "group", "枠", 0, 0, 10, 10, WS_CHILD | BS_GROUPBOX}, // not visible
+};
+const DialogResource kDialogs[] = {{kDialogId, "進行状況", 164, 60, WS_CAPTION | WS_SYSMENU, kItems}};
+const StringResource kStrings[] = {{6127, "画像 \"%s\" を開いています..."}};
+const ResourceModule kModule{kStrings, {}, {}, {}, kDialogs};
+
+struct Registered {
+    Registered() { RegisterResourceModule(&kModule); }
+    ~Registered() { UnregisterResourceModule(&kModule); }
+};
+
+// Runs the action once the modal loop is running.
+int RunModal(CDialog& dialog, std::function<void()> action)
+{
+    QTimer::singleShot(0, &dialog, std::move(action));
+    return dialog.DoModal();
+}
+
+TEST(Dialog, ModalLoopEndsWithOkOneAndCancelTwo)
+{
+    Registered resources;
+    struct Case {
+        const char* name;
+        std::function<void(CDialog&)> act;
+        int expected;
+    };
+    const Case cases[] = {
+        {"OK button", [](CDialog& d) { qobject_cast<QPushButton*>(d.GetDlgItem(IDOK))->click(); }, IDOK},
+        {"Cancel button", [](CDialog& d) { qobject_cast<QPushButton*>(d.GetDlgItem(IDCANCEL))->click(); }, IDCANCEL},
+        {"Enter presses the default button", [](CDialog& d) {
+             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+             QApplication::sendEvent(&d, &enter);
+         }, IDOK},
+        {"Escape", [](CDialog& d) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(&d, &esc);
+         }, IDCANCEL},
+        {"close box", [](CDialog& d) { d.close(); }, IDCANCEL},
+        {"posted IDOK", [](CDialog& d) { d.PostMessage(WM_COMMAND, IDOK, 0); }, IDOK},
+        {"EndDialog with another code", [](CDialog& d) { d.EndDialog(IDRETRY); }, IDRETRY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDialog dialog(kDialogId);
+        EXPECT_EQ(RunModal(dialog, [&] { c.act(dialog); }), c.expected);
+    }
+}
+
+TEST(Dialog, TemplateControlsCarryIdsStylesAndTexts)
+{
+    Registered resources;
+    CDialog dialog(kDialogId);
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "進行状況");
+    EXPECT_EQ(dialog.GetDlgItemText(2043), "画像読み込み中．．．");
+    dialog.SetDlgItemText(2043, "データを処理中です");
+    EXPECT_EQ(qobject_cast<QLabel*>(dialog.GetDlgItem(2043))->text().toStdString(), "データを処理中です");
+    EXPECT_EQ(CWndBase::GetStyleWord(dialog.GetDlgItem(1500)), WS_CHILD | BS_GROUPBOX);
+    EXPECT_TRUE(dialog.GetDlgItem(1500)->isHidden());
+    EXPECT_EQ(dialog.GetDlgItem(9999), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(IDCANCEL)->geometry(), CDialog::MapDialogRect(100, 40, 50, 14));
+}
+
+// Cancel that waits for the job instead of closing: the progress dialogs' rule.
+class JobDialog : public CDialog {
+public:
+    CWorkerJob job;
+    int cancelPresses = 0;
+    explicit JobDialog(CWorkerJob::Job work) : CDialog(kDialogId), job(std::move(work)) {}
+    void OnCancel() override
+    {
+        ++cancelPresses;
+        job.Cancel();
+    }
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        CDialog::showEvent(e);
+        job.Start();
+        auto* poll = new QTimer(this);
+        QObject::connect(poll, &QTimer::timeout, this, [this] {
+            if (job.IsDone())
+                EndDialog(job.IsCancelled() ? IDCANCEL : IDOK);
+        });
+        poll->start(5);
+    }
+};
+
+TEST(Dialog, WorkerJobRunsWhileShownAndEndsOnlyWhenDone)
+{
+    Registered resources;
+    JobDialog dialog([](CWorkerJob& job) {
+        while (!job.IsCancelled())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        job.SetProgress(1, 1);
+    });
+    QLabel* message = qobject_cast<QLabel*>(dialog.GetDlgItem(2043));
+    const int result = RunModal(dialog, [&] {
+        dialog.close(); // the close box runs Cancel; the dialog stays until the job is done
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &esc);
+        CWorkerJob::PostToUi(message, [message] { message->setText("x"); });
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(dialog.cancelPresses, 2);
+    EXPECT_TRUE(dialog.job.IsDone());
+    EXPECT_EQ(dialog.job.GetPosition(), 1);
+}
+
+TEST(MessageBox, TextComesFromTheStringTableThroughTheService)
+{
+    Registered resources;
+    std::string shown;
+    UINT type = 0;
+    auto previous = SetMessageBoxService([&](const MessageBoxRequest& r) {
+        shown = r.text;
+        type = r.type;
+        return IDNO;
+    });
+    EXPECT_EQ(AfxMessageBox(6127, MB_YESNO | MB_ICONQUESTION, "a.jpg"), IDNO);
+    EXPECT_EQ(shown, "画像 \"a.jpg\" を開いています...");
+    EXPECT_EQ(type, MB_YESNO | MB_ICONQUESTION);
+    int fromWorker = -1;
+    std::thread([&] { fromWorker = AfxMessageBox("x"); }).join();
+    EXPECT_EQ(fromWorker, 0); // never from a worker thread
+    SetMessageBoxService(previous);
+}
+
+} // namespace

@@ -1,0 +1,148 @@
+// A view printed to PDF through the printer service, read back with poppler's tools; a view
+// painting Japanese text on screen.
+#include "platform/gui/Printing.h"
+#include "platform/gui/View.h"
+
+#include <QImage>
+#include <QPdfWriter>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+
+namespace {
+
+class PageView : public CView {
+public:
+    int pagesPrinted = 0;
+    int dpiSeen = 0;
+    bool OnPreparePrinting(CPrintInfo* info) override
+    {
+        info->SetMaxPage(2);
+        return true;
+    }
+    void OnPrint(CDC* dc, CPrintInfo* info) override
+    {
+        ++pagesPrinted;
+        dpiSeen = dc->GetDeviceCaps(LOGPIXELSY);
+        // A 12-point font sized from the device's resolution, as the page routines do.
+        CFont font;
+        font.CreateFont(-12 * dpiSeen / 72, FW_NORMAL, "ＭＳ ゴシック");
+        CFont* old = dc->SelectObject(&font);
+        dc->SetBkMode(TRANSPARENT);
+        const std::string text = "注釈ページ " + std::to_string(info->m_nCurPage);
+        dc->TextOut(info->m_rectDraw.right / 10, info->m_rectDraw.bottom / 10, text);
+        dc->SelectObject(old);
+    }
+    void OnDraw(CDC* dc) override
+    {
+        CFont font;
+        font.CreateFont(-20, FW_NORMAL, "ＭＳ ゴシック");
+        dc->SelectObject(&font);
+        dc->SetBkMode(TRANSPARENT);
+        dc->TextOut(2, 2, "画像");
+    }
+};
+
+std::string RunTool(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+int PdfPages(const std::string& pdf)
+{
+    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        std::string pattern = std::filesystem::temp_directory_path().string() + "/pvx-print-XXXXXX";
+        path = mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(Printing, PagesPrintedToPdfReadBackWithTheirText)
+{
+    TempDir dir;
+    const std::string pdf = dir.path + "/out.pdf";
+    auto previous = SetPrinterFactory([&](bool) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        printer->setResolution(600);
+        return printer;
+    });
+    PageView view;
+    ASSERT_TRUE(view.OnFilePrint(true));
+    SetPrinterFactory(previous);
+    EXPECT_EQ(view.pagesPrinted, 2);
+    EXPECT_EQ(view.dpiSeen, 600);
+
+    const std::string text = RunTool("pdftotext -enc UTF-8 '" + pdf + "' -");
+    EXPECT_NE(text.find("注釈ページ 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("注釈ページ 2"), std::string::npos) << text;
+    EXPECT_EQ(PdfPages(pdf), 2);
+    // The glyphs are 12 points high on paper, whatever the device resolution.
+    const std::string bbox = RunTool("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+    const size_t word = bbox.find("yMin=\"");
+    ASSERT_NE(word, std::string::npos) << bbox;
+    double yMin = 0, yMax = 0;
+    double xMax = 0;
+    std::sscanf(bbox.c_str() + word, "yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"", &yMin, &xMax, &yMax);
+    EXPECT_NEAR(yMax - yMin, 12.0, 3.0) << bbox.substr(word, 120);
+}
+
+TEST(Printing, SavedPageIsAOnePagePdf)
+{
+    TempDir dir;
+    const std::string pdf = dir.path + "/page.pdf";
+    {
+        CMetaFileDC page(pdf, SIZE{960, 480}, 96);
+        EXPECT_TRUE(page.IsMetaFile());
+        page.TextOut(10, 10, "プリント画面");
+        EXPECT_TRUE(page.Close());
+    }
+    // pdftotext may put a space where the script changes; the words are what count.
+    std::string text = RunTool("pdftotext -enc UTF-8 '" + pdf + "' -");
+    std::erase(text, ' ');
+    EXPECT_NE(text.find("プリント画面"), std::string::npos) << text;
+    EXPECT_EQ(PdfPages(pdf), 1);
+    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("720 x 360 pts"), std::string::npos) << info; // 10 x 5 inches
+}
+
+TEST(ViewPainting, JapaneseTextIsDrawnOnScreen)
+{
+    PageView view;
+    view.resize(60, 30);
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage blank = [&] {
+        QImage b(shot.size(), QImage::Format_RGB32);
+        b.fill(view.palette().color(QPalette::Window));
+        return b;
+    }();
+    int drawn = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            drawn += shot.pixel(x, y) != blank.pixel(x, y);
+    EXPECT_GT(drawn, 40);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// VelostraPI's menu bar (menu 129) and accelerator table (129).
+#include "platform/gui/Resources.h"
+#include "resources/VelostraPI/VelostraPIModule.h"
+
+namespace pvx_res_vpi {
+
+const MenuItemResource kMainMenu[] = {
+    {0, 0, "ファイル(&F)"},
+    {1, 57601, "開く...(&O)\tCtrl+O"},
+    {1, 57602, "閉じる(&C)"},
+    {1, 57603, "保存(&S)\tCtrl+S"},
+    {1, 57604, "名前を付けて保存(&A)..."},
+    {1, 0, ""},
+    {1, 300, "コンテンツの保存(&C)..."},
+    {1, 271, "プリント画面の保存(&F)..."},
+    {1, 0, ""},
+    {1, 57609, "印刷...(&P)\tCtrl+P"},
+    {1, 57612, "メール作成(&M)..."},
+    {1, 0, ""},
+    {1, 57665, "アプリケーションの終了(&X)"},
+    {0, 0, "編集(&E)"},
+    {1, 57643, "元に戻す(&U)\tCtrl+Z"},
+    {1, 0, ""},
+    {1, 57635, "切り取り(&T)\tCtrl+X"},
+    {1, 57634, "コピー(&C)\tCtrl+C"},
+    {1, 57637, "貼り付け(&P)\tCtrl+V"},
+    {1, 0, ""},
+    {1, 307, "追加(&A)"},
+    {1, 308, "削除(&D)"},
+    {1, 0, ""},
+    {1, 166, "コメント検索(&F)..."},
+    {1, 202, "フォント(&F)..."},
+    {0, 0, "表示(&V)"},
+    {1, 59392, "ツールバー(&T)"},
+    {1, 59393, "ステータス バー(&S)"},
+    {1, 0, ""},
+    {1, 301, "ズーム(&Z)"},
+    {1, 249, "拡大(&P)"},
+    {1, 250, "縮小(&M)"},
+    {1, 0, ""},
+    {1, 252, "右90°回転(&R)"},
+    {1, 253, "左90°回転(&L)"},
+    {1, 0, ""},
+    {1, 241, "作成日とユーザー名(&D)"},
+    {1, 32811, "音声・画像再生(&P)"},
+    {0, 0, "ツール(&T)"},
+    {1, 258, "矩形(&S)"},
+    {1, 259, "角丸四角形(&R)"},
+    {1, 260, "楕円(&O)"},
+    {1, 261, "フリーハンド(&F)"},
+    {1, 263, "手のひらカーソル(&G)"},
+    {1, 0, ""},
+    {1, 352, "カラーマッチング設定...(&D)"},
+    {0, 0, "ヘルプ(&H)"},
+    {1, 227, "ヘルプ(&H)..."},
+    {1, 57664, "バージョン情報(&A)..."},
+};
+
+const MenuResource kMenus[] = {{129, kMainMenu}};
+
+const AccelResource kMainAccel[] = {
+    {FVIRTKEY | FCONTROL, 'O', 57601},
+    {FVIRTKEY | FCONTROL, 'S', 57603},
+    {FVIRTKEY | FCONTROL, 'P', 57609},
+    {FVIRTKEY | FCONTROL, 'Z', 57643},
+    {FVIRTKEY | FCONTROL, 'X', 57635},
+    {FVIRTKEY | FCONTROL, 'C', 57634},
+    {FVIRTKEY | FCONTROL, 'V', 57637},
+};
+
+const AccelTableResource kAccelTables[] = {{129, kMainAccel}};
+
+std::span<const MenuResource> Menus()
+{
+    return kMenus;
+}
+
+std::span<const AccelTableResource> Accelerators()
+{
+    return kAccelTables;
+}
+
+} // namespace pvx_res_vpi

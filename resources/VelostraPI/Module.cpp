@@ -1,0 +1,25 @@
+// VelostraPI's resource module: the tables and the embedded images.
+#include "resources/VelostraPI/ResourceIds.h"
+#include "resources/VelostraPI/VelostraPIModule.h"
+
+extern const unsigned char kToolbarBitmap[];
+extern const size_t kToolbarBitmap_size;
+
+namespace pvx_res_vpi {
+
+std::span<const ImageResource> Images()
+{
+    static const ImageResource images[] = {
+        {IDB_TOOLBAR, kToolbarBitmap, kToolbarBitmap_size},
+    };
+    return images;
+}
+
+} // namespace pvx_res_vpi
+
+const ResourceModule* VelostraPIResources()
+{
+    static const ResourceModule module{pvx_res_vpi::Strings(), pvx_res_vpi::Menus(), pvx_res_vpi::Accelerators(),
+                                       pvx_res_vpi::Images(), {}};
+    return &module;
+}

@@ -1,0 +1,16 @@
+// Resource ids of VelostraPI, as the system's code numbers them.
+#pragma once
+
+#include "platform/system/WinTypes.h"
+
+struct ResourceModule;
+
+// The document template: document string, menu and accelerator table.
+constexpr UINT IDR_MAINFRAME = 129;
+// The toolbar strip: 13 images of 24 x 24 on magenta.
+constexpr UINT IDB_TOOLBAR = 179;
+constexpr UINT IDS_PRODUCT = 3;
+constexpr UINT IDS_READONLY = 6253;
+
+// The program's resource tables.
+const ResourceModule* VelostraPIResources();

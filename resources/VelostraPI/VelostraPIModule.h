@@ -1,0 +1,11 @@
+// The parts of VelostraPI's resource module, one source file each.
+#pragma once
+
+#include "platform/gui/Resources.h"
+
+namespace pvx_res_vpi {
+std::span<const StringResource> Strings();
+std::span<const MenuResource> Menus();
+std::span<const AccelTableResource> Accelerators();
+std::span<const ImageResource> Images();
+} // namespace pvx_res_vpi
