@@ -1,0 +1,216 @@
+#include "core/app/APhotoApp.h"
+
+#include "core/AppSettings.h"
+#include "core/MailLibrary.h"
+#include "core/app/APhotoDoc.h"
+#include "core/app/ShellFileTypes.h"
+#include "media/ExifDisplay.h"
+#include "media/ImporterHost.h"
+#include "media/ProfileSettings.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/Resources.h"
+#include "platform/system/ProgramPath.h"
+#include "platform/system/SingleInstance.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRecentFileSection = "Recent File List";
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    return text;
+}
+
+} // namespace
+
+CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments)
+    : CWinApp("VelostraPI", resources), m_windows(std::move(windows)), m_arguments(std::move(arguments))
+{
+    AddCommand(ID_EX_OPEN_FILE, [this] { OnExOpenFile(); });
+    AddCommand(ID_FILE_OPEN_IMAGE, [this] { DoFileOpen(false); });
+    AddCommand(ID_ADD_PARENT_IMAGE, [this] { DoFileOpen(true); });
+    AddCommand(ID_PREF_CHANGED, [this] {
+        if (m_photoTemplate && m_photoTemplate->GetFrame())
+            m_photoTemplate->GetFrame()->PostMessage(WM_COMMAND, ID_PREF_UPDATE, 0);
+    });
+}
+
+CAPhotoApp::~CAPhotoApp() = default;
+
+std::pair<std::string, std::string> CAPhotoApp::SplitRegistryKey(const std::string& key)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= key.size()) {
+        const size_t end = std::min(key.find('\\', start), key.size());
+        pieces.push_back(key.substr(start, end - start));
+        start = end + 1;
+    }
+    return {pieces.size() > 1 ? pieces[1] : std::string(), pieces.size() > 2 ? pieces[2] : std::string()};
+}
+
+bool CAPhotoApp::InitInstance()
+{
+    // The profile: the framework's key and name, the recent files, the command line.
+    const auto [registryKey, profileName] = SplitRegistryKey(kAppRegistryKey);
+    SetSettingsFrameworkKey(registryKey, profileName);
+    SetSettingsRoot(HKEY_CURRENT_USER);
+    SetSettingsPath(kAppRegistryKey);
+    LoadRecentFiles();
+    for (const std::string& argument : m_arguments) {
+        if (!argument.empty() && argument[0] != '-') {
+            m_commandLineFile = argument;
+            break;
+        }
+    }
+
+    if (m_instance.CheckOtherInstance(kReaderInstanceName, m_commandLineFile) ==
+        CInstanceHandOver::Start::OtherInstanceRuns)
+        return false;
+    m_instance.SetActivateHandler([this] { BringToFront(); });
+    m_instance.SetCommandHandler([this](uint32_t id) {
+        if (QWidget* main = GetMainWnd())
+            if (auto* frame = dynamic_cast<CFrameWnd*>(main)) {
+                frame->PostMessage(WM_COMMAND, id, 0);
+                return;
+            }
+        if (id == ID_EX_OPEN_FILE)
+            OnExOpenFile();
+    });
+
+    RegisterClipboardFormats();
+
+    auto photo = std::make_unique<CAPhotoDocTemplate>(kDocumentTemplateId, m_windows.frame, m_windows.view);
+    m_photoTemplate = photo.get();
+    AddDocTemplate(std::move(photo));
+    if (m_windows.viewer) {
+        auto viewer = m_windows.viewer();
+        m_photoTemplate->SetViewerTemplate(viewer.get());
+        AddDocTemplate(std::move(viewer));
+    }
+
+    LoadAppSettings();
+    LoadExifItemFlags();
+    RegisterShellFileTypes(GetProgramPath(), LoadSubString(kDocumentTemplateId, CDocTemplate::filterName));
+
+    // A file named on the command line that does not open ends the start.
+    if (!m_photoTemplate->OpenDocumentFile(m_commandLineFile))
+        return false;
+    if (!m_commandLineFile.empty())
+        AddToRecentFileList(m_commandLineFile);
+    SetMainWnd(m_photoTemplate->GetFrame());
+    if (QWidget* main = GetMainWnd())
+        main->show();
+    return true;
+}
+
+int CAPhotoApp::ExitInstance()
+{
+    m_instance.Release();
+    SaveExifItemFlags();
+    SaveAppSettings();
+    SaveRecentFiles();
+    RemoveMailFolders();
+    return CWinApp::ExitInstance();
+}
+
+void CAPhotoApp::AddToRecentFileList(const std::string& path)
+{
+    if (!IsPVXFile(path))
+        return;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    const std::string entry = ec ? path : absolute.lexically_normal().string();
+    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), entry), m_recentFiles.end());
+    m_recentFiles.insert(m_recentFiles.begin(), entry);
+    if (m_recentFiles.size() > kRecentFileCount)
+        m_recentFiles.resize(kRecentFileCount);
+    SaveRecentFiles();
+}
+
+void CAPhotoApp::LoadRecentFiles()
+{
+    m_recentFiles.clear();
+    const std::string key = GetSettingsKey(kRecentFileSection);
+    for (size_t i = 1; i <= kRecentFileCount; ++i) {
+        std::string path;
+        if (RegReadString(HKEY_NONE, key, "File" + std::to_string(i), &path) && !path.empty())
+            m_recentFiles.push_back(path);
+    }
+}
+
+void CAPhotoApp::SaveRecentFiles() const
+{
+    const std::string key = GetSettingsKey(kRecentFileSection);
+    for (size_t i = 0; i < kRecentFileCount; ++i)
+        RegWriteString(HKEY_NONE, key, "File" + std::to_string(i + 1),
+                       i < m_recentFiles.size() ? m_recentFiles[i] : std::string());
+}
+
+void CAPhotoApp::BringToFront()
+{
+    if (QWidget* main = GetMainWnd()) {
+        main->showNormal();
+        main->raise();
+        main->activateWindow();
+    }
+}
+
+void CAPhotoApp::OnExOpenFile()
+{
+    const std::string path = ReadHandedOverFile();
+    if (path.empty() || !m_photoTemplate)
+        return;
+    const bool known = CAPhotoDoc::IsDocumentFile(path) || IsImportableImageFile(path);
+    if (known && !m_photoTemplate->CanCloseDocument())
+        return;
+    // Anything else goes to the template, which reports it as unsupported.
+    if (m_photoTemplate->OpenDocumentFile(path))
+        AddToRecentFileList(path);
+}
+
+std::string CAPhotoApp::MakeOpenFilter(bool addAsParent) const
+{
+    std::vector<std::string> extensions;
+    const std::vector<std::string> excluded = {"MOV", "AVI"};
+    CImporterHost host(MakeImporterPattern().c_str());
+    host.ListExtensions(extensions, &excluded);
+    std::string patterns;
+    std::vector<std::string> seen;
+    auto add = [&](std::string ext) {
+        ext.erase(0, ext.find_first_not_of('.')); // importers name them with or without the dot
+        const std::string upper = Upper(ext);
+        if (upper.empty() || upper == "MOV" || upper == "AVI" || (addAsParent && upper == "PVX") ||
+            std::find(seen.begin(), seen.end(), upper) != seen.end())
+            return;
+        seen.push_back(upper);
+        patterns += (patterns.empty() ? "*." : " *.") + ext;
+    };
+    if (!addAsParent)
+        add("pvx");
+    for (const std::string& ext : extensions)
+        add(ext);
+    return LoadSubString(kDocumentTemplateId, CDocTemplate::filterName) + " (" + patterns + ")";
+}
+
+void CAPhotoApp::DoFileOpen(bool addAsParent)
+{
+    if (!m_photoTemplate)
+        return;
+    const auto path = AskFilePath({GetMainWnd(), false, std::string(), MakeOpenFilter(addAsParent), std::string()});
+    if (!path)
+        return;
+    if (m_photoTemplate->OpenDocumentFileEx(*path, addAsParent) && !addAsParent)
+        AddToRecentFileList(*path);
+}

@@ -1,0 +1,66 @@
+// The authoring program's application object: the registry profile, one running instance
+// (a later start hands its file over and ends), the document templates, the clipboard
+// formats, the preferences, the shell file types, the command line and the recent files
+// (message documents only).
+#pragma once
+
+#include "core/app/APhotoDocTemplate.h"
+#include "core/app/InstanceHandOver.h"
+#include "platform/gui/WinApp.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kAppRegistryKey = "SOFTWARE\\Pelora\\PVPI";
+inline constexpr size_t kRecentFileCount = 4;
+inline constexpr UINT ID_PREF_CHANGED = 310;
+inline constexpr UINT ID_PREF_UPDATE = 189;
+inline constexpr UINT ID_FILE_OPEN_IMAGE = 314;
+inline constexpr UINT ID_ADD_PARENT_IMAGE = 165;
+inline constexpr UINT kDocumentTemplateId = 129;
+
+class CAPhotoApp : public CWinApp {
+public:
+    struct Windows {
+        CDocTemplate::FrameFactory frame; // the annotation frame
+        CDocTemplate::ViewFactory view; // the annotation view
+        std::function<std::unique_ptr<CDocTemplate>()> viewer; // the viewer's template (may be empty)
+    };
+
+    CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments);
+    ~CAPhotoApp() override;
+
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+    CAPhotoDocTemplate* GetPhotoTemplate() const { return m_photoTemplate; }
+    CInstanceHandOver& GetInstance() { return m_instance; }
+
+    // Only message documents enter the list of recent files.
+    void AddToRecentFileList(const std::string& path);
+    const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+
+    // Command 349: opens the file a later start handed over.
+    void OnExOpenFile();
+    // Open (314) and add parent image (165): the open question over the importers' types.
+    void DoFileOpen(bool addAsParent);
+    // The open question's filter: the document type and every importer's extensions, without
+    // "MOV" and "AVI" (and "PVX" when adding a parent image).
+    std::string MakeOpenFilter(bool addAsParent) const;
+
+    // The registry key's pieces: "SOFTWARE\Pelora\PVPI" gives the key "Pelora" and profile "PVPI".
+    static std::pair<std::string, std::string> SplitRegistryKey(const std::string& key);
+
+private:
+    void LoadRecentFiles();
+    void SaveRecentFiles() const;
+    void BringToFront();
+
+    Windows m_windows;
+    std::vector<std::string> m_arguments;
+    std::string m_commandLineFile;
+    CInstanceHandOver m_instance;
+    CAPhotoDocTemplate* m_photoTemplate = nullptr;
+    std::vector<std::string> m_recentFiles;
+};

@@ -1,0 +1,48 @@
+#include "core/app/APhotoDocTemplate.h"
+
+#include "core/app/APhotoDoc.h"
+#include "platform/gui/WaitCursor.h"
+
+#include <algorithm>
+#include <filesystem>
+
+CAPhotoDocTemplate::CAPhotoDocTemplate(UINT resourceId, FrameFactory frame, ViewFactory view)
+    : CDocTemplate(resourceId, [] { return new CAPhotoDoc; }, std::move(frame), std::move(view))
+{
+}
+
+CAPhotoDoc* CAPhotoDocTemplate::GetPhotoDocument() const
+{
+    return dynamic_cast<CAPhotoDoc*>(GetDocument());
+}
+
+bool CAPhotoDocTemplate::OpenDocumentFileEx(const std::string& path, bool addAsParent)
+{
+    CWaitCursor wait;
+    if (addAsParent) {
+        CAPhotoDoc* doc = GetPhotoDocument();
+        return doc && doc->AddParentImage(path);
+    }
+    return OpenDocumentFile(path) != nullptr;
+}
+
+bool CAPhotoDocTemplate::CanCloseDocument()
+{
+    CAPhotoDoc* doc = GetPhotoDocument();
+    return !doc || doc->CanCloseFrame(GetFrame());
+}
+
+CAPhotoDocTemplate::Confidence CAPhotoDocTemplate::MatchDocType(const std::string& path) const
+{
+    if (CDocument* doc = GetDocument(); doc && !path.empty() && doc->GetPathName() == path)
+        return Confidence::AlreadyOpen;
+    if (CAPhotoDoc::IsDocumentFile(path))
+        return Confidence::Native;
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+    for (const char* picture : {".JPG", ".JPEG", ".JPE", ".BMP", ".TIF", ".TIFF"})
+        if (ext == picture)
+            return Confidence::Native;
+    return Confidence::Foreign;
+}

@@ -1,0 +1,198 @@
+#include "core/app/APhotoApp.h"
+
+#include "core/AppSettings.h"
+#include "core/app/APhotoDoc.h"
+#include "core/app/APhotoDocView.h"
+#include "media/ImageType.h"
+#include "media/ProfileSettings.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
+#include "platform/gui/View.h"
+#include "platform/system/Registry.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const StringResource kStrings[] = {
+    {kDocumentTemplateId, "VelostraPI\nPhoto\nPhoto\nフォトメッセージ\n.pvx\nVelostraPI.Document\nフォトメッセージ"},
+};
+const ResourceModule kModule{kStrings, {}, {}, {}, {}};
+
+// A view that takes what the document gives it.
+class PhotoView : public CView, public IAPhotoDocView {
+public:
+    explicit PhotoView(QWidget* parent) : CView(parent) {}
+    bool LoadMainPicture(const std::string& path, int32_t) override
+    {
+        return fs::exists(path) && fs::path(path).extension() == ".jpg";
+    }
+    bool LoadPicture(const std::string&, int32_t, CImageBuffer&) override { return false; }
+    bool LoadParentImage(const std::string& path) override { return fs::exists(path); }
+    void SetMainPictureName(const std::string&) override {}
+    void TakeContent(CAPhotoContent& content) override { entries = content.GetEntries().size(); }
+    void FillContent(CAPhotoContent&) override {}
+    void AppendTopLevelItem(const CAnoItem&) override {}
+    void SetReadOnlyDisplay(int32_t) override {}
+    void ClearContent() override { entries = 0; }
+    bool CanCloseView() override { return true; }
+    std::string GetViewTitle() const override { return "title"; }
+    size_t entries = 0;
+};
+
+class APhotoAppTest : public ::testing::Test {
+protected:
+    APhotoAppTest()
+        : m_user(registry::kUserDirVariable, m_scratch / "registry"),
+          m_machine(registry::kMachineDirVariable, m_scratch / "machine"),
+          m_runtime("XDG_RUNTIME_DIR", m_scratch.Path()), m_data("XDG_DATA_HOME", m_scratch / "data")
+    {
+        RegisterResourceModule(&kModule);
+        registry::WriteString(HKEY_LOCAL_MACHINE, kAppRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
+        m_previous = SetMessageBoxService([this](const MessageBoxRequest& r) {
+            m_messages.push_back(r.text);
+            return IDNO;
+        });
+    }
+    ~APhotoAppTest() override
+    {
+        SetMessageBoxService(m_previous);
+        UnregisterResourceModule(&kModule);
+    }
+
+    std::unique_ptr<CAPhotoApp> MakeApp(std::vector<std::string> arguments)
+    {
+        CAPhotoApp::Windows windows;
+        windows.frame = [] { return new CFrameWnd; };
+        windows.view = [](CFrameWnd* frame) { return new PhotoView(frame); };
+        return std::make_unique<CAPhotoApp>(nullptr, windows, std::move(arguments));
+    }
+
+    std::string MakeDocument(const std::string& name)
+    {
+        CAPhotoContent content;
+        content.GetMainImage().Create(0, SIZE{16, 16}, kImageTypeBgr24);
+        content.GetEntries().emplace_back(0, CAnoItem(kAnoKindText, "a", CAnoItem::GetLocalTime(),
+                                                      CAnoArea(RECT{0, 0, 4, 4}, 1)));
+        content.GetEntries().back().GetItem().SetTextAnnotation("text");
+        const std::string path = m_scratch / name;
+        content.SaveToFile(path);
+        return path;
+    }
+
+    ScratchFolder m_scratch;
+    ScopedEnv m_user;
+    ScopedEnv m_machine;
+    ScopedEnv m_runtime;
+    ScopedEnv m_data;
+    MessageBoxService m_previous;
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(APhotoAppTest, StartsWithTheCommandLineFileAndSavesAtExit)
+{
+    const std::string doc = MakeDocument("start.pvx");
+    auto app = MakeApp({doc});
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(GetSettingsPath(), kAppRegistryKey);
+    EXPECT_TRUE(app->GetInstance().IsFirstInstance());
+    EXPECT_NE(GetClipboardFormat(ClipboardFormat::PathList), 0u);
+    CAPhotoDoc* document = app->GetPhotoTemplate()->GetPhotoDocument();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetPathName(), doc);
+    EXPECT_EQ(app->GetRecentFiles(), std::vector<std::string>{doc});
+    ASSERT_NE(app->GetMainWnd(), nullptr);
+    EXPECT_TRUE(app->GetMainWnd()->isVisible());
+    EXPECT_TRUE(fs::exists(m_scratch / "data/applications/pelora-velostrapi.desktop"));
+
+    GetAppSettings().attachPlayer = 1;
+    app->ExitInstance();
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, std::string(kAppRegistryKey) + "\\Preference", "AttachPlayer"),
+              1u);
+    EXPECT_FALSE(app->GetInstance().IsFirstInstance());
+}
+
+TEST_F(APhotoAppTest, AFileThatDoesNotOpenEndsTheStart)
+{
+    auto app = MakeApp({m_scratch / "missing.pvx"});
+    EXPECT_FALSE(app->InitInstance());
+}
+
+TEST_F(APhotoAppTest, HandedOverFilesOpen)
+{
+    auto app = MakeApp({});
+    ASSERT_TRUE(app->InitInstance());
+    const std::string doc = MakeDocument("handed.pvx");
+    WriteHandedOverFile(doc);
+    app->OnExOpenFile();
+    EXPECT_EQ(app->GetPhotoTemplate()->GetPhotoDocument()->GetPathName(), doc);
+    EXPECT_EQ(ReadHandedOverFile(), doc); // the value stays
+
+    // A file of no known kind goes to the template, which reports it.
+    m_messages.clear();
+    const std::string other = m_scratch / "notes.xyz";
+    ScratchFolder::WriteFile(other, "?");
+    WriteHandedOverFile(other);
+    app->OnExOpenFile();
+    EXPECT_FALSE(m_messages.empty());
+    app->ExitInstance();
+}
+
+TEST_F(APhotoAppTest, OnlyMessageDocumentsEnterTheRecentFiles)
+{
+    {
+        auto app = MakeApp({});
+        ASSERT_TRUE(app->InitInstance());
+        for (const char* name : {"a.pvx", "b.jpg", "c.PVX", "d.pvx", "e.pvx", "f.pvx", "a.pvx"})
+            app->AddToRecentFileList(m_scratch / name);
+        const std::vector<std::string> expected = {m_scratch / "a.pvx", m_scratch / "f.pvx", m_scratch / "e.pvx",
+                                                   m_scratch / "d.pvx"};
+        EXPECT_EQ(app->GetRecentFiles(), expected);
+        app->ExitInstance();
+    }
+    auto again = MakeApp({});
+    ASSERT_TRUE(again->InitInstance());
+    EXPECT_EQ(again->GetRecentFiles().size(), 4u);
+    EXPECT_EQ(again->GetRecentFiles()[0], m_scratch / "a.pvx");
+    again->ExitInstance();
+}
+
+TEST_F(APhotoAppTest, OpenFilterListsTheImportersTypes)
+{
+    auto app = MakeApp({});
+    ASSERT_TRUE(app->InitInstance());
+    const std::string open = app->MakeOpenFilter(false);
+    const std::string parent = app->MakeOpenFilter(true);
+    EXPECT_EQ(open.rfind("フォトメッセージ (*.pvx", 0), 0u) << open;
+    EXPECT_NE(open.find(" *.JPG *.JPEG"), std::string::npos) << open;
+    EXPECT_EQ(parent.find("pvx"), std::string::npos) << parent;
+    EXPECT_EQ(parent.rfind("フォトメッセージ (*.JPG *.JPEG", 0), 0u) << parent;
+    app->ExitInstance();
+}
+
+TEST(APhotoApp, RegistryKeyPieces)
+{
+    EXPECT_EQ(CAPhotoApp::SplitRegistryKey("SOFTWARE\\Pelora\\PVPI"), std::make_pair(std::string("Pelora"), std::string("PVPI")));
+    EXPECT_EQ(CAPhotoApp::SplitRegistryKey("SOFTWARE"), std::make_pair(std::string(), std::string()));
+}
+
+TEST(APhotoDocTemplate, ClaimsDocumentsAndPictures)
+{
+    CAPhotoDocTemplate docTemplate(kDocumentTemplateId, nullptr, nullptr);
+    using C = CAPhotoDocTemplate::Confidence;
+    const struct {
+        const char* path;
+        C confidence;
+    } cases[] = {{"/a/x.pvx", C::Native}, {"/a/x.JPG", C::Native}, {"/a/x.jpeg", C::Native}, {"/a/x.Tif", C::Native},
+                 {"/a/x.bmp", C::Native}, {"/a/x.png", C::Foreign}, {"/a/x.wav", C::Foreign}, {"/a/x", C::Foreign}};
+    for (const auto& c : cases)
+        EXPECT_EQ(docTemplate.MatchDocType(c.path), c.confidence) << c.path;
+}
+
+} // namespace
