@@ -140,7 +140,8 @@ void InputToPcs(const SideState& side, const uint16_t* device, double* pcs);
 void PcsToOutput(const SideState& side, const double* pcs, uint16_t* device);
 // The join of the two sides' PCS values by the unit's option word.
 void JoinPcs(const UnitState& unit, const double* in, double* out);
-// The input side's device values up to its curves and the output side's after its curves.
+// The stages of each side that run inside the combined table's nodes: the input side's
+// after the table's input curves, the output side's before its output curves.
 void InputAfterCurves(const SideState& side, const double* afterCurves01, double* pcs);
 void OutputBeforeCurves(const SideState& side, const double* pcs, uint16_t* beforeCurves);
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vcm {
@@ -19,6 +20,17 @@ int ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool
     if (fd < 0)
         return VCM_ERR_OPEN;
     created = true;
+    // mkstemp makes the file private; the result gets the old file's mode, or the usual one.
+    struct stat st{};
+    mode_t mode = 0;
+    if (exists && ::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

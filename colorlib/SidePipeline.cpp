@@ -94,7 +94,10 @@ void InputAfterCurves(const SideState& side, const double* after01, double* pcs)
                                side.lut.outEntries, clut[o]);
         TableToPcs(side, out01, pcs);
     } else {
-        Apply3(side.matrix, after01, pcs);
+        double lin[3];
+        for (int i = 0; i < 3; ++i)
+            lin[i] = CurveAt(side.curves[size_t(i)], after01[i]) / 65535.0;
+        Apply3(side.matrix, lin, pcs);
     }
 }
 

@@ -16,8 +16,9 @@ namespace {
 
 // The cone matrices are published for row vectors (xyz A); our vectors are columns, so
 // they are used transposed. Taken the other way round, white has negative cone responses.
+// B, the inverse of A, is computed rather than taken in its published three decimals, so
+// equal whites give exactly the identity.
 constexpr double kConeA[9] = {0.243, 0.757, 0.0, 3.237, -2.237, 0.0, -0.053, -0.166, 1.22};
-constexpr double kConeB[9] = {0.747, 0.253, 0.0, 1.081, -0.081, 0.0, 0.18, 0.0, 0.82};
 
 // Chromatic adaptation from one white to another: B x D x A with D the ratios of the
 // whites' cone responses, output over input.
@@ -29,8 +30,10 @@ void Adaptation(const double* from, const double* to, double* m)
     double d[9] = {};
     for (int i = 0; i < 3; ++i)
         d[4 * i] = std::fabs(a[i]) > 1e-9 ? b[i] / a[i] : 1.0;
+    double coneB[9];
+    Invert3(kConeA, coneB);
     Mul3(d, kConeA, m);
-    Mul3(kConeB, m, m);
+    Mul3(coneB, m, m);
 }
 
 void BuildJoin(UnitState& u)
@@ -57,7 +60,10 @@ std::vector<uint16_t> SideCurves(const SideState& side, uint8_t channels, bool i
     std::vector<uint16_t> out;
     for (int i = 0; i < channels; ++i) {
         std::vector<uint16_t> c;
-        if (side.kind == VCM_KIND_NONE || side.PassThrough())
+        // A matrix input side keeps its tone curves inside the nodes: seventeen nodes spaced
+        // in linear light leave the dark tones of a printer table several units of CIEDE2000
+        // off, spaced in the device's own coding they follow it closely.
+        if (side.kind == VCM_KIND_NONE || side.PassThrough() || (input && !side.tableBased))
             c = ResampleTable(nullptr, 0, kCombinedEntries);
         else if (side.tableBased && input)
             c = ResampleTable(side.lut.inTables.data() + size_t(i) * side.lut.inEntries, side.lut.inEntries,
