@@ -62,78 +62,100 @@ bool InnerLut::Setup(uint8_t in, uint8_t out)
     return true;
 }
 
-void InnerLut::Pixel(const uint16_t* in, uint16_t* out) const
+namespace {
+
+// Grid position of one sample: the cell index and the 12-bit fraction; the top value is
+// the full upper end of the last cell, which is the last node itself.
+inline void Locate(uint32_t v, uint32_t& index, uint32_t& frac)
 {
-    uint32_t frac[4];
-    size_t base = 0, stride = outputs;
-    for (int i = 0; i < inputs; ++i) {
-        const uint32_t v = in[i];
-        uint32_t index = v >> 12, f = v & 0xFFF;
-        if (v == 0xFFFF) {
-            // The last node, reached as the full upper end of the last cell.
-            index = 15;
-            f = 4096;
-        }
-        frac[i] = f;
-        base += index * stride;
-        stride *= kGrid;
+    if (v == 0xFFFF) {
+        index = 15;
+        frac = 4096;
+    } else {
+        index = v >> 12;
+        frac = v & 0xFFF;
     }
-    const uint16_t* cell = clut.data() + base;
-    uint64_t sum[4] = {0, 0, 0, 0};
-    const size_t cornerCount = size_t(1) << inputs;
-    for (size_t c = 0; c < cornerCount; ++c) {
-        uint32_t a[4];
-        for (int i = 0; i < inputs; ++i)
-            a[i] = (c >> i) & 1 ? frac[i] : 4096 - frac[i];
-        uint32_t w = (a[0] * a[1] + 128) >> 8;
-        for (int i = 2; i < inputs; ++i)
-            w = (w * a[i] + 2048) >> 12;
-        if (w == 0)
-            continue;
+}
+
+// One pixel of N inputs and M outputs. Corner weights: per input the fraction (upper node)
+// or 4096 minus it (lower node); the first two multiply with rounding to 16 bits, each
+// further one with rounding by 12 bits, so a cell's weights add up to about 65536.
+template <int N, int M>
+inline void CellPixel(const uint16_t* clut, const int32_t* corners, const uint16_t* in, uint16_t* out)
+{
+    uint32_t index[N], frac[N];
+    size_t base = 0, stride = M;
+    for (int i = 0; i < N; ++i) {
+        Locate(in[i], index[i], frac[i]);
+        base += index[i] * stride;
+        stride *= InnerLut::kGrid;
+    }
+    const uint32_t a0[2] = {4096 - frac[0], frac[0]};
+    const uint32_t a1[2] = {4096 - frac[1], frac[1]};
+    const uint32_t a2[2] = {4096 - frac[2], frac[2]};
+    uint32_t w01[4];
+    for (int c = 0; c < 4; ++c)
+        w01[c] = (a0[c & 1] * a1[c >> 1] + 128) >> 8;
+    const uint16_t* cell = clut + base;
+    uint64_t sum[M] = {};
+    for (int c = 0; c < (1 << N); ++c) {
+        uint32_t w = (w01[c & 3] * a2[(c >> 2) & 1] + 2048) >> 12;
+        if constexpr (N == 4) {
+            const uint32_t a3 = (c >> 3) & 1 ? frac[3] : 4096 - frac[3];
+            w = (w * a3 + 2048) >> 12;
+        }
         const uint16_t* node = cell + corners[c];
-        for (int o = 0; o < outputs; ++o)
+        for (int o = 0; o < M; ++o)
             sum[o] += uint64_t(w) * node[o];
     }
-    for (int o = 0; o < outputs; ++o) {
+    for (int o = 0; o < M; ++o) {
         const uint64_t v = sum[o] >> 16;
         out[o] = v > 0xFFFF ? 0xFFFF : uint16_t(v);
     }
 }
 
-void InnerLut::Run16(const uint16_t* src, uint16_t* dst, size_t count) const
+// A run of pixels of T samples (bytes are taken to 16 bits and back). A pixel equal to the
+// previous one reuses its result; the previous input is kept aside, so this holds in place too.
+template <int N, int M, typename T>
+void RunCells(const uint16_t* clut, const int32_t* corners, const T* src, T* dst, size_t count)
 {
-    const bool separate = src != dst;
-    uint16_t result[4];
-    const uint16_t* previous = nullptr;
-    for (size_t p = 0; p < count; ++p, src += inputs, dst += outputs) {
-        if (separate && previous && std::memcmp(previous, src, inputs * sizeof(uint16_t)) == 0) {
-            std::memcpy(dst, dst - outputs, outputs * sizeof(uint16_t));
-        } else {
-            Pixel(src, result);
-            std::memcpy(dst, result, outputs * sizeof(uint16_t));
+    T previous[N] = {};
+    T result[M] = {};
+    for (size_t p = 0; p < count; ++p, src += N, dst += M) {
+        bool same = p > 0;
+        for (int i = 0; i < N; ++i)
+            same &= src[i] == previous[i];
+        if (!same) {
+            uint16_t in[N], out[M];
+            for (int i = 0; i < N; ++i) {
+                previous[i] = src[i];
+                in[i] = sizeof(T) == 1 ? uint16_t(src[i] * 257) : uint16_t(src[i]);
+            }
+            CellPixel<N, M>(clut, corners, in, out);
+            for (int o = 0; o < M; ++o)
+                result[o] = sizeof(T) == 1 ? T((out[o] + 128u) / 257u) : T(out[o]);
         }
-        previous = src;
+        for (int o = 0; o < M; ++o)
+            dst[o] = result[o];
     }
 }
 
-void InnerLut::Run8(const uint8_t* src, uint8_t* dst, size_t count) const
+template <typename T>
+void RunAny(const InnerLut& lut, const T* src, T* dst, size_t count)
 {
-    const bool separate = src != dst;
-    const uint8_t* previous = nullptr;
-    uint16_t in[4], out[4];
-    for (size_t p = 0; p < count; ++p, src += inputs, dst += outputs) {
-        if (separate && previous && std::memcmp(previous, src, inputs) == 0) {
-            std::memcpy(dst, dst - outputs, outputs);
-        } else {
-            for (int i = 0; i < inputs; ++i)
-                in[i] = uint16_t(src[i] * 257);
-            Pixel(in, out);
-            for (int o = 0; o < outputs; ++o)
-                dst[o] = uint8_t((out[o] + 128u) / 257u);
-        }
-        previous = src;
-    }
+    const uint16_t* t = lut.clut.data();
+    const int32_t* k = lut.corners.data();
+    if (lut.inputs == 3)
+        lut.outputs == 3 ? RunCells<3, 3>(t, k, src, dst, count) : RunCells<3, 4>(t, k, src, dst, count);
+    else
+        lut.outputs == 3 ? RunCells<4, 3>(t, k, src, dst, count) : RunCells<4, 4>(t, k, src, dst, count);
 }
+
+} // namespace
+
+void InnerLut::Run16(const uint16_t* src, uint16_t* dst, size_t count) const { RunAny(*this, src, dst, count); }
+
+void InnerLut::Run8(const uint8_t* src, uint8_t* dst, size_t count) const { RunAny(*this, src, dst, count); }
 
 std::vector<uint8_t> InnerLut::Serialize() const
 {

@@ -31,9 +31,6 @@ struct InnerLut {
     std::vector<uint8_t> Serialize() const;
     // 0, or 5 for a table this library did not write (bad sizes, short data, other corners).
     int Parse(const uint8_t* data, size_t size);
-
-private:
-    void Pixel(const uint16_t* in, uint16_t* out) const;
 };
 
 } // namespace vcm

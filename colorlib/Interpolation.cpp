@@ -294,48 +294,47 @@ VCM_API void VCMInterpolate(const uint16_t* inputs, uint16_t* outputs, const VIC
         return;
     const int n = lut->inputs, m = lut->outputs, g = lut->gridPoints;
     const int64_t step = int64_t(65535.0 / (g - 1) + 0.5);
-    int64_t index[15], frac[15];
-    uint64_t stride[15];
-    uint64_t s = 1;
+    // Per input: the lower and upper node's weight factor (scaled by G - 1 to 16 bits) and
+    // the distance to the upper node, last input varying fastest.
+    int64_t factor[15][2];
+    uint64_t offset[15];
+    uint64_t stride = 1, base = 0;
     for (int i = n - 1; i >= 0; --i) {
-        stride[i] = s;
-        s *= uint64_t(g);
-    }
-    uint64_t base = 0;
-    for (int i = 0; i < n; ++i) {
         const int64_t v = inputs[i];
+        int64_t index, frac;
         if (v == 0xFFFF) {
             // The top value lands on the last node: the full fraction of the last cell.
-            index[i] = g - 2;
-            frac[i] = step;
+            index = g - 2;
+            frac = step;
         } else {
-            index[i] = ((g - 1) * v) >> 16;
-            frac[i] = std::clamp<int64_t>(v - step * index[i], 0, step);
+            index = ((g - 1) * v) >> 16;
+            frac = std::clamp<int64_t>(v - step * index, 0, step);
         }
-        base += uint64_t(index[i]) * stride[i];
+        factor[i][0] = (step - frac) * (g - 1);
+        factor[i][1] = frac * (g - 1);
+        offset[i] = stride;
+        base += uint64_t(index) * stride;
+        stride *= uint64_t(g);
     }
-    std::vector<int64_t> acc(size_t(m), 0);
+    int64_t acc[15] = {};
     const uint64_t corners = uint64_t(1) << n;
     for (uint64_t c = 0; c < corners; ++c) {
-        int64_t w = -1;
-        uint64_t node = base;
-        for (int i = 0; i < n; ++i) {
-            const bool upper = (c >> i) & 1;
-            const int64_t factor = (upper ? frac[i] : step - frac[i]) * (g - 1);
-            if (upper)
-                node += stride[i];
-            w = w < 0 ? factor : (w * factor) >> 16;
+        int64_t w = factor[0][c & 1];
+        uint64_t node = base + ((c & 1) ? offset[0] : 0);
+        for (int i = 1; i < n && w > 0; ++i) {
+            const int bit = int((c >> i) & 1);
+            w = (w * factor[i][bit]) >> 16;
+            if (bit)
+                node += offset[i];
         }
         if (w <= 0)
-            continue;
+            continue; // corners without weight are never read
         const uint16_t* values = lut->clut + node * uint64_t(m);
         for (int o = 0; o < m; ++o)
-            acc[size_t(o)] += w * values[o];
+            acc[o] += w * values[o];
     }
-    for (int o = 0; o < m; ++o) {
-        const int64_t v = acc[size_t(o)] >> 16;
-        outputs[o] = uint16_t(std::clamp<int64_t>(v, 0, 65535));
-    }
+    for (int o = 0; o < m; ++o)
+        outputs[o] = uint16_t(std::clamp<int64_t>(acc[o] >> 16, 0, 65535));
 }
 
 } // extern "C"
