@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace vcm {
@@ -144,7 +145,7 @@ int BuildBuiltinSide(SideState& side, int id, bool input)
 }
 
 int GenerateBuiltinProfile(const SideState& side, const VCMProfileDescriptor* desc, std::vector<uint8_t>& out)
-{
+try {
     const Space* s = FindSpace(side.builtinId);
     double white[3], m[9];
     if (!s || !WhiteXYZ(s->white, white) || !Colorants(*s, white, m))
@@ -168,6 +169,8 @@ int GenerateBuiltinProfile(const SideState& side, const VCMProfileDescriptor* de
     p.SetTag(Sig("wtpt"), EncodeXYZ(white));
     out = p.Serialize();
     return VCM_OK;
+} catch (const std::bad_alloc&) {
+    return VCM_ERR_MEMORY;
 }
 
 } // namespace vcm

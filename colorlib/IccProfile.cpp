@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 
 namespace vcm {
 
@@ -59,10 +60,16 @@ int IccProfile::LoadFile(const char* path)
         return VCM_ERR_PROFILE;
     if (int err = CheckVersionAndSize(header, uint64_t(fileSize)))
         return err;
-    std::vector<uint8_t> bytes(GetBE32(header));
-    if (std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size())
+    try {
+        m_bytes.resize(GetBE32(header));
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return VCM_ERR_MEMORY;
+    }
+    if (std::fread(m_bytes.data(), 1, m_bytes.size(), f.get()) != m_bytes.size()) {
+        Clear();
         return VCM_ERR_READ;
-    m_bytes = std::move(bytes);
+    }
     if (int err = Validate()) {
         Clear();
         return err;
@@ -80,7 +87,12 @@ int IccProfile::LoadBytes(const void* bytes, uint32_t size)
         return VCM_ERR_PROFILE;
     if (int err = CheckVersionAndSize(p, size))
         return err;
-    m_bytes.assign(p, p + size);
+    try {
+        m_bytes.assign(p, p + size);
+    } catch (const std::bad_alloc&) {
+        Clear();
+        return VCM_ERR_MEMORY;
+    }
     if (int err = Validate()) {
         Clear();
         return err;

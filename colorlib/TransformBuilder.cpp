@@ -131,9 +131,7 @@ int BuildDirect(UnitState& u)
 
 bool Deferred(const SideState& s) { return s.kind == VCM_KIND_ICC && !s.built; }
 
-} // namespace
-
-int BuildTransform(UnitState& u)
+int Build(UnitState& u)
 {
     for (bool input : {true, false}) {
         SideState& side = input ? u.in : u.out;
@@ -174,8 +172,20 @@ int BuildTransform(UnitState& u)
     return BuildCombined(u);
 }
 
-int GenerateDeviceLink(UnitState& u, const VCMProfileDescriptor* desc)
+} // namespace
+
+int BuildTransform(UnitState& u)
 {
+    // Nothing may throw through the C interface: running out of memory is error 2.
+    try {
+        return Build(u);
+    } catch (const std::bad_alloc&) {
+        return VCM_ERR_MEMORY;
+    }
+}
+
+int GenerateDeviceLink(UnitState& u, const VCMProfileDescriptor* desc)
+try {
     for (const SideState* side : {&u.out, &u.in}) {
         if (side->deviceLink) {
             u.deviceLink = side->icc;
@@ -198,6 +208,8 @@ int GenerateDeviceLink(UnitState& u, const VCMProfileDescriptor* desc)
     p.SetTag(Sig("A2B0"), std::move(lut));
     u.deviceLink = p.Serialize();
     return VCM_OK;
+} catch (const std::bad_alloc&) {
+    return VCM_ERR_MEMORY;
 }
 
 } // namespace vcm
