@@ -9,12 +9,19 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
+#include "platform/system/ProcessStart.h"
+#include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -48,10 +55,17 @@ public:
 
 class APhotoAppTest : public ::testing::Test {
 protected:
+    // A child process (the second start) shares the parent's folders.
+    static std::string BaseFolder(const ScratchFolder& scratch)
+    {
+        const char* parent = std::getenv("PVX_APP_CHILD_BASE");
+        return parent ? parent : scratch.Path();
+    }
+
     APhotoAppTest()
-        : m_user(registry::kUserDirVariable, m_scratch / "registry"),
-          m_machine(registry::kMachineDirVariable, m_scratch / "machine"),
-          m_runtime("XDG_RUNTIME_DIR", m_scratch.Path()), m_data("XDG_DATA_HOME", m_scratch / "data")
+        : m_base(BaseFolder(m_scratch)), m_user(registry::kUserDirVariable, m_base + "/registry"),
+          m_machine(registry::kMachineDirVariable, m_base + "/machine"), m_runtime("XDG_RUNTIME_DIR", m_base),
+          m_data("XDG_DATA_HOME", m_base + "/data")
     {
         RegisterResourceModule(&kModule);
         registry::WriteString(HKEY_LOCAL_MACHINE, kAppRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
@@ -87,6 +101,7 @@ protected:
     }
 
     ScratchFolder m_scratch;
+    std::string m_base;
     ScopedEnv m_user;
     ScopedEnv m_machine;
     ScopedEnv m_runtime;
@@ -116,6 +131,48 @@ TEST_F(APhotoAppTest, StartsWithTheCommandLineFileAndSavesAtExit)
     EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, std::string(kAppRegistryKey) + "\\Preference", "AttachPlayer"),
               1u);
     EXPECT_FALSE(app->GetInstance().IsFirstInstance());
+}
+
+// The second start of the program, run by the test below as a process of its own.
+TEST_F(APhotoAppTest, ChildSecondStart)
+{
+    const char* file = std::getenv("PVX_APP_CHILD_FILE");
+    if (!file)
+        GTEST_SKIP() << "runs only as a child process";
+    auto app = MakeApp({file});
+    EXPECT_FALSE(app->InitInstance()); // handed over: this start ends
+    EXPECT_EQ(app->GetMainWnd(), nullptr);
+}
+
+TEST_F(APhotoAppTest, ASecondStartHandsItsFileToTheRunningProgram)
+{
+    auto app = MakeApp({});
+    ASSERT_TRUE(app->InitInstance());
+    const std::string doc = MakeDocument("second.pvx");
+    pid_t child = -1;
+    {
+        ScopedEnv file("PVX_APP_CHILD_FILE", doc), base("PVX_APP_CHILD_BASE", m_scratch.Path());
+        child = SpawnProcess(GetProgramPath(), {"--gtest_filter=APhotoAppTest.ChildSecondStart"}).value_or(-1);
+    }
+    ASSERT_GT(child, 0);
+    // The hand-over arrives as command 349 through the main frame's routing.
+    int status = -1;
+    QElapsedTimer timer;
+    timer.start();
+    CAPhotoDoc* document = app->GetPhotoTemplate()->GetPhotoDocument();
+    while (timer.elapsed() < 20000 && (document->GetPathName() != doc || status == -1)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (status == -1 && ::waitpid(child, &status, WNOHANG) == 0)
+            status = -1;
+    }
+    if (status == -1) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(document->GetPathName(), doc);
+    EXPECT_EQ(app->GetRecentFiles(), std::vector<std::string>{doc});
+    app->ExitInstance();
 }
 
 TEST_F(APhotoAppTest, AFileThatDoesNotOpenEndsTheStart)
