@@ -88,6 +88,11 @@ int ReadText(uint32_t sig, const char** text)
     std::string& t = Slot().texts[sig];
     if (!text || DecodeText(tag, t) != VCM_OK)
         return Fail(VCM_ERR_PROFILE);
+    // Callers copy fixed-size blocks (the camera library takes 100 bytes); zeros after the
+    // text keep such a copy inside the buffer.
+    constexpr size_t kPadded = 128;
+    if (t.size() < kPadded)
+        t.resize(kPadded, '\0');
     *text = t.c_str();
     return VCM_OK;
 }

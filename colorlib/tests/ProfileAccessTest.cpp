@@ -59,6 +59,7 @@ TEST_P(RealProfile, HeaderAndTagsAgreeWithLittleCms)
     char refDesc[512] = {};
     cmsGetProfileInfoASCII(ref, cmsInfoDescription, "en", "US", refDesc, sizeof refDesc);
     EXPECT_STREQ(desc, refDesc);
+    EXPECT_NE(std::memchr(desc, 0, 100), nullptr) << "a 100-byte copy stays inside the text";
 
     const cmsTagSignature colorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
     int (*colorants[3])(VICCXYZ*) = {VICCRedColorant, VICCGreenColorant, VICCBlueColorant};
