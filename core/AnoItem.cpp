@@ -285,11 +285,13 @@ void CAnoItem::ParseTimeStamp(const std::string& text, const SYSTEMTIME& now)
 std::string CAnoItem::GetCaptionText() const
 {
     // The numeric date and time stand for the locale's short forms.
-    std::string caption = m_text.empty() ? std::string() : m_text + "\r\n";
-    caption += "( ";
+    std::string caption = m_text;
+    if (!caption.empty())
+        caption.append("\r\n");
+    caption.append("( ");
     if (!m_author.empty())
-        caption += m_author + " ";
-    caption += " " + FormatTimeStamp() + " )";
+        caption.append(m_author).append(" ");
+    caption.append(" ").append(FormatTimeStamp()).append(" )");
     return caption;
 }
 
