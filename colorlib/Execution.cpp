@@ -1,6 +1,7 @@
 // Running pixels through a unit's transform: the direct chain, the combined table, or the
 // two sides apart. Consecutive equal pixels reuse the previous result.
 #include "colorlib/Engine.h"
+#include "colorlib/Interpolation.h"
 #include "colorlib/PixelPacking.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ void CombinedPixel(const LutTable& t, const VICCLut& view, const uint16_t* in, u
     uint16_t x[16], y[16];
     for (int i = 0; i < t.inputs; ++i)
         x[i] = TableAt16(t.inTables.data() + size_t(i) * t.inEntries, t.inEntries, in[i]);
-    VCMInterpolate(x, y, &view);
+    InterpolateLut(view, x, y);
     for (int o = 0; o < t.outputs; ++o)
         out[o] = TableAt16(t.outTables.data() + size_t(o) * t.outEntries, t.outEntries, y[o]);
 }

@@ -251,6 +251,68 @@ void EvalLut(const LutTable& lut, const double* in, double* out, bool applyMatri
         out[o] = TableAt(lut.outTables.data() + size_t(o) * lut.outEntries, lut.outEntries, y[o]);
 }
 
+namespace {
+
+// N inputs known when compiling (0: as the table says), so the usual cases unroll.
+template <int N>
+void Interpolate(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs)
+{
+    const int n = N ? N : lut.inputs, m = lut.outputs, g = lut.gridPoints;
+    const int64_t step = int64_t(65535.0 / (g - 1) + 0.5);
+    // Per input: the lower and upper node's weight factor (scaled by G - 1 to 16 bits) and
+    // the distance to the upper node, last input varying fastest.
+    int64_t factor[15][2];
+    uint64_t offset[15];
+    uint64_t stride = 1, base = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        const int64_t v = inputs[i];
+        int64_t index, frac;
+        if (v == 0xFFFF) {
+            // The top value lands on the last node: the full fraction of the last cell.
+            index = g - 2;
+            frac = step;
+        } else {
+            index = ((g - 1) * v) >> 16;
+            frac = std::clamp<int64_t>(v - step * index, 0, step);
+        }
+        factor[i][0] = (step - frac) * (g - 1);
+        factor[i][1] = frac * (g - 1);
+        offset[i] = stride;
+        base += uint64_t(index) * stride;
+        stride *= uint64_t(g);
+    }
+    int64_t acc[15] = {};
+    const uint64_t corners = uint64_t(1) << n;
+    for (uint64_t c = 0; c < corners; ++c) {
+        int64_t w = factor[0][c & 1];
+        uint64_t node = base + ((c & 1) ? offset[0] : 0);
+        for (int i = 1; i < n && w > 0; ++i) {
+            const int bit = int((c >> i) & 1);
+            w = (w * factor[i][bit]) >> 16;
+            if (bit)
+                node += offset[i];
+        }
+        if (w <= 0)
+            continue; // corners without weight are never read
+        const uint16_t* values = lut.clut + node * uint64_t(m);
+        for (int o = 0; o < m; ++o)
+            acc[o] += w * values[o];
+    }
+    for (int o = 0; o < m; ++o)
+        outputs[o] = uint16_t(std::clamp<int64_t>(acc[o] >> 16, 0, 65535));
+}
+
+} // namespace
+
+void InterpolateLut(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs)
+{
+    switch (lut.inputs) {
+    case 3: Interpolate<3>(lut, inputs, outputs); break;
+    case 4: Interpolate<4>(lut, inputs, outputs); break;
+    default: Interpolate<0>(lut, inputs, outputs); break;
+    }
+}
+
 } // namespace vcm
 
 using namespace vcm;
@@ -292,49 +354,7 @@ VCM_API void VCMInterpolate(const uint16_t* inputs, uint16_t* outputs, const VIC
 {
     if (!inputs || !outputs || !lut || !lut->clut || LutTagSize(*lut) == 0)
         return;
-    const int n = lut->inputs, m = lut->outputs, g = lut->gridPoints;
-    const int64_t step = int64_t(65535.0 / (g - 1) + 0.5);
-    // Per input: the lower and upper node's weight factor (scaled by G - 1 to 16 bits) and
-    // the distance to the upper node, last input varying fastest.
-    int64_t factor[15][2];
-    uint64_t offset[15];
-    uint64_t stride = 1, base = 0;
-    for (int i = n - 1; i >= 0; --i) {
-        const int64_t v = inputs[i];
-        int64_t index, frac;
-        if (v == 0xFFFF) {
-            // The top value lands on the last node: the full fraction of the last cell.
-            index = g - 2;
-            frac = step;
-        } else {
-            index = ((g - 1) * v) >> 16;
-            frac = std::clamp<int64_t>(v - step * index, 0, step);
-        }
-        factor[i][0] = (step - frac) * (g - 1);
-        factor[i][1] = frac * (g - 1);
-        offset[i] = stride;
-        base += uint64_t(index) * stride;
-        stride *= uint64_t(g);
-    }
-    int64_t acc[15] = {};
-    const uint64_t corners = uint64_t(1) << n;
-    for (uint64_t c = 0; c < corners; ++c) {
-        int64_t w = factor[0][c & 1];
-        uint64_t node = base + ((c & 1) ? offset[0] : 0);
-        for (int i = 1; i < n && w > 0; ++i) {
-            const int bit = int((c >> i) & 1);
-            w = (w * factor[i][bit]) >> 16;
-            if (bit)
-                node += offset[i];
-        }
-        if (w <= 0)
-            continue; // corners without weight are never read
-        const uint16_t* values = lut->clut + node * uint64_t(m);
-        for (int o = 0; o < m; ++o)
-            acc[o] += w * values[o];
-    }
-    for (int o = 0; o < m; ++o)
-        outputs[o] = uint16_t(std::clamp<int64_t>(acc[o] >> 16, 0, 65535));
+    InterpolateLut(*lut, inputs, outputs);
 }
 
 } // extern "C"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "colorlib/IccTags.h"
+#include "colorlib/VCMLDSC2.h"
 
 #include <cstdint>
 #include <vector>
@@ -36,6 +37,8 @@ double TableAt(const uint16_t* table, uint32_t n, double x);
 // A table tag evaluated in double precision (inputs and outputs 0..1). The matrix applies
 // when the table's input is XYZ.
 void EvalLut(const LutTable& lut, const double* in, double* out, bool applyMatrix);
+// VCMInterpolate's arithmetic on a table already checked (the combined table's own).
+void InterpolateLut(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs);
 // Only the CLUT of a table (inputs and outputs 0..1), last input varying fastest.
 void EvalClut(const LutTable& lut, const double* in, double* out);
 

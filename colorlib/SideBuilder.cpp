@@ -61,6 +61,7 @@ int ReadMatrixAndCurves(const IccProfile& p, SideState& side, bool input)
     const char* colorants[3] = {"rXYZ", "gXYZ", "bXYZ"};
     const char* trcs[3] = {"rTRC", "gTRC", "bTRC"};
     double m[9];
+    std::vector<uint16_t> previous;
     for (int c = 0; c < 3; ++c) {
         auto col = p.Tag(SigOf(colorants[c]));
         auto trc = p.Tag(SigOf(trcs[c]));
@@ -72,8 +73,14 @@ int ReadMatrixAndCurves(const IccProfile& p, SideState& side, bool input)
             return VCM_ERR_PROFILE;
         for (int r = 0; r < 3; ++r)
             m[3 * r + c] = xyz[r];
+        // Most profiles give the three channels one curve: it is expanded once.
+        if (c > 0 && entries == previous) {
+            side.curves[size_t(c)] = side.curves[size_t(c - 1)];
+            continue;
+        }
         Curve16 curve = ExpandCurve(entries);
         side.curves[size_t(c)] = input ? std::move(curve) : InvertCurve(curve);
+        previous = std::move(entries);
     }
     if (input)
         std::memcpy(side.matrix, m, sizeof m);
