@@ -20,6 +20,8 @@ struct Chart {
     bool printerRows = false;
     bool black = true;
     std::string rowPadding;
+    double xn = 0.9642, zn = 0.8249; // the white of the rows and of WHITE_POINT
+    double whiteY = 1.0;
 
     std::string Text() const
     {
@@ -29,7 +31,7 @@ struct Chart {
         for (int i = 0; i < inputs; ++i)
             s << ",D" << i;
         s << "," << pcsAxis << ",Y,Z\nDimData," << dim << "\n";
-        s << "WHITE_POINT,0.9642,1.0,0.8249\n";
+        s << "WHITE_POINT," << whiteY * xn << "," << whiteY << "," << whiteY * zn << "\n";
         if (black)
             s << "BLACK_POINT,0.01,0.01,0.01\nBEGIN_DATA\n";
         long nodes = 1;
@@ -41,7 +43,7 @@ struct Chart {
             for (int i = 0; i < inputs; ++i)
                 s << (n >> i & 1) << ",";
             const double v = 0.05 + 0.9 * double(n) / double(nodes - 1);
-            s << rowPadding << v * 0.9642 << "," << v << "," << v * 0.8249 << "\n";
+            s << rowPadding << v * xn << "," << v << "," << v * zn << "\n";
         }
         return s.str();
     }
@@ -83,6 +85,22 @@ TEST_F(CharacterisationFile, RowsBecomeTheTableOfTheInputSide)
     const uint16_t first[3] = {0, 0, 0};
     ASSERT_EQ(VCMExec2(first, xyz, 1), 0);
     EXPECT_NEAR(xyz[1] / 32768.0, 0.05, 0.002);
+}
+
+// Measured data is relative to its own white: a bluish white of 95 % lands on the Lab white.
+TEST_F(CharacterisationFile, MeasuredWhiteIsAdaptedToTheConnectionWhite)
+{
+    Chart d65;
+    d65.xn = 0.9505;
+    d65.zn = 1.0891;
+    d65.whiteY = 0.95;
+    ASSERT_EQ(Open(d65, VCM_KIND_LAB), 0);
+    const uint16_t top[3] = {0xFFFF, 0xFFFF, 0xFFFF};
+    uint16_t lab[3];
+    ASSERT_EQ(VCMExec2(top, lab, 1), 0);
+    EXPECT_NEAR(lab[0] / 652.8, 100.0, 0.2);
+    EXPECT_NEAR(lab[1] / 256.0 - 128.0, 0.0, 0.3);
+    EXPECT_NEAR(lab[2] / 256.0 - 128.0, 0.0, 0.3) << "not left blue";
 }
 
 TEST_F(CharacterisationFile, ClassAndAxisDecideTheSide)
