@@ -129,8 +129,22 @@ bool CAPhotoDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return false;
+    ResetState();
     SetTitle(std::string());
     return true;
+}
+
+void CAPhotoDoc::ResetState()
+{
+    // Nothing of the previous file carries over: above all not its read-only flag, which
+    // would refuse every change to the new document.
+    m_content.SetReadOnly(0);
+    m_content.SetImageState(0);
+    m_content.GetEntries().clear();
+    m_content.SetMainPictureName(std::string());
+    m_imageState = 0;
+    m_picturePath.clear();
+    m_descriptionPath.clear();
 }
 
 void CAPhotoDoc::DeleteContents()

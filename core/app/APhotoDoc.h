@@ -89,6 +89,7 @@ public:
     bool SaveMailCopy(const std::string& path);
 
 private:
+    void ResetState();
     // Throws CArchiveException (or the content's exceptions) on failure.
     void LoadDocument(const std::string& path);
     void LoadPictureFile(const std::string& path);

@@ -223,6 +223,12 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(doc.OpenFile(MakeJpeg("a.jpg", 100, 80))); // editing refused
     EXPECT_TRUE(view.mainLoads.empty());
+
+    // A new document after it is an ordinary one again.
+    ASSERT_TRUE(doc.OnNewDocument());
+    EXPECT_EQ(doc.GetReadOnly(), 0);
+    doc.SetModifiedFlag(true);
+    EXPECT_TRUE(doc.IsModified());
 }
 
 TEST_F(APhotoDocTest, FailedSavesKeepTheOldFileAndAreReported)
