@@ -206,22 +206,26 @@ void EvalClut(const LutTable& lut, const double* in, double* out)
             }
         }
     } else {
+        // Per input the lower and upper weight and the step to the upper node.
+        double weight[16][2];
+        for (int i = 0; i < n; ++i) {
+            weight[i][0] = 1.0 - frac[i];
+            weight[i][1] = frac[i];
+        }
         const size_t corners = size_t(1) << n;
         for (size_t c = 0; c < corners; ++c) {
             double w = 1.0;
             size_t off = 0;
             for (int i = 0; i < n; ++i) {
-                if (c & (size_t(1) << i)) {
-                    w *= frac[i];
-                    off += stride[i];
-                } else {
-                    w *= 1.0 - frac[i];
-                }
+                const size_t bit = (c >> i) & 1;
+                w *= weight[i][bit];
+                off += bit * stride[i];
             }
             if (w == 0.0)
                 continue;
+            const uint16_t* node = cell + off;
             for (int o = 0; o < m; ++o)
-                acc[o] += w * cell[off + size_t(o)];
+                acc[o] += w * node[o];
         }
     }
     for (int o = 0; o < m; ++o)
