@@ -14,6 +14,7 @@
 
 #include "media/ExifTags.h"
 
+class CDib;
 class CFile;
 
 // One 12-byte TIFF directory entry with its value bytes, kept in the file's byte order.
@@ -138,6 +139,11 @@ public:
     bool GetJpegThumbnail(std::vector<uint8_t>& jpeg) const;
     // The JPEG preview of a "KRS0" maker note, with its first byte restored to 0xFF.
     bool GetMakerNoteJpeg(std::vector<uint8_t>& jpeg) const;
+    // The thumbnail (strips or JPEG) as a 24-bit DIB; false and `dib` empty when there is
+    // none, its format is another, or it does not decode.
+    bool GetThumbnail(CDib& dib) const;
+    // The maker note's JPEG preview as a DIB.
+    bool GetMakerNoteThumbnail(CDib& dib) const;
 
 private:
     class Parser;

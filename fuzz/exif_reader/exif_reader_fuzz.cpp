@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "media/Dib.h"
 #include "media/ExifData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     exif.GetStripThumbnail(a, b, bytes);
     exif.GetJpegThumbnail(bytes);
     exif.GetMakerNoteJpeg(bytes);
+    CDib dib;
+    exif.GetThumbnail(dib);
+    exif.GetMakerNoteThumbnail(dib);
     for (const CIfdEntry& e : exif.Entries()) {
         e.GetLong(0);
         e.GetRational(e.GetCount() ? e.GetCount() - 1 : 0);

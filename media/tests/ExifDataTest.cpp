@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "media/Dib.h"
 #include "media/ExifData.h"
 
 namespace fs = std::filesystem;
@@ -380,4 +381,24 @@ TEST(ExifDataTest, EntryValuesFollowTheByteOrder)
     EXPECT_EQ(le.GetLong(1), 1u); // SHORT read as SHORT
     EXPECT_EQ(CIfdEntry::GetValueSize(exif::kLong, 0xFFFFFFFFu), 0x3FFFFFFFCull);
     EXPECT_EQ(CIfdEntry::GetValueSize(13, 5), 0u);
+}
+
+TEST(ExifDataTest, ThumbnailsAsDibs)
+{
+    CExifData strips, maker;
+    ASSERT_EQ(strips.ReadFile((kFixtures / "exif/strip-thumb.tif").string(), kExifSourceTiff), 0);
+    CDib dib;
+    ASSERT_TRUE(strips.GetThumbnail(dib));
+    EXPECT_EQ(dib.GetSize(), (SIZE{5, 3}));
+    EXPECT_EQ(dib.GetPixel(1, 0), RGB(40, 43, 46)); // top row, R G B as stored in the strip
+
+    ASSERT_EQ(maker.ReadFile((kFixtures / "exif/makernote-be.jpg").string(), kExifSourceJpeg), 0);
+    EXPECT_FALSE(maker.GetThumbnail(dib)); // no IFD1
+    EXPECT_TRUE(dib.GetSize() == (SIZE{0, 0}) || !dib.IsValid());
+    ASSERT_TRUE(maker.GetMakerNoteThumbnail(dib));
+    EXPECT_EQ(dib.GetSize(), (SIZE{8, 8}));
+
+    CExifData broken;
+    broken.ReadFile((kFixtures / "broken/exif-short-makernote.jpg").string(), kExifSourceJpeg);
+    EXPECT_FALSE(broken.GetMakerNoteThumbnail(dib));
 }
