@@ -1,6 +1,7 @@
 #include "core/AnoArea.h"
 
 #include <algorithm>
+#include <cstdint>
 
 void CAnoArea::SetPolygon(const CAnoPointArray& points)
 {
@@ -11,5 +12,7 @@ void CAnoArea::SetPolygon(const CAnoPointArray& points)
 
 LONG CAnoArea::GetCornerSize() const
 {
-    return std::min(m_bounds.Width(), m_bounds.Height()) / 3;
+    const int64_t w = int64_t(m_bounds.right) - m_bounds.left;
+    const int64_t h = int64_t(m_bounds.bottom) - m_bounds.top;
+    return static_cast<LONG>(std::min(w, h) / 3);
 }

@@ -305,7 +305,7 @@ void CAnoItem::Rescale(int oldWidth, int newWidth, int limitWidth, int limitHeig
     const LONG top = scale(b.top);
     const LONG width = std::max<LONG>(2, scale(int64_t(b.right) - b.left));
     const LONG height = std::max<LONG>(2, scale(int64_t(b.bottom) - b.top));
-    m_area.SetRect(RECT{left, top, left + width, top + height});
+    m_area.SetRect(RECT{left, top, static_cast<LONG>(int64_t(left) + width), static_cast<LONG>(int64_t(top) + height)});
 
     if (m_kind != kAnoKindImage)
         return;

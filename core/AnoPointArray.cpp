@@ -27,8 +27,9 @@ size_t CAnoPointArray::MapToRect(std::vector<POINT>& out, const RECT& target) co
     const int64_t tw = int64_t(target.right) - target.left;
     const int64_t th = int64_t(target.bottom) - target.top;
     out.reserve(m_points.size());
+    // Coordinates span up to 2^32, so the products need more than 64 bits.
     for (const POINT& p : m_points)
-        out.push_back(POINT{static_cast<LONG>(target.left + tw * (p.x - box.left) / bw),
-                            static_cast<LONG>(target.top + th * (p.y - box.top) / bh)});
+        out.push_back(POINT{static_cast<LONG>(target.left + __int128(tw) * (int64_t(p.x) - box.left) / bw),
+                            static_cast<LONG>(target.top + __int128(th) * (int64_t(p.y) - box.top) / bh)});
     return out.size();
 }

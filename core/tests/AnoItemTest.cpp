@@ -67,6 +67,12 @@ TEST(AnoItemTest, PolygonsMapOntoTheBounds)
     EXPECT_EQ(line.GetBoundingRect(), (RECT{0, 5, 20, 5}));
     EXPECT_EQ(line.MapToRect(mapped, RECT{0, 0, 100, 100}), 0u);
     EXPECT_EQ(CAnoPointArray().GetBoundingRect(), (RECT{}));
+
+    // Stored points may span the whole coordinate range.
+    const CAnoPointArray wide({{-2018731199, 0}, {1124129791, 10}, {0, 5}});
+    ASSERT_EQ(wide.MapToRect(mapped, RECT{0, 0, 640, 480}), 3u);
+    EXPECT_EQ(mapped[1], (POINT{640, 480}));
+    EXPECT_EQ(mapped[2].y, 240);
 }
 
 TEST(AnoItemTest, Rescale)
