@@ -58,6 +58,16 @@ std::optional<std::string> FindStringResource(UINT id)
     return std::string(s->text);
 }
 
+bool ResolveResourceString(uint32_t id, std::string* text)
+{
+    std::optional<std::string> s = FindStringResource(id);
+    if (!s)
+        return false;
+    if (text)
+        *text = std::move(*s);
+    return true;
+}
+
 std::string LoadStringResource(UINT id)
 {
     return FindStringResource(id).value_or(std::string());

@@ -6,6 +6,7 @@
 #include "platform/system/WinTypes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -107,6 +108,8 @@ void UnregisterResourceModule(const ResourceModule* module);
 
 // The string with the id; nullopt when no module has it.
 std::optional<std::string> FindStringResource(UINT id);
+// The resolver the non-GUI layers' string lookups use (installed by the application object).
+bool ResolveResourceString(uint32_t id, std::string* text);
 // The string with the id, or "" (as the platform's string loading gives an empty buffer).
 std::string LoadStringResource(UINT id);
 // Piece n of a string split at "\n" (document strings); "" when missing.

@@ -8,6 +8,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/ScreenArea.h"
+#include "platform/system/StringResource.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -49,6 +50,7 @@ CWinApp::CWinApp(std::string appName, const ResourceModule* resources)
         RegisterResourceModule(m_resources);
     SetMessageBoxCaption(m_appName);
     SetScreenAreaProvider(&QtScreenArea);
+    SetStringResolver(&ResolveResourceString);
     AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_APP_EXIT, [this] { OnAppExit(); });
@@ -60,6 +62,7 @@ CWinApp::~CWinApp()
         t->CloseAllDocuments();
     m_templates.clear();
     SetScreenAreaProvider(nullptr);
+    SetStringResolver(nullptr);
     if (m_resources)
         UnregisterResourceModule(m_resources);
     if (g_app == this)

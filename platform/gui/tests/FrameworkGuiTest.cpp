@@ -11,6 +11,7 @@
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "platform/system/ScreenArea.h"
+#include "platform/system/StringResource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -200,11 +201,13 @@ TEST_F(Fixture, SaveQuestionDecidesWhetherTheFrameCloses)
     SetMessageBoxService(nullptr);
 }
 
-TEST_F(Fixture, ScreenAreaComesFromTheWindowSystem)
+TEST_F(Fixture, ScreenAreaAndStringsReachTheNonGuiLayers)
 {
     RECT area{};
     ASSERT_TRUE(GetScreenArea(&area));
     EXPECT_FALSE(area.IsEmpty());
+    EXPECT_EQ(LoadResourceString(kTemplateId).substr(0, 9), "テスト");
+    EXPECT_FALSE(FindResourceString(99999).has_value());
 }
 
 // ---- windows without a document ------------------------------------------------------------
