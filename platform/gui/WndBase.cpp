@@ -1,5 +1,6 @@
 #include "platform/gui/WndBase.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -163,6 +164,17 @@ UINT CWndBase::GetTimerPeriod(UINT id) const
 {
     auto it = m_timers.find(id);
     return it == m_timers.end() ? 0 : static_cast<UINT>(it->second->interval());
+}
+
+void CWndBase::UpdateDialogControls(CCmdTarget* target, bool disableIfNoHandler)
+{
+    for (QAbstractButton* button : m_self->findChildren<QAbstractButton*>()) {
+        const UINT id = GetControlId(button);
+        if (id == 0)
+            continue;
+        CButtonCmdUI ui(id, button);
+        ui.DoUpdate(target, disableIfNoHandler);
+    }
 }
 
 void CWndBase::AddNotify(UINT controlId, int code, NotifyHandler handler)

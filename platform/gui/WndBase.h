@@ -60,6 +60,10 @@ public:
     // The period of a running timer; 0 when it is not running.
     UINT GetTimerPeriod(UINT id) const;
 
+    // Brings the buttons among this window's children up to date through the target's
+    // enable handlers (panes and dialogs call it where their state changes).
+    void UpdateDialogControls(CCmdTarget* target, bool disableIfNoHandler);
+
     // Runs a command through this window's routing as menus and accelerators do.
     bool ExecuteCommand(UINT id) { return Execute(id); }
 

@@ -83,6 +83,20 @@ TEST(Dialog, TemplateControlsCarryIdsStylesAndTexts)
     EXPECT_EQ(dialog.GetDlgItem(IDCANCEL)->geometry(), CDialog::MapDialogRect(100, 40, 50, 14));
 }
 
+TEST(Dialog, ButtonsFollowTheirEnableHandlers)
+{
+    Registered resources;
+    CDialog dialog(kDialogId);
+    bool allowOk = false;
+    dialog.AddUpdate(IDOK, [&](CCmdUI* ui) { ui->Enable(allowOk); });
+    dialog.UpdateDialogControls(&dialog, true);
+    EXPECT_FALSE(dialog.GetDlgItem(IDOK)->isEnabled());
+    EXPECT_TRUE(dialog.GetDlgItem(IDCANCEL)->isEnabled()); // has a handler, no enable rule
+    allowOk = true;
+    dialog.UpdateDialogControls(&dialog, true);
+    EXPECT_TRUE(dialog.GetDlgItem(IDOK)->isEnabled());
+}
+
 // Cancel that waits for the job instead of closing: the progress dialogs' rule.
 class JobDialog : public CDialog {
 public:
