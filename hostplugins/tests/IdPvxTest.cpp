@@ -1,0 +1,451 @@
+// ID_PVX as the outside host uses it: documents written by the authoring code (and the old
+// layout, built here field by field), scrambled and plain, decoded through the exports and
+// compared with the main image the document code itself reads back.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/APhotoContent.h"
+#include "core/PvxFormat.h"
+#include "hostplugins/tests/HostStandIn.h"
+#include "media/ImageBuffer.h"
+#include "media/JpegService.h"
+#include "platform/system/GlobalMemory.h"
+#include "platform/system/WinTypes.h"
+
+namespace {
+
+const char kDamaged[] = "ファイルが壊れています";
+
+CImageBuffer& FillPicture(CImageBuffer& image, int width, int height)
+{
+    EXPECT_TRUE(image.Create(kStorageHeap, SIZE{width, height}, kImageTypeBgr24, 1));
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = image.GetRowPointer(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t(x * 255 / width);
+            row[3 * x + 1] = uint8_t(y * 255 / height);
+            row[3 * x + 2] = uint8_t((x ^ y) * 16);
+        }
+    }
+    return image;
+}
+
+std::vector<uint8_t> AuthoredDocument(int width, int height, const std::string& identifier = "id",
+                                      const std::string& pictureName = "picture")
+{
+    CAPhotoContent content(90);
+    FillPicture(content.GetMainImage(), width, height);
+    content.SetIdentifier(identifier);
+    content.SetMainPictureName(pictureName);
+    return content.BuildFileBytes();
+}
+
+std::vector<uint8_t> Plain(std::vector<uint8_t> scrambled)
+{
+    pvx::ApplyTable(pvx::kDecodeTable, scrambled);
+    return scrambled;
+}
+
+std::vector<uint8_t> Scrambled(std::vector<uint8_t> plain)
+{
+    pvx::ApplyTable(pvx::kEncodeTable, plain);
+    return plain;
+}
+
+// Archive forms, for documents of the old layout and for patching.
+void PutString(std::vector<uint8_t>& out, const std::string& s)
+{
+    if (s.size() < 0xFF) {
+        out.push_back(uint8_t(s.size()));
+    } else {
+        out.push_back(0xFF);
+        out.push_back(0xFF);
+        out.push_back(0xFF);
+        for (int i = 0; i < 4; ++i)
+            out.push_back(uint8_t(s.size() >> (8 * i)));
+    }
+    out.insert(out.end(), s.begin(), s.end());
+}
+void PutI32(std::vector<uint8_t>& out, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+void SetI32(std::vector<uint8_t>& doc, size_t at, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        doc.at(at + i) = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+std::vector<uint8_t> Jpeg(int width, int height)
+{
+    CImageBuffer image;
+    FillPicture(image, width, height);
+    HGLOBAL out = GlobalAlloc(GHND, 0);
+    DWORD n = 0;
+    EncodeImageToJpeg(image, 90, 96, 96, TRUE, nullptr, 0, nullptr, 0, out, &n, nullptr);
+    auto* p = static_cast<uint8_t*>(GlobalLock(out));
+    std::vector<uint8_t> bytes(p, p + n);
+    GlobalUnlock(out);
+    GlobalFree(out);
+    return bytes;
+}
+
+// A version 1.0 document (plain): no description; name and image follow the header.
+std::vector<uint8_t> OldLayoutDocument(const std::vector<uint8_t>& jpeg, const std::string& name = "old")
+{
+    std::vector<uint8_t> d;
+    PutString(d, pvx::kSignatureOld);
+    PutString(d, "1.0");
+    PutString(d, "identifier");
+    PutString(d, "2001/02/03/04/05/06");
+    PutString(d, name);
+    PutI32(d, int32_t(jpeg.size()));
+    d.insert(d.end(), jpeg.begin(), jpeg.end());
+    PutI32(d, 0); // no entries
+    PutI32(d, 0); // no profile
+    PutI32(d, 0); // read-only flag
+    return d;
+}
+
+// Offsets in a plain authored document with a short identifier and picture name.
+struct Layout {
+    size_t description;
+    size_t width() const { return description + 8; }
+    size_t height() const { return description + 12; }
+    size_t channels() const { return description + 24; }
+    size_t bits() const { return description + 28; }
+    size_t count;
+    size_t jpeg() const { return count + 4; }
+};
+Layout LayoutOf(const std::vector<uint8_t>& plain)
+{
+    size_t at = 0;
+    for (int i = 0; i < 4; ++i)
+        at += 1 + plain.at(at);
+    Layout l{};
+    l.description = at;
+    at += 32;
+    at += 1 + plain.at(at);
+    l.count = at;
+    return l;
+}
+int32_t JpegCount(const std::vector<uint8_t>& plain, const Layout& l)
+{
+    int32_t v;
+    std::memcpy(&v, plain.data() + l.count, 4);
+    return v;
+}
+
+class IdPvxTest : public ::testing::Test {
+protected:
+    IdPvxTest() : host(BuiltPluginPath("ID_PVX.so"))
+    {
+        if (!host.Loaded())
+            return;
+        open = host.Export<IDP_OpenImageProc>("IDP_OpenImage");
+        imageInfo = host.Export<IDP_GetImageInfoProc>("IDP_GetImageInfo");
+        pageInfo = host.Export<IDP_GetPageInfoProc>("IDP_GetPageInfo");
+        decode = host.Export<IDP_PageDecodeProc>("IDP_PageDecode");
+        close = host.Export<IDP_CloseImageProc>("IDP_CloseImage");
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(host.Loaded()) << host.LoadError();
+        ASSERT_TRUE(open && imageInfo && pageInfo && decode && close);
+    }
+
+    IDP_InputInfo Input(const std::vector<uint8_t>& doc, const char* name = "photo.pvx")
+    {
+        return IDP_InputInfo{0, name, doc.data(), uint32_t(doc.size()), 0, 0};
+    }
+
+    // Opens and decodes; the result of the first failing call, or 0 with *dib set.
+    int32_t OpenAndDecode(const std::vector<uint8_t>& doc, HGLOBAL* dib, bool topDown = false)
+    {
+        *dib = nullptr;
+        const IDP_InputInfo input = Input(doc);
+        IDP_Handle image = nullptr;
+        int32_t rc = open(&input, &image);
+        if (rc != 0)
+            return rc;
+        IDP_DecodeRequest request{topDown ? 1 : 0, nullptr, -1};
+        rc = decode(image, 0, &request);
+        close(image);
+        if (rc == 0) {
+            EXPECT_NE(request.picture, nullptr);
+            EXPECT_EQ(request.status, 0);
+            *dib = request.picture;
+        }
+        return rc;
+    }
+
+    // The DIB holds exactly the main image the document code reads from the same bytes.
+    void ExpectSamePicture(HGLOBAL dib, const std::vector<uint8_t>& doc, bool topDown = false)
+    {
+        CAPhotoContent reference;
+        reference.LoadFromBytes(doc);
+        const CImageBuffer& expected = reference.GetMainImage();
+        ASSERT_TRUE(expected.IsValid());
+        const int w = expected.GetWidth();
+        const int h = expected.GetHeight();
+        const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+        ASSERT_EQ(GlobalSize(dib), 40 + stride * h);
+        auto* p = static_cast<const uint8_t*>(GlobalLock(dib));
+        BITMAPINFOHEADER bih;
+        std::memcpy(&bih, p, sizeof bih);
+        EXPECT_EQ(bih.biSize, 40u);
+        EXPECT_EQ(bih.biWidth, w);
+        EXPECT_EQ(bih.biHeight, topDown ? -h : h);
+        EXPECT_EQ(bih.biPlanes, 1);
+        EXPECT_EQ(bih.biBitCount, 24);
+        EXPECT_EQ(bih.biCompression, 0u);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = p + 40 + stride * size_t(topDown ? y : h - 1 - y);
+            ASSERT_EQ(std::memcmp(row, expected.GetRowPointer(y), size_t(w) * 3), 0) << "row " << y;
+        }
+        GlobalUnlock(dib);
+    }
+
+    HostStandIn host;
+    IDP_OpenImageProc open = nullptr;
+    IDP_GetImageInfoProc imageInfo = nullptr;
+    IDP_GetPageInfoProc pageInfo = nullptr;
+    IDP_PageDecodeProc decode = nullptr;
+    IDP_CloseImageProc close = nullptr;
+};
+
+TEST_F(IdPvxTest, RecordsAndCodes)
+{
+    ASSERT_EQ(host.Export<IDP_InitProc>("IDP_Init")(0), 0);
+    PlugInInfo* info = nullptr;
+    ASSERT_EQ(host.Export<IDP_GetPlugInInfoProc>("IDP_GetPlugInInfo")(&info), 0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->interfaceVersion, 110);
+    EXPECT_STREQ(info->name, "PVX画像インポートライブラリ");
+    EXPECT_EQ(info->entryCount, 1);
+    const auto* format = static_cast<const IDP_FormatInfo*>(info->entries);
+    EXPECT_EQ(format->kind, 1);
+    EXPECT_EQ(format->formatCode, uint32_t('P' | 'V' << 8 | 'X' << 16));
+    EXPECT_EQ(format->flags, 0x00FAD7B4);
+    EXPECT_STREQ(format->extension, "PVX");
+    EXPECT_STREQ(format->maker, "Pelora Velostra");
+    EXPECT_STREQ(format->shortName, "PVX");
+    EXPECT_EQ(host.Export<IDP_GetMetadataProc>("IDP_GetMetadata")(nullptr, 0, nullptr), -12);
+    EXPECT_EQ(host.Export<IDP_FreeMetadataProc>("IDP_FreeMetadata")(nullptr), -12);
+    EXPECT_EQ(close(nullptr), 0);
+
+    const std::vector<uint8_t> doc = AuthoredDocument(20, 10);
+    struct Case {
+        const char* name;
+        int32_t rc;
+    };
+    for (const Case& c : {Case{"photo.pvx", 0}, Case{"PHOTO.PVX", 0}, Case{"a.PvX", 0}, Case{"pvx", 0},
+                          Case{"photo.bak", -6}, Case{"vx", -6}, Case{nullptr, -6}}) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        const IDP_InputInfo input = Input(doc, c.name);
+        IDP_Handle image = nullptr;
+        ASSERT_EQ(open(&input, &image), c.rc);
+        if (c.rc != 0)
+            continue;
+        IDP_ImageInfo ii{};
+        EXPECT_EQ(imageInfo(image, &ii), 0);
+        EXPECT_EQ(ii.formatCode, HostFormatCode("PVX"));
+        EXPECT_EQ(ii.width, 20);
+        EXPECT_EQ(ii.height, 10);
+        EXPECT_EQ(ii.bitsPerSample, 8);
+        EXPECT_EQ(ii.channels, 3);
+        EXPECT_EQ(ii.pageCount, 1);
+        IDP_PageInfo pi{};
+        EXPECT_EQ(pageInfo(image, 0, &pi), 0);
+        EXPECT_EQ(pi.width, 20);
+        EXPECT_EQ(pi.height, 10);
+        EXPECT_EQ(pageInfo(image, 1, &pi), -9);
+        IDP_DecodeRequest request{};
+        EXPECT_EQ(decode(image, 1, &request), -9);
+        EXPECT_EQ(close(image), 0);
+    }
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(IdPvxTest, DecodesBothLayoutsScrambledAndPlain)
+{
+    const std::string longText(300, 'n');
+    const std::string veryLongText(70000, 'v');
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> plain;
+    };
+    const Case cases[] = {
+        {"current", Plain(AuthoredDocument(33, 17))},
+        {"one pixel", Plain(AuthoredDocument(1, 1))},
+        {"16-bit string lengths", Plain(AuthoredDocument(40, 30, longText, longText))},
+        {"32-bit string lengths", Plain(AuthoredDocument(8, 9, veryLongText, veryLongText))},
+        {"UTF-16 strings", Plain(AuthoredDocument(12, 12, "\U0001F600 id", "\U0001F600 name"))},
+        {"old layout", OldLayoutDocument(Jpeg(31, 19))},
+        {"old layout, long name", OldLayoutDocument(Jpeg(16, 8), longText)},
+    };
+    for (const Case& c : cases) {
+        for (bool scrambled : {true, false}) {
+            for (bool topDown : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + (scrambled ? ", scrambled" : ", plain") +
+                             (topDown ? ", top-down" : ""));
+                const std::vector<uint8_t> doc = scrambled ? Scrambled(c.plain) : c.plain;
+                ASSERT_EQ(pvx::IsPlainBlock(doc), !scrambled);
+                HGLOBAL dib = nullptr;
+                ASSERT_EQ(OpenAndDecode(doc, &dib, topDown), 0);
+                ExpectSamePicture(dib, doc, topDown);
+                GlobalFree(dib);
+            }
+        }
+    }
+    EXPECT_TRUE(host.Messages().empty());
+}
+
+TEST_F(IdPvxTest, StoredDescriptionNeverSizesThePicture)
+{
+    const std::vector<uint8_t> good = Plain(AuthoredDocument(24, 16));
+    const Layout l = LayoutOf(good);
+    ASSERT_EQ(good.at(l.description + 24), 3); // channels, as a check of the offsets
+
+    // 16 bits a sample: the picture is still the JPEG's 24-bit one.
+    {
+        std::vector<uint8_t> doc = good;
+        SetI32(doc, l.bits(), 16);
+        const IDP_InputInfo input = Input(doc);
+        IDP_Handle image = nullptr;
+        ASSERT_EQ(open(&input, &image), 0);
+        IDP_ImageInfo ii{};
+        ASSERT_EQ(imageInfo(image, &ii), 0);
+        EXPECT_EQ(ii.bitsPerSample, 8);
+        EXPECT_EQ(ii.channels, 3);
+        close(image);
+        HGLOBAL dib = nullptr;
+        ASSERT_EQ(OpenAndDecode(doc, &dib), 0);
+        ExpectSamePicture(dib, doc);
+        GlobalFree(dib);
+    }
+    // A stored size other than the JPEG's (understated ones would overflow a buffer sized
+    // from them) is a damaged document.
+    struct Case {
+        const char* what;
+        size_t at;
+        int32_t value;
+    };
+    for (const Case& c : {Case{"width understated", l.width(), 23}, Case{"width overstated", l.width(), 25},
+                          Case{"height understated", l.height(), 1}, Case{"huge", l.height(), 0x7FFFFFFF},
+                          Case{"negative", l.width(), -24}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> doc = good;
+        SetI32(doc, c.at, c.value);
+        host.ClearMessages();
+        HGLOBAL dib = nullptr;
+        EXPECT_EQ(OpenAndDecode(Scrambled(doc), &dib), -1);
+        EXPECT_EQ(dib, nullptr);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(host.Messages()[0].text, kDamaged);
+        EXPECT_EQ(host.Messages()[0].caption, "Pelora Velostra");
+        EXPECT_EQ(host.Messages()[0].type, 0x30u);
+    }
+}
+
+TEST_F(IdPvxTest, BrokenDocumentsGiveErrors)
+{
+    const std::vector<uint8_t> good = Plain(AuthoredDocument(24, 16));
+    const Layout l = LayoutOf(good);
+    const int32_t count = JpegCount(good, l);
+    const size_t jpegEnd = l.jpeg() + size_t(count);
+
+    using Patch = std::function<void(std::vector<uint8_t>&)>;
+    struct Case {
+        const char* what;
+        Patch patch;
+        bool opens; // else the open fails and nothing is shown
+    };
+    const Case cases[] = {
+        {"JPEG count past the end", [&](auto& d) { SetI32(d, l.count, int32_t(d.size() - l.jpeg() + 1)); }, true},
+        {"JPEG count largest", [&](auto& d) { SetI32(d, l.count, 0x7FFFFFFF); }, true},
+        {"JPEG count 0", [&](auto& d) { SetI32(d, l.count, 0); }, true},
+        {"JPEG count negative", [&](auto& d) { SetI32(d, l.count, -1); }, true},
+        {"JPEG bytes damaged", [&](auto& d) { std::fill(d.begin() + l.jpeg(), d.begin() + jpegEnd, 0x5A); }, true},
+        {"unknown signature", [&](auto& d) { d[5] = '2'; }, false},
+        {"signature's length", [&](auto& d) { d[0] = 6; }, false},
+        {"16-bit string length past the end",
+         [&](auto& d) {
+             const uint8_t length[] = {0xFF, 0xFD, 0xFF};
+             d.erase(d.begin() + 11);
+             d.insert(d.begin() + 11, std::begin(length), std::end(length));
+         },
+         false},
+        {"32-bit string length past the end",
+         [&](auto& d) {
+             const uint8_t huge[] = {0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F};
+             d.erase(d.begin() + 11);
+             d.insert(d.begin() + 11, std::begin(huge), std::end(huge));
+         },
+         false},
+        {"UTF-16 string past the end",
+         [&](auto& d) {
+             const uint8_t wide[] = {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+             d.erase(d.begin() + 11);
+             d.insert(d.begin() + 11, std::begin(wide), std::end(wide));
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        for (bool scrambled : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (scrambled ? ", scrambled" : ", plain"));
+            std::vector<uint8_t> doc = good;
+            c.patch(doc);
+            if (scrambled)
+                doc = Scrambled(doc);
+            host.ClearMessages();
+            HGLOBAL dib = nullptr;
+            EXPECT_EQ(OpenAndDecode(doc, &dib), -1);
+            EXPECT_EQ(dib, nullptr);
+            if (c.opens) {
+                ASSERT_EQ(host.Messages().size(), 1u);
+                EXPECT_EQ(host.Messages()[0].text, kDamaged);
+            } else {
+                EXPECT_TRUE(host.Messages().empty());
+            }
+        }
+    }
+
+    // Cut anywhere before the end of the main image: an error, from the open or the decode.
+    // Cut after it (in the outline or tail, which the decoder never reads): the picture.
+    const std::vector<uint8_t> scrambled = Scrambled(good);
+    for (size_t n = 0; n < scrambled.size(); n += (n < l.jpeg() + 64 || n + 64 > jpegEnd) ? 1 : 37) {
+        SCOPED_TRACE(n);
+        const std::vector<uint8_t> cut(scrambled.begin(), scrambled.begin() + n);
+        HGLOBAL dib = nullptr;
+        const int32_t rc = OpenAndDecode(cut, &dib);
+        EXPECT_EQ(rc == 0, n >= jpegEnd);
+        GlobalFree(dib);
+    }
+    // The old layout takes its size from the JPEG, so a cut JPEG header fails the open.
+    const std::vector<uint8_t> old = OldLayoutDocument(Jpeg(8, 8));
+    for (size_t n = 0; n < 60; ++n) {
+        const std::vector<uint8_t> cut(old.begin(), old.begin() + n);
+        HGLOBAL dib = nullptr;
+        EXPECT_EQ(OpenAndDecode(cut, &dib), -1) << n;
+    }
+}
+
+TEST_F(IdPvxTest, HostWithoutSinkStillGetsTheCodes)
+{
+    // A host that installs no sink: messages go to stderr, the codes are the same.
+    host.Export<HostSetMessageSinkProc>(kHostSetMessageSinkExport)(nullptr, nullptr);
+    std::vector<uint8_t> doc = Plain(AuthoredDocument(8, 8));
+    SetI32(doc, LayoutOf(doc).width(), 9);
+    HGLOBAL dib = nullptr;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(OpenAndDecode(doc, &dib), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(kDamaged), std::string::npos);
+}
+
+} // namespace
