@@ -52,7 +52,7 @@ void DrawSelectionDither(CDC& dc, const RECT& rect, COLORREF highlight)
 
 void DrawSelectionDither(CDC& dc, const RECT& rect)
 {
-    DrawSelectionDither(dc, rect, GetPlatformSysColor(COLOR_HIGHLIGHT));
+    DrawSelectionDither(dc, rect, GetSysColor(COLOR_HIGHLIGHT));
 }
 
 BOOL DrawImageDisabled(CDC& dc, const RECT& rect, COLORREF face, COLORREF highlight, COLORREF shadow)

@@ -72,7 +72,7 @@ TEST(ColorScheme, FixedValues)
     EXPECT_EQ(GetSchemeSysColor(COLOR_MENU), RGB(212, 255, 255));
     EXPECT_EQ(GetSchemeSysColor(COLOR_ACTIVEBORDER), RGB(204, 255, 255));
     EXPECT_EQ(GetSchemeSysColor(COLOR_APPWORKSPACE), RGB(42, 95, 170));
-    EXPECT_EQ(GetSchemeSysColor(COLOR_WINDOW), GetPlatformSysColor(COLOR_WINDOW));
+    EXPECT_EQ(GetSchemeSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOW));
     EXPECT_EQ(GetMenuBarColor(), RGB(0, 127, 170));
     EXPECT_EQ(GetDialogBkColor(), RGB(255, 251, 240));
     EXPECT_EQ(GetCaptionColor(), RGB(42, 31, 170));
