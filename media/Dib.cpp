@@ -159,12 +159,16 @@ BOOL CDib::Create(SIZE size, int bitCount, const void* bits, const RGBQUAD* colo
                           (q.rgbBlue - b) * (q.rgbBlue - b);
             if (d < bestDist) { bestDist = d; best = i; }
         }
+        if (best == 0)
+            return TRUE; // the new rows are already index 0
         for (int y = 0; y < size.cy; ++y)
             for (int x = 0; x < size.cx; ++x)
                 SetPixelIndex(x, y, best);
         return TRUE;
     }
     const int bpp = bitCount / 8;
+    if (fill == RGB(0, 0, 0))
+        return TRUE; // the new rows are already black
     for (int y = 0; y < size.cy; ++y) {
         uint8_t* row = GetRow(y);
         for (int x = 0; x < size.cx; ++x) {

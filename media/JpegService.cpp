@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 
+#include "media/Dib.h"
 #include "media/DibConvert.h"
 #include "media/ImageBuffer.h"
 #include "media/JpegCodec.h"
@@ -244,6 +245,32 @@ BOOL DecodeJpegToDib(HGLOBAL jpeg, uint8_t* bits, int width, int height, int str
 {
     LockedBlock block(jpeg);
     return DecodeJpegToDib(block.Bytes(), bits, width, height, stride, bitCount);
+}
+
+BOOL JpegToDib(std::span<const uint8_t> jpeg, CDib& out)
+{
+    out.Destroy();
+    BITMAPINFOHEADER h;
+    if (!ReadJpegHeader(jpeg, h))
+        return FALSE;
+    RGBQUAD ramp[256];
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    if (!out.Create(SIZE{h.biWidth, h.biHeight}, h.biBitCount, nullptr, h.biBitCount == 8 ? ramp : nullptr, 0))
+        return FALSE;
+    try {
+        if (DecodeJpegToDib(jpeg, out.GetBits(), h.biWidth, h.biHeight, out.GetStride(), h.biBitCount))
+            return TRUE;
+    } catch (const CUserException&) {
+    }
+    out.Destroy();
+    return FALSE;
+}
+
+BOOL JpegToDib(HGLOBAL jpeg, CDib& out)
+{
+    LockedBlock block(jpeg);
+    return JpegToDib(block.Bytes(), out);
 }
 
 BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode)

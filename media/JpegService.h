@@ -15,6 +15,7 @@
 #include "platform/system/WinTypes.h"
 
 class CImageBuffer;
+class CDib;
 
 // Called with (rows done, total rows, user value); non-zero cancels.
 using JpegProgressProc = int (*)(int done, int total, intptr_t user);
@@ -37,6 +38,11 @@ inline BOOL DecodeJpeg(HGLOBAL jpeg, uint8_t* bits, int width, int height, int s
 {
     return DecodeJpegToDib(jpeg, bits, width, height, stride, bitCount);
 }
+
+// Decodes into a new DIB: 8 bits with a grey-ramp colour table for grey streams, 24 bits
+// (B, G, R, top row stored last) for colour ones. FALSE for refused or damaged streams.
+BOOL JpegToDib(std::span<const uint8_t> jpeg, CDib& out);
+BOOL JpegToDib(HGLOBAL jpeg, CDib& out);
 
 // Decodes straight into a new bottom-up image buffer of type 11 (colour) or 14 (grey) in the
 // given storage mode, so a large picture is held only once. FALSE when the stream is refused,

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "media/Dib.h"
 #include "media/ImageBuffer.h"
 #include "media/JpegService.h"
 #include "media/tests/MediaTestSupport.h"
@@ -119,6 +120,15 @@ TEST(JpegService, RoundTripMatchesDjpeg)
             if (stride > w * c.components) {
                 EXPECT_EQ(row[stride - 1], 0xEE); // padding left alone
             }
+        }
+        // The same as a DIB: grey streams get a grey-ramp table.
+        CDib asDib;
+        ASSERT_TRUE(JpegToDib(jpeg, asDib));
+        EXPECT_EQ(asDib.GetBitCount(), c.bits);
+        EXPECT_EQ(asDib.GetColorTableSize(), c.components == 1 ? 256 : 0);
+        EXPECT_EQ(std::memcmp(asDib.GetBits(), decoded.data(), static_cast<size_t>(w) * c.components), 0);
+        if (c.components == 1) {
+            EXPECT_EQ(asDib.GetColorTable()[77].rgbGreen, 77);
         }
         // The same through the image buffer, in the file-mapping mode.
         CImageBuffer im;
@@ -251,6 +261,9 @@ TEST(JpegService, DestinationMustSuitTheStream)
     EXPECT_FALSE(ReadJpegHeader(cmyk, bih));
     CImageBuffer im;
     EXPECT_FALSE(DecodeJpegToImage(cmyk, im, kStorageHeap));
+    CDib dib;
+    EXPECT_FALSE(JpegToDib(cmyk, dib));
+    EXPECT_FALSE(JpegToDib(std::vector<uint8_t>(40, 0xFF), dib));
 }
 
 TEST(JpegService, DamagedAndTruncatedStreams)
