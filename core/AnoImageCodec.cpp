@@ -1,5 +1,6 @@
 #include "core/AnoImageCodec.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr float kDocumentDpi = 96.0f;
+constexpr uint64_t kMaxPixelsPerJpegByte = 1024;
 
 struct GlobalHolder {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 0);
@@ -54,7 +56,16 @@ bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
 {
     out.Free();
     try {
-        if (jpeg.empty() || !DecodeJpegToImage(jpeg, out, kStorageMapping))
+        // A header may claim far more pixels than its few bytes can hold; the decoder would
+        // fill them all in. Our streams are baseline, which needs well over a byte for every
+        // 1024 pixels.
+        BITMAPINFOHEADER header{};
+        if (jpeg.empty() || !ReadJpegHeader(jpeg, header))
+            return false;
+        const uint64_t pixels = uint64_t(uint32_t(header.biWidth)) * uint32_t(std::abs(header.biHeight));
+        if (pixels > uint64_t(jpeg.size()) * kMaxPixelsPerJpegByte + (1u << 20))
+            return false;
+        if (!DecodeJpegToImage(jpeg, out, kStorageMapping))
             return false;
         if (out.GetChannels() != 3 && !out.ConvertToBitCount(24)) {
             out.Free();

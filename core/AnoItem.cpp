@@ -12,6 +12,7 @@
 #include "media/WaveRiff.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/File.h"
+#include "platform/archive/MemFile.h"
 #include "platform/system/CheckedRead.h"
 #include "platform/system/CodePage.h"
 
@@ -395,7 +396,35 @@ void CAnoItem::Load(double version, CArchive& ar)
     }
     m_thumbnail->Free();
     if (version > pvx::kItemVersionThumbnail)
-        m_thumbnail->Serialize(ar);
+        LoadThumbnail(ar);
+}
+
+void CAnoItem::LoadThumbnail(CArchive& ar)
+{
+    // The archive form of the image buffer, read here so the picture size in the raw header
+    // is checked against the bytes that are really there before anything is allocated.
+    int32_t n = 0;
+    ar >> n;
+    if (n <= 0)
+        return;
+    const std::vector<BYTE> raw = ar.ReadBytes(static_cast<ULONGLONG>(n));
+    checked::ByteReader header(raw);
+    header.Skip(36);
+    const auto type = header.I32();
+    header.Skip(12);
+    const auto width = header.I32();
+    const auto height = header.I32();
+    if (!type || !width || !height || *width <= 0 || *height <= 0)
+        return;
+    const int64_t stride = CImageBuffer::CalcStride(*width, GetImageTypePixelBits(*type), false);
+    if (stride <= 0 || stride * *height > int64_t(raw.size()))
+        return;
+    try {
+        CMemFile mem{std::span<const BYTE>(raw)};
+        m_thumbnail->LoadRaw(mem, kStorageMapping, 0);
+    } catch (const std::exception&) {
+        m_thumbnail->Free();
+    }
 }
 
 bool CAnoItem::Equals(const CAnoItem& other) const

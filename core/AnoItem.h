@@ -105,6 +105,7 @@ public:
 
 private:
     void Load(double version, CArchive& ar);
+    void LoadThumbnail(CArchive& ar);
     // Byte count + JPEG as the attachment, and the thumbnail of the picture.
     void SetPictureAttachment(const std::vector<uint8_t>& jpeg, const CImageBuffer& picture);
 

@@ -1,6 +1,7 @@
 // The annotation item: time stamps, captions, areas and polygons, attachments and copies.
 #include <gtest/gtest.h>
 
+#include "core/AnoImageCodec.h"
 #include "core/AnoItem.h"
 #include "core/tests/TestSupport.h"
 #include "platform/archive/File.h"
@@ -148,4 +149,20 @@ TEST(AnoItemTest, LoadAttachmentFromAnOpenFile)
     CMemFile empty;
     EXPECT_TRUE(item.LoadAttachment(empty)); // an empty source leaves the bytes
     EXPECT_EQ(item.GetAttachment().size(), 5u);
+}
+
+TEST(AnoItemTest, JpegClaimingMorePixelsThanItsBytesIsRefused)
+{
+    std::vector<uint8_t> jpeg = ReadWhole(std::filesystem::path(PVX_FIXTURES_DIR) / "exif/tiny.jpg");
+    CImageBuffer picture;
+    ASSERT_TRUE(DecodeDocumentJpeg(jpeg, picture));
+    // Height and width of the frame header (SOF0) set to 60000.
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = jpeg[i + 7] = 0xEA;
+            jpeg[i + 6] = jpeg[i + 8] = 0x60;
+            break;
+        }
+    EXPECT_FALSE(DecodeDocumentJpeg(jpeg, picture));
+    EXPECT_FALSE(picture.IsValid());
 }
