@@ -58,18 +58,41 @@ ToneCurve SplineCurve(const std::vector<std::array<int, 2>>& p)
     return curve;
 }
 
-// Vertical then horizontal 10-20-10 smoothing of one plane at (x, y), rows clamped to the
-// plane (the strip) and columns to its width.
-inline int Smooth3(const int32_t* p, int w, int h, int x, int y)
+// One row of the 10 20 10 / 20 40 20 / 10 20 10 smoothing (divided by 160), rows clamped to
+// the plane (the strip) and columns to its width. The kernel is separable: (1 2 1) twice,
+// over 16, which truncates to the same values.
+void SmoothRow(const int32_t* p, int w, int h, int y, std::vector<int32_t>& column, int32_t* out)
 {
-    static constexpr int k[3] = {10, 20, 10};
-    int sum = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        const int32_t* row = p + size_t(std::clamp(y + dy, 0, h - 1)) * w;
-        for (int dx = -1; dx <= 1; ++dx)
-            sum += k[dy + 1] * k[dx + 1] / 10 * row[std::clamp(x + dx, 0, w - 1)];
+    const int32_t* r0 = p + size_t(std::max(y - 1, 0)) * w;
+    const int32_t* r1 = p + size_t(y) * w;
+    const int32_t* r2 = p + size_t(std::min(y + 1, h - 1)) * w;
+    column.resize(size_t(w));
+    for (int x = 0; x < w; ++x)
+        column[size_t(x)] = r0[x] + 2 * r1[x] + r2[x];
+    const int32_t* c = column.data();
+    if (w == 1) {
+        out[0] = 4 * c[0] / 16;
+        return;
     }
-    return sum / 160;
+    out[0] = (3 * c[0] + c[1]) / 16;
+    for (int x = 1; x < w - 1; ++x)
+        out[x] = (c[x - 1] + 2 * c[x] + c[x + 1]) / 16;
+    out[w - 1] = (c[w - 2] + 3 * c[w - 1]) / 16;
+}
+
+// The 5 x 5 sharpening kernel at (x, y): its rows are symmetric, so they are summed in pairs.
+inline int SharpenAt(const int32_t* const rows[5], int w, int x)
+{
+    auto at = [&](int r, int dx) { return rows[r][std::clamp(x + dx, 0, w - 1)]; };
+    if (x >= 2 && x < w - 2) {
+        const int32_t *a = rows[0] + x, *b = rows[1] + x, *c = rows[2] + x, *d = rows[3] + x, *e = rows[4] + x;
+        return -50 * (a[-2] + a[2] + e[-2] + e[2]) - 110 * (a[0] + e[0]) -
+               50 * (b[-1] + b[1] + d[-1] + d[1]) - 110 * (b[0] + d[0]) -
+               110 * (c[-2] + c[-1] + c[1] + c[2]) + 1280 * c[0];
+    }
+    return -50 * (at(0, -2) + at(0, 2) + at(4, -2) + at(4, 2)) - 110 * (at(0, 0) + at(4, 0)) -
+           50 * (at(1, -1) + at(1, 1) + at(3, -1) + at(3, 1)) - 110 * (at(1, 0) + at(3, 0)) -
+           110 * (at(2, -2) + at(2, -1) + at(2, 1) + at(2, 2)) + 1280 * at(2, 0);
 }
 
 } // namespace
@@ -231,45 +254,42 @@ YccPlane FilterYcc(const YccPlane& in, const DevelopParams& p, int bandRows)
         return out;
     if (bandRows <= 0 || h <= kFilterBandRows)
         bandRows = h;
-    static constexpr int kSharpen[5][5] = {
-        {-50, 0, -110, 0, -50}, {0, -50, -110, -50, 0}, {-110, -110, 1280, -110, -110},
-        {0, -50, -110, -50, 0}, {-50, 0, -110, 0, -50}};
     const int chromaBlend = p.filterValues[0];
     const int lumaBlend = std::min(256, p.noiseBlend + p.filterValues[1]);
-    std::vector<int32_t> smooth;  // smoothed luma of the band and one row each side
+    const auto& t = p.edgeThresholds;
+    std::vector<int32_t> smooth, column, cbs(static_cast<size_t>(w)), crs(static_cast<size_t>(w));
     for (int b0 = 0; b0 < h; b0 += bandRows) {
         const int b1 = std::min(h, b0 + bandRows);
+        // Smoothed luma of the band and one row each side, from the unfiltered input.
         const int s0 = std::max(0, b0 - 1), s1 = std::min(h, b1 + 1);
-        smooth.assign(size_t(s1 - s0) * w, 0);
+        smooth.resize(size_t(s1 - s0) * w);
         for (int y = s0; y < s1; ++y)
-            for (int x = 0; x < w; ++x)
-                smooth[size_t(y - s0) * w + x] = Smooth3(in.y.data(), w, h, x, y);
-        auto ys = [&](int x, int y) {
-            return smooth[size_t(std::clamp(y, 0, h - 1) - s0) * w + std::clamp(x, 0, w - 1)];
-        };
+            SmoothRow(in.y.data(), w, h, y, column, smooth.data() + size_t(y - s0) * w);
+        auto smoothRow = [&](int y) { return smooth.data() + size_t(std::clamp(y, 0, h - 1) - s0) * w; };
         for (int y = b0; y < b1; ++y) {
+            SmoothRow(in.cb.data(), w, h, y, column, cbs.data());
+            SmoothRow(in.cr.data(), w, h, y, column, crs.data());
+            const int32_t* up = smoothRow(y - 1);
+            const int32_t* mid = smoothRow(y);
+            const int32_t* down = smoothRow(y + 1);
+            const int32_t* rows[5];
+            for (int r = 0; r < 5; ++r)
+                rows[r] = in.y.data() + size_t(std::clamp(y + r - 2, 0, h - 1)) * w;
+            const size_t base = size_t(y) * w;
             for (int x = 0; x < w; ++x) {
-                const size_t i = size_t(y) * w + x;
+                const size_t i = base + x;
                 const int cb = in.cb[i], cr = in.cr[i];
-                const int cbs = Smooth3(in.cb.data(), w, h, x, y);
-                const int crs = Smooth3(in.cr.data(), w, h, x, y);
-                out.cb[i] = std::clamp(cb + (cbs - cb) * chromaBlend / 256, -kMax12, kMax12);
-                out.cr[i] = std::clamp(cr + (crs - cr) * chromaBlend / 256, -kMax12, kMax12);
+                out.cb[i] = std::clamp(cb + (cbs[size_t(x)] - cb) * chromaBlend / 256, -kMax12, kMax12);
+                out.cr[i] = std::clamp(cr + (crs[size_t(x)] - cr) * chromaBlend / 256, -kMax12, kMax12);
 
-                const int edge = std::abs(
-                    -10 * ys(x - 1, y - 1) - 20 * ys(x, y - 1) - 10 * ys(x + 1, y - 1) +
-                    10 * ys(x - 1, y + 1) + 20 * ys(x, y + 1) + 10 * ys(x + 1, y + 1)) / 40;
-                const auto& t = p.edgeThresholds;
+                const int xl = std::max(x - 1, 0), xr = std::min(x + 1, w - 1);
+                const int edge = std::abs(10 * (down[xl] - up[xl]) + 20 * (down[x] - up[x]) +
+                                          10 * (down[xr] - up[xr])) / 40;
                 const int grade = edge < t[0] ? 0 : edge < t[1] ? 1 : edge < t[2] ? 2 : 3;
                 const int yv = in.y[i];
-                int value = grade == 0 ? yv + (ys(x, y) - yv) * lumaBlend / 256 : yv;
+                int value = grade == 0 ? yv + (mid[x] - yv) * lumaBlend / 256 : yv;
                 if (p.sharpness > 0 && grade > 0) {
-                    int high = 0;
-                    for (int dy = -2; dy <= 2; ++dy) {
-                        const int32_t* row = in.y.data() + size_t(std::clamp(y + dy, 0, h - 1)) * w;
-                        for (int dx = -2; dx <= 2; ++dx)
-                            high += kSharpen[dy + 2][dx + 2] * row[std::clamp(x + dx, 0, w - 1)];
-                    }
+                    const int high = SharpenAt(rows, w, x);
                     value += static_cast<int>(int64_t(high) * p.sharpness * grade / (1280 * 16 * 3));
                 }
                 out.y[i] = std::clamp(value, 0, kMax12);

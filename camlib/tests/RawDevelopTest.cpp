@@ -384,3 +384,26 @@ TEST(WhiteBalanceModel, RoundTripsAndClamps)
     TemperatureForGains(ref, hot, t, tint);
     EXPECT_EQ(t, kMaxTemperature);
 }
+
+TEST_F(Developed, MatchingOnTheDevelopedPlanes)
+{
+    ZrwSpec spec;
+    spec.sample = Scene;
+    ASSERT_TRUE(zrwtest::WriteFile(dir.File("a.zrw"), zrwtest::BuildZrw(spec)));
+    Image plain(12, 10, 0, 0), matched(12, 10, 0, 0);
+    ASSERT_EQ(DSCZRWInit(dir.File("a.zrw").c_str(), &settings, &size, kNoMatching, 1), 0);
+    ASSERT_EQ(DSCZRWPreviewExec(&plain.image, settings), 0);
+    const DSCProfilePair toAdobe{17, 24, nullptr, nullptr, nullptr, 0, 0};
+    ASSERT_EQ(DSCZRWInit(dir.File("a.zrw").c_str(), &settings, &size, toAdobe, 1), 0);
+    ASSERT_TRUE(Context().matching);
+    ASSERT_EQ(DSCZRWPreviewExec(&matched.image, settings), 0);
+    EXPECT_NE(plain.bytes, matched.bytes);
+    DSCImage plane16{};
+    ASSERT_EQ(DSCZRWImagingExec(nullptr, nullptr, nullptr, &plane16, settings, nullptr, 0), 0);
+    EXPECT_EQ(ReadWholeFile(plane16.tempPath, 1 << 20).value().size(), size_t(plane16.width) * plane16.height * 6);
+    // A destination the library cannot open: its code comes back from the development.
+    const DSCProfilePair broken{1, 24, "/nonexistent/working.icc", nullptr, nullptr, 0, 0};
+    ASSERT_EQ(DSCZRWInit(dir.File("a.zrw").c_str(), &settings, &size, broken, 1), 0);
+    EXPECT_NE(DSCZRWPreviewExec(&matched.image, settings), 0);
+    EXPECT_NE(DSCZRWImagingExec(nullptr, nullptr, nullptr, nullptr, settings, nullptr, 0), 0);
+}

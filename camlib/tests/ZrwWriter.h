@@ -25,7 +25,8 @@ struct ZrwSpec {
     uint8_t gainScale[4] = {2, 2, 2, 2};
     uint16_t gains[4] = {256, 256, 256, 256};
     std::optional<std::vector<uint8_t>> rif = DefaultRif();
-    std::optional<uint16_t> ttwValue;
+    std::optional<uint16_t> ttwValue;                // a TTW stub whose IFD entry count is this
+    std::optional<std::vector<uint8_t>> ttwTiff;     // or a whole TIFF structure (EXIF data)
     bool extraBlock = true;  // an unknown block the walk must skip
 
     static std::vector<uint8_t> DefaultRif()
@@ -75,7 +76,9 @@ inline std::vector<uint8_t> BuildZrw(const ZrwSpec& s)
     PutBlock(inner, "PRD", prd);
     if (s.extraBlock)
         PutBlock(inner, "XYZ", std::vector<uint8_t>(5, 0xEE));
-    if (s.ttwValue) {
+    if (s.ttwTiff) {
+        PutBlock(inner, "TTW", *s.ttwTiff);
+    } else if (s.ttwValue) {
         std::vector<uint8_t> ttw(10, 0);
         ttw[8] = uint8_t(*s.ttwValue >> 8);
         ttw[9] = uint8_t(*s.ttwValue);

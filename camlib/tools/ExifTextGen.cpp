@@ -95,10 +95,10 @@ int main(int argc, char** argv)
             }
             texts[i] = cols[size_t(i) + 1];
         }
-        body << "    {" << Literal(cols[0]);
-        for (const auto& t : texts)
-            body << ", " << Literal(t);
-        body << "},\n";
+        body << "    {" << Literal(cols[0]) << ", {";
+        for (size_t i = 0; i < 6; ++i)
+            body << (i ? ", " : "") << Literal(texts[i]);
+        body << "}},\n";
         ++count;
     }
     std::ofstream out(argv[2], std::ios::trunc);
