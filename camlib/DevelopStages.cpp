@@ -123,7 +123,16 @@ RgbPlane Demosaic(const uint16_t* bayer, int w, int h, int pattern)
     RgbPlane out;
     if (w < 5 || h < 5)
         return out;
-    auto at = [&](int x, int y) { return int(bayer[size_t(Mirror(y, h)) * w + Mirror(x, w)]); };
+    // A copy with two mirrored samples around it, so no neighbour access needs a test.
+    const int pw = w + 4;
+    std::vector<int32_t> padded(size_t(pw) * (h + 4));
+    for (int y = -2; y < h + 2; ++y) {
+        const uint16_t* src = bayer + size_t(Mirror(y, h)) * w;
+        int32_t* dst = padded.data() + size_t(y + 2) * pw;
+        for (int x = -2; x < w + 2; ++x)
+            dst[x + 2] = src[Mirror(x, w)];
+    }
+    auto at = [&](int x, int y) { return int(padded[size_t(y + 2) * pw + (x + 2)]); };
 
     // Green everywhere inside the one-sample frame the colour differences need.
     std::vector<int> green(size_t(w) * h, 0);
