@@ -5,11 +5,13 @@
 #include "ScratchFolder.h"
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -379,4 +381,19 @@ TEST(Library, InitAndEndDoNothing)
     EXPECT_EQ(DevelibInit(), 0);
     EXPECT_EQ(DevelibEnd(), 0);
     EXPECT_EQ(DevelibEnd(), 0);
+}
+
+TEST(Library, ExportsEveryFunctionByName)
+{
+    void* module = dlopen(PVX_BINARY_DIR "/bin/libDevelib2.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    std::set<int> ordinals;
+    for (const auto& e : kDevelib2Ordinals) {
+        EXPECT_NE(dlsym(module, e.name), nullptr) << e.name;
+        ordinals.insert(e.ordinal);
+    }
+    EXPECT_EQ(ordinals.size(), 22u);
+    EXPECT_EQ(*ordinals.begin(), 1);
+    EXPECT_EQ(*ordinals.rbegin(), 22);
+    dlclose(module);
 }
