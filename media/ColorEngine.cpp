@@ -2,11 +2,10 @@
 
 #include "camlib/Develib2.h"
 #include "media/ColorSettings.h"
+#include "media/ExportBlocks.h"
 #include "platform/archive/File.h"
 #include "platform/system/ProgramPath.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -47,24 +46,6 @@ bool IsFolder(const std::string& path)
 {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_directory(path, ec);
-}
-
-// File type code of a target path by its extension: 0 JPEG, 1 TIFF, 2 camera raw, 3 other.
-int TargetFileType(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return 3;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    if (ext == "TIFF" || ext == "TIF")
-        return 1;
-    if (ext == "JPEG" || ext == "JPG" || ext == "JPE")
-        return 0;
-    if (ext == "ZRW")
-        return 2;
-    return 3;
 }
 
 } // namespace
@@ -201,7 +182,7 @@ int32_t CColorEngine::AppendProfileBytes(const ProfileChoice& profile, CFile& fi
 int32_t CColorEngine::AppendProfileForFile(const ProfileChoice& profile, CFile& file,
                                            const std::string& targetPath)
 {
-    return AppendProfileBytes(profile, file, TargetFileType(targetPath) != 0);
+    return AppendProfileBytes(profile, file, GetImageFileType(targetPath) != kExifSourceJpeg);
 }
 
 std::string CColorEngine::GetMonitorProfilePath(const std::string& base, const std::string& profilePath)
