@@ -4,6 +4,9 @@
 #include "media/ColorEngine.h"
 #include "media/ColorMatcher.h"
 #include "media/ColorSettings.h"
+#include "media/ExifData.h"
+#include "media/ExifDisplay.h"
+#include "camlib/tests/ZrwWriter.h"
 #include "platform/archive/File.h"
 
 #include <cstdlib>
@@ -247,4 +250,50 @@ TEST(ColorEngine, ProfileBytesAndAppending)
     CFile file(dir.Path() + "none.bin", CFile::modeCreate | CFile::modeWrite);
     EXPECT_EQ(engine.AppendProfileBytes(missing, file, false), 0);
     EXPECT_EQ(file.GetLength(), 0u);
+}
+
+TEST(ColorMatcher, RawFileModelFindsItsCameraProfile)
+{
+    // A ZRW file whose TTW block holds a TIFF structure with the camera model (IFD0: the
+    // model and the Exif IFD pointer; the Exif IFD: its version).
+    ScratchFolder dir;
+    const std::string model = "QV-30";
+    std::vector<uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2,
+                                 0x01, 0x10, 0, 2, 0, 0, 0, 6, 0, 0, 0, 38,
+                                 0x87, 0x69, 0, 4, 0, 0, 0, 1, 0, 0, 0, 44,
+                                 0, 0, 0, 0};
+    tiff.insert(tiff.end(), model.begin(), model.end());
+    tiff.push_back(0);
+    const uint8_t exifIfd[] = {0, 1, 0x90, 0, 0, 7, 0, 0, 0, 4, '0', '2', '2', '0', 0, 0, 0, 0};
+    tiff.insert(tiff.end(), std::begin(exifIfd), std::end(exifIfd));
+    zrwtest::ZrwSpec spec;
+    spec.ttwTiff = tiff;
+    const std::string raw = dir.Path() + "picture.zrw";
+    ASSERT_TRUE(zrwtest::WriteFile(raw, zrwtest::BuildZrw(spec)));
+    CExifData exif;
+    ASSERT_EQ(exif.ReadFile(raw, kExifSourceRaw), 0);
+    EXPECT_EQ(GetExifModelText(exif, 0), model);
+
+    // Its raw camera profile (AdobeRGB bytes here) is the source of input matching.
+    CColorEngine engine;
+    ProfileChoice adobe;
+    adobe.SetKind(7);
+    CByteBlob bytes;
+    ASSERT_TRUE(engine.GetProfileBytes(adobe, bytes));
+    const std::string profile = dir.Path() + "Profiles/CameraProfiles/QV-30_rprof.icc";
+    std::filesystem::create_directories(dir.Path() + "Profiles/CameraProfiles");
+    std::ofstream(profile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.GetData().data()), bytes.GetLength());
+    SetProfileBaseFolder(dir.Path());
+    SetColorSettings(Settings(1, 0, 0, 14));
+    std::vector<uint8_t> pixels = {10, 120, 250, 255, 128, 64};
+    std::vector<uint8_t> expected = pixels;
+    CColorMatcher matcher(&engine);
+    ASSERT_EQ(matcher.MatchInput(CByteBlob(), kImageTypeRgb24, GetExifModelText(exif, 0), kExifSourceRaw,
+                                 pixels.data(), 2, 1, 6), 1);
+    DSCImage image{expected.data(), 0, 0x4949, 1, 2, 0, 6, {}};
+    ASSERT_EQ(DSCColorMatchingExec(0, &image, DSCProfilePair{24, 1, nullptr, profile.c_str(), nullptr, 0, 0}, nullptr, 0), 0);
+    EXPECT_EQ(pixels, expected);
+    EXPECT_NE(pixels, (std::vector<uint8_t>{10, 120, 250, 255, 128, 64}));
+    SetColorSettings(ColorSettings{});
+    SetProfileBaseFolder("");
 }
