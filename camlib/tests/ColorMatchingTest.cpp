@@ -15,8 +15,9 @@
 
 namespace {
 
-constexpr double kMeanDeltaE = 1.0;
-constexpr double kP99DeltaE = 3.0;
+// The colour library's tolerances for matrix/TRC pairs against Little CMS.
+constexpr double kMeanDeltaE = 0.5;
+constexpr double kP99DeltaE = 1.5;
 
 std::vector<uint8_t> ProfileBytes(int id, const char* path = nullptr)
 {
@@ -129,30 +130,62 @@ struct Reports {
 
 } // namespace
 
-TEST(ColorMatching, BuiltinSpacesMatchLittleCms)
+TEST(ColorMatching, MatchesLittleCmsOnTheSameProfiles)
 {
+    camtest::ScratchFolder dir;
     const auto srgb = ProfileBytes(24), adobe = ProfileBytes(17);
     ASSERT_FALSE(srgb.empty());
     ASSERT_FALSE(adobe.empty());
+    const std::string srgbPath = dir.File("srgb.icc"), adobePath = dir.File("adobe.icc");
+    WriteBytes(srgbPath, srgb);
+    WriteBytes(adobePath, adobe);
+    const struct {
+        bool display;
+        uint32_t depth, layout;
+        bool toAdobe;
+    } cases[] = {{false, 0, 0, true}, {false, 0, 1, true}, {true, 0, 2, true},
+                 {false, 4, 0, false}, {true, 4, 2, true}, {false, 2, 1, true}};
+    for (const auto& c : cases) {
+        TestImage before(37, 23, c.depth, c.layout);
+        TestImage after = before;
+        after.image.pixels = after.bytes.data();
+        const DSCProfilePair pair = c.toAdobe ? Pair(1, 1, adobePath.c_str(), srgbPath.c_str())
+                                              : Pair(1, 1, srgbPath.c_str(), adobePath.c_str());
+        const auto entry = c.display ? DSCDisplayColorMatchingExec : DSCColorMatchingExec;
+        ASSERT_EQ(entry(0, &after.image, pair, nullptr, 0), 0);
+        const DeltaE d = Compare(before, after, c.toAdobe ? srgb : adobe, c.toAdobe ? adobe : srgb);
+        std::printf("Develib2 vs Little CMS, %s, depth %u layout %u: mean dE2000 %.3f, p99 %.3f\n",
+                    c.toAdobe ? "sRGB to AdobeRGB" : "AdobeRGB to sRGB", c.depth, c.layout, d.mean, d.p99);
+        EXPECT_LE(d.mean, kMeanDeltaE) << c.depth << "/" << c.layout;
+        EXPECT_LE(d.p99, kP99DeltaE) << c.depth << "/" << c.layout;
+        if (c.layout == 2) {  // the first sample of every pixel is neither read nor written
+            const int bps = c.depth == 0 ? 1 : 2;
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x)
+                    for (int b = 0; b < bps; ++b) {
+                        const size_t i = size_t(y) * before.stride + size_t(x) * 4 * bps + b;
+                        ASSERT_EQ(after.bytes[i], before.bytes[i]);
+                    }
+        }
+        // Row padding stays as it was.
+        EXPECT_EQ(after.bytes[size_t(before.stride) - 1], before.bytes[size_t(before.stride) - 1]);
+    }
+}
+
+TEST(ColorMatching, EntryAddsNothingToTheMatchingInterface)
+{
     const struct {
         uint32_t depth, layout;
         int source, destination;
-    } cases[] = {{0, 0, 24, 17}, {0, 1, 27, 17}, {0, 2, 24, 17}, {4, 0, 28, 24}, {4, 2, 17, 24}, {2, 1, 24, 17}};
+    } cases[] = {{0, 0, 24, 17}, {0, 1, 27, 17}, {4, 0, 28, 24}, {2, 2, 24, 17}};
     for (const auto& c : cases) {
         TestImage before(37, 23, c.depth, c.layout);
         TestImage after = before;
         after.image.pixels = after.bytes.data();
         ASSERT_EQ(DSCColorMatchingExec(0, &after.image, Pair(c.destination, c.source), nullptr, 0), 0);
-        const bool fromSrgb = c.source == 24 || c.source == 27;
-        const DeltaE d = Compare(before, after, fromSrgb ? srgb : adobe, c.destination == 17 ? adobe : srgb);
-        // The matching interface samples the transform into a table, so it is looser than the
-        // colour library's direct transforms.
-        EXPECT_LE(d.mean, kMeanDeltaE) << c.depth << "/" << c.layout;
-        EXPECT_LE(d.p99, kP99DeltaE) << c.depth << "/" << c.layout;
-        std::printf("Develib2 vs Little CMS, %d -> %d, depth %u layout %u: mean dE2000 %.3f, p99 %.3f\n",
-                    c.source, c.destination, c.depth, c.layout, d.mean, d.p99);
-        // The entry adds nothing to the matching interface's own result.
-        const CMPProfileSource src{3, fromSrgb ? 24 : 17, nullptr};
+        // Source ids 27 and 28 stand for 24 and 17.
+        const int source = c.source == 27 ? 24 : c.source == 28 ? 17 : c.source;
+        const CMPProfileSource src{3, source, nullptr};
         const CMPProfileSource dst{3, c.destination, nullptr};
         ASSERT_EQ(CMPColorMatching_init16(0, 0, &src, &dst), 0);
         for (int y = 0; y < 23; ++y) {
@@ -170,17 +203,6 @@ TEST(ColorMatching, BuiltinSpacesMatchLittleCms)
             }
         }
         CMPColorMatching_end16(0);
-        if (c.layout == 2) {  // the first sample of every pixel is neither read nor written
-            const int bps = c.depth == 0 ? 1 : 2;
-            for (int y = 0; y < 23; ++y)
-                for (int x = 0; x < 37; ++x)
-                    for (int b = 0; b < bps; ++b) {
-                        const size_t i = size_t(y) * before.stride + size_t(x) * 4 * bps + b;
-                        ASSERT_EQ(after.bytes[i], before.bytes[i]);
-                    }
-        }
-        // Row padding stays as it was.
-        EXPECT_EQ(after.bytes[size_t(before.stride) - 1], before.bytes[size_t(before.stride) - 1]);
     }
 }
 
@@ -191,36 +213,43 @@ TEST(ColorMatching, ProfileFilesAndMemorySources)
     const std::string adobePath = dir.File("adobe.icc"), srgbPath = dir.File("srgb.icc");
     WriteBytes(adobePath, adobe);
     WriteBytes(srgbPath, srgb);
-    TestImage reference(20, 9, 0, 0);
-    reference.image.pixels = reference.bytes.data();
-    ASSERT_EQ(DSCColorMatchingExec(0, &reference.image, Pair(17, 24), nullptr, 0), 0);
-
-    const auto viaPair = [&](int (*entry)(int, DSCImage*, DSCProfilePair, DSCProgressProc, intptr_t),
-                             DSCProfilePair pair, int expected) {
+    // Runs an entry on a fresh 20 x 9 picture; the pixels, or empty when it failed.
+    const auto run = [&](int (*entry)(int, DSCImage*, DSCProfilePair, DSCProgressProc, intptr_t),
+                         DSCProfilePair pair, int expected) {
         TestImage t(20, 9, 0, 0);
         t.image.pixels = t.bytes.data();
         EXPECT_EQ(entry(0, &t.image, pair, nullptr, 0), expected);
-        if (expected == 0) {
-            const DeltaE d = Compare(TestImage(20, 9, 0, 0), t, srgb, adobe);
-            EXPECT_LE(d.mean, kMeanDeltaE);
-        }
+        return expected == 0 ? t.bytes : std::vector<uint8_t>{};
     };
-    // Source file, and source bytes with no path (the probe must not need the source).
-    viaPair(DSCColorMatchingExec, Pair(1, 1, adobePath.c_str(), srgbPath.c_str()), 0);
+    const auto fileToFile = run(DSCColorMatchingExec, Pair(1, 1, adobePath.c_str(), srgbPath.c_str()), 0);
+    const auto fileToBuiltin = run(DSCColorMatchingExec, Pair(17, 1, nullptr, srgbPath.c_str()), 0);
+    const auto builtinToFile = run(DSCColorMatchingExec, Pair(1, 24, adobePath.c_str()), 0);
+    EXPECT_NE(fileToFile, TestImage(20, 9, 0, 0).bytes);
+    // Source bytes with no path match like the same profile from a file; the destination
+    // check does not need the source.
     DSCProfilePair memory = Pair(1, 1, adobePath.c_str());
     memory.sourceBytes = srgb.data();
     memory.sourceByteCount = uint32_t(srgb.size());
-    viaPair(DSCColorMatchingExec, memory, 0);
+    EXPECT_EQ(run(DSCColorMatchingExec, memory, 0), fileToFile);
     memory.destinationId = 17;
-    viaPair(DSCColorMatchingExec, memory, 0);
-    viaPair(DSCDisplayColorMatchingExec, Pair(1, 24, adobePath.c_str()), 0);
+    EXPECT_EQ(run(DSCColorMatchingExec, memory, 0), fileToBuiltin);
+    EXPECT_EQ(run(DSCDisplayColorMatchingExec, Pair(1, 24, adobePath.c_str()), 0), builtinToFile);
     // Wrong device classes.
     auto printer = adobe;
     std::memcpy(printer.data() + 12, "prtr", 4);
     WriteBytes(dir.File("printer.icc"), printer);
-    viaPair(DSCColorMatchingExec, Pair(1, 24, dir.File("printer.icc").c_str()), 21);
-    viaPair(DSCDisplayColorMatchingExec, Pair(1, 24, dir.File("printer.icc").c_str()), 21);
-    viaPair(DSCPrinterColorMatchingExec, Pair(1, 24, adobePath.c_str()), 21);
+    run(DSCColorMatchingExec, Pair(1, 24, dir.File("printer.icc").c_str()), 21);
+    run(DSCDisplayColorMatchingExec, Pair(1, 24, dir.File("printer.icc").c_str()), 21);
+    run(DSCPrinterColorMatchingExec, Pair(1, 24, adobePath.c_str()), 21);
+    // A printer profile passes the class check; one without tables is then refused by the
+    // colour library, and its code comes back (20, a required tag missing).
+    run(DSCPrinterColorMatchingExec, Pair(1, 24, dir.File("printer.icc").c_str()), 20);
+    // A CMYK printer profile passes the class check but its output is not RGB.
+    const std::string cmyk = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+    if (std::ifstream(cmyk).good()) {
+        run(DSCPrinterColorMatchingExec, Pair(1, 24, cmyk.c_str()), 21);
+        run(DSCColorMatchingExec, Pair(1, 24, cmyk.c_str()), 21);
+    }
     // Files that are not there or not profiles: the library's code comes back.
     TestImage t(4, 4, 0, 0);
     EXPECT_NE(DSCColorMatchingExec(0, &t.image, Pair(1, 24, dir.File("none.icc").c_str()), nullptr, 0), 0);
