@@ -337,7 +337,11 @@ TEST(ProfileQueries, SizesDataAndErrors)
     camtest::ScratchFolder dir;
     const auto adobe = ProfileBytes(17);
     ASSERT_GT(adobe.size(), 128u);
-    EXPECT_EQ(ProfileBytes(28), adobe);
+    // Generated profiles carry the time they were made in their header: compare the tags.
+    const auto sameTags = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        return a.size() == b.size() && a.size() > 128 && std::equal(a.begin() + 128, a.end(), b.begin() + 128);
+    };
+    EXPECT_TRUE(sameTags(ProfileBytes(28), adobe));
     cmsHPROFILE h = cmsOpenProfileFromMem(adobe.data(), cmsUInt32Number(adobe.size()));
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(cmsGetColorSpace(h), cmsSigRgbData);
@@ -345,7 +349,7 @@ TEST(ProfileQueries, SizesDataAndErrors)
 
     const std::string path = dir.File("adobe.icc");
     WriteBytes(path, adobe);
-    EXPECT_EQ(ProfileBytes(1, path.c_str()), adobe);
+    EXPECT_TRUE(sameTags(ProfileBytes(1, path.c_str()), adobe));
 
     uint32_t size = 77;
     EXPECT_NE(DSCGetProfileSize(99, nullptr, &size), 0);
