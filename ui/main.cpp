@@ -1,10 +1,12 @@
-// VelostraPI: the authoring program. For now it opens its main frame with the caption, menu
-// bar, toolbar and status panes of its resources on an empty document.
+// VelostraPI: the authoring program. Starts through the application object (single instance,
+// templates, preferences, command line); the annotation frame and view are the framework's
+// plain ones until the authoring windows exist.
+#include "core/app/APhotoApp.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
-#include "platform/gui/Document.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "resources/VelostraPI/ResourceIds.h"
@@ -15,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,12 +60,20 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         testClose = testClose || std::strcmp(argv[i], "--test-close") == 0;
 
-    CWinApp app("VelostraPI", VelostraPIResources());
-    app.AddDocTemplate(std::make_unique<CDocTemplate>(
-        IDR_MAINFRAME, [] { return new CDocument; }, [] { return MakeMainFrame(); },
-        [](CFrameWnd* frame) { return new CView(frame); }));
-    if (!app.GetFirstDocTemplate()->OpenDocumentFile(std::string()))
-        return 1;
+    InstallQtSoundDevices();
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--test-close") != 0)
+            arguments.emplace_back(argv[i]);
+
+    CAPhotoApp::Windows windows;
+    windows.frame = [] { return MakeMainFrame(); };
+    windows.view = [](CFrameWnd* frame) { return new CView(frame); };
+    CAPhotoApp app(VelostraPIResources(), windows, std::move(arguments));
+    // A second start hands its file to the running instance and ends; a file that does not
+    // open has been reported already.
+    if (!app.InitInstance())
+        return 0;
 
     int checkCode = 0;
     if (testClose)

@@ -56,7 +56,7 @@ public:
     void SetImageState(int32_t state) { m_imageState = state; }
     int32_t GetReadOnly() const { return m_content.GetReadOnly(); }
     // Ignored while the document is read-only; clearing always works.
-    void SetModifiedFlag(bool modified = true);
+    void SetModifiedFlag(bool modified = true) override;
     void SetReadOnly(int32_t flag);
     void SetReadOnlyView(int32_t value);
     const std::string& GetPicturePath() const { return m_picturePath; }

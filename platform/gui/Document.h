@@ -18,7 +18,8 @@ public:
     ~CDocument() override;
 
     bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified = true) { m_modified = modified; }
+    // Virtual so that a document with its own rules (a read-only one) holds them for every caller.
+    virtual void SetModifiedFlag(bool modified = true) { m_modified = modified; }
     const std::string& GetTitle() const { return m_title; }
     virtual void SetTitle(std::string title);
     const std::string& GetPathName() const { return m_path; }
