@@ -118,6 +118,14 @@ void CImageBuffer::LoadRawStream(CFile& file, int mode, int packed)
     const int32_t paletteBytes = ReadI32(file);
     const int32_t wantPalette = GetPaletteSize() * 4;
     Require(paletteBytes == 0 || paletteBytes == wantPalette);
+    // A header can claim any size; nothing is allocated unless the stream holds the pixels.
+    const bool wideRows = type == kImageTypeInvBgr32 || type == kImageTypeInvRgb32;
+    const int64_t leastImageBytes =
+        wideRows ? CalcStride(width, 24, packed != 0) * height : GetImageSize();
+    const ULONGLONG position = file.GetPosition();
+    const ULONGLONG length = file.GetLength();
+    Require(position <= length &&
+            length - position >= static_cast<ULONGLONG>(paletteBytes) + 4 + static_cast<ULONGLONG>(leastImageBytes));
     std::vector<RGBQUAD> palette(paletteBytes / 4);
     if (paletteBytes > 0)
         ReadExact(file, palette.data(), paletteBytes);
@@ -128,8 +136,7 @@ void CImageBuffer::LoadRawStream(CFile& file, int mode, int packed)
 
     const int32_t imageBytes = ReadI32(file);
     int64_t storedStride = m_stride;
-    if (imageBytes != GetImageSize() &&
-        (type == kImageTypeInvBgr32 || type == kImageTypeInvRgb32)) {
+    if (imageBytes != GetImageSize() && wideRows) {
         // Written by an older build that sized these rows for three bytes a pixel.
         const int64_t narrow = CalcStride(width, 24, packed != 0);
         if (narrow * height == imageBytes)

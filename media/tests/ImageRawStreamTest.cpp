@@ -95,6 +95,10 @@ TEST(ImageRawStream, RejectsDamagedOrInconsistentStreams)
     cases.push_back({"overflowing size", wide});
     auto neg = good; Put32(neg, 32 + 20, -5); cases.push_back({"negative width", neg});
     auto type = good; Put32(type, 32 + 4, 19); cases.push_back({"type without channels", type});
+    // 16000 x 16000 pixels (256 MB) claimed by a stream of a few hundred bytes: refused
+    // before anything of that size is set aside.
+    auto claim = good; Put32(claim, 32 + 20, 16000); Put32(claim, 32 + 24, 16000);
+    Put32(claim, imageCount, 16000 * 16000); cases.push_back({"claimed size beyond the stream", claim});
 
     for (const Case& c : cases) {
         CImageBuffer back;
