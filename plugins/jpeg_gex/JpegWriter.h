@@ -1,0 +1,20 @@
+// The writing side of JPEG.GEX: a baseline JPEG of a B, G, R (11), R, G, B (16) or grey (14)
+// picture, with the caller's EXIF block as APP1 and its ICC profile as standard APP2 chunks.
+#pragma once
+
+#include "plugins/ImagePlugin.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace jpeggex {
+
+int32_t Accepts(int32_t imageType);
+
+ImageStatus WriteJpeg(const ImageExportArgs& a);
+
+// The encoded stream with the APP2 payloads put after its leading APP0 and APP1 segments.
+std::vector<uint8_t> InsertApp2(const std::vector<uint8_t>& stream,
+                                const std::vector<std::vector<uint8_t>>& payloads);
+
+} // namespace jpeggex
