@@ -1,4 +1,5 @@
-"""BMP files for the BMP.GIM tests, and Pillow's decoding of any picture as the reference.
+"""BMP files for the BMP.GIM tests, and Pillow's decoding of any picture (BMP, TIFF, JPEG, ...)
+as the reference.
 
   bmp_oracle.py make <folder>            writes every variant, one name a line on stdout
   bmp_oracle.py decode <picture> <out>   writes top-down R, G, B bytes; prints "width height"
@@ -124,6 +125,10 @@ def decode(path, out):
         path += ".reference.png"
     img = Image.open(path)
     img.load()
+    if img.mode.startswith("I;16"):
+        # Readers of 16-bit samples show their high bytes.
+        import numpy
+        img = Image.fromarray((numpy.array(img) >> 8).astype(numpy.uint8), "L")
     img = img.convert("RGB")
     open(out, "wb").write(img.tobytes())
     print(img.size[0], img.size[1])
