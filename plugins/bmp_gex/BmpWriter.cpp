@@ -82,8 +82,7 @@ ImageStatus WriteBmp(const ImageExportArgs& a)
     Put32(head, 0);
     Put32(head, 0);
     if (layout.entries > 0) {
-        if (a.palette) {
-            const auto* p = static_cast<const uint8_t*>(a.palette);
+        if (const uint8_t* p = exportsupport::UsablePalette(a.palette, layout.entries)) {
             head.insert(head.end(), p, p + 4 * layout.entries);
         } else {
             // A ramp from black to full white, whatever the number of entries.

@@ -1,7 +1,32 @@
-// The four write entry points every exporter exports, each a narrower form of the full
-// ImageExportMapProc call. The plug-in supplies WriteImage and the JFIF flag of the
-// 15-argument form.
+// The entry points every exporter exports: its name, extensions and types, and the four write
+// calls, each a narrower form of the full ImageExportMapProc call. The plug-in supplies the
+// data and WriteImage.
 #include "plugins/bmp_gex/ExportSupport.h"
+
+#include <algorithm>
+#include <cstring>
+
+int32_t ExportNameProc(char* out)
+{
+    if (out)
+        std::strcpy(out, exportsupport::kFormatName);
+    return 1;
+}
+
+int16_t ExportExtProc(char (*out)[kExtSlotSize])
+{
+    if (!out)
+        return 0;
+    const size_t n = std::min<size_t>(exportsupport::kExtensionCount, kMaxExtSlots);
+    for (size_t i = 0; i < n; ++i)
+        std::memcpy(out[i], exportsupport::kExtensions[i].ext, kExtSlotSize);
+    return static_cast<int16_t>(n);
+}
+
+int32_t ExportInfoProc(int32_t imageType)
+{
+    return exportsupport::Accepts(imageType);
+}
 
 int32_t ImageExportMapProc(const char* path, int32_t imageType, const void* pixels, int32_t mapping,
                            int32_t tempFile, uint64_t mappingSize, int32_t bottomUp,

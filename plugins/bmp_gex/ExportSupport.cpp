@@ -13,7 +13,6 @@ namespace exportsupport {
 
 namespace {
 constexpr size_t kWriteBuffer = 1u << 20;
-constexpr char kIccSignature[] = "ICC_PROFILE"; // 12 bytes with its NUL
 } // namespace
 
 int32_t TypeFromLayout(int32_t channels, int32_t bitsPerSample)
@@ -26,6 +25,18 @@ int32_t TypeFromLayout(int32_t channels, int32_t bitsPerSample)
             return r.type;
     }
     return 0;
+}
+
+const uint8_t* UsablePalette(const void* palette, int entries)
+{
+    const auto* p = static_cast<const uint8_t*>(palette);
+    if (!p)
+        return nullptr;
+    for (int i = 0; i < entries; ++i) {
+        if (p[4 * i] || p[4 * i + 1] || p[4 * i + 2])
+            return p;
+    }
+    return nullptr;
 }
 
 TargetFile::~TargetFile()
@@ -135,47 +146,6 @@ const uint8_t* RowSource::Row(int32_t y, uint64_t length)
         done += static_cast<size_t>(n);
     }
     return m_buffer.data();
-}
-
-std::vector<uint8_t> BareIccProfile(const uint8_t* block, size_t length)
-{
-    if (!block || length == 0)
-        return {};
-    if (length < kIccChunkHeaderSize || std::memcmp(block, kIccSignature, sizeof kIccSignature) != 0)
-        return std::vector<uint8_t>(block, block + length);
-    std::vector<uint8_t> profile;
-    size_t pos = 0;
-    int expected = 1;
-    while (pos < length) {
-        const size_t chunk = std::min<size_t>(kMaxMarkerPayload, length - pos);
-        const uint8_t* c = block + pos;
-        if (chunk < kIccChunkHeaderSize || std::memcmp(c, kIccSignature, sizeof kIccSignature) != 0 ||
-            c[12] != expected)
-            return {};
-        profile.insert(profile.end(), c + kIccChunkHeaderSize, c + chunk);
-        pos += chunk;
-        ++expected;
-    }
-    return profile;
-}
-
-std::vector<std::vector<uint8_t>> IccChunks(const std::vector<uint8_t>& profile)
-{
-    std::vector<std::vector<uint8_t>> chunks;
-    const size_t count = (profile.size() + kIccChunkDataMax - 1) / kIccChunkDataMax;
-    if (profile.empty() || count > 255)
-        return chunks;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t start = i * kIccChunkDataMax;
-        const size_t n = std::min<size_t>(kIccChunkDataMax, profile.size() - start);
-        std::vector<uint8_t> c(kIccSignature, kIccSignature + sizeof kIccSignature);
-        c.push_back(static_cast<uint8_t>(i + 1));
-        c.push_back(static_cast<uint8_t>(count));
-        c.insert(c.end(), profile.begin() + static_cast<ptrdiff_t>(start),
-                 profile.begin() + static_cast<ptrdiff_t>(start + n));
-        chunks.push_back(std::move(c));
-    }
-    return chunks;
 }
 
 } // namespace exportsupport

@@ -1,6 +1,6 @@
 // What the three exporters (BMP.GEX, TIFF.GEX, JPEG.GEX) share: the target file, written so
 // that a failure leaves nothing behind; the pixel rows from memory, a mapping or a temporary
-// file; the reverse type rule; and the ICC block in its JPEG chunk form or bare.
+// file; and the reverse type rule.
 #pragma once
 
 #include "plugins/ImagePlugin.h"
@@ -12,12 +12,20 @@
 
 namespace exportsupport {
 
-// Supplied by each exporter; ExportEntries.cpp builds the four exported write calls on them.
+// Supplied by each exporter; ExportEntries.cpp builds the exported entry points on them.
 ImageStatus WriteImage(const ImageExportArgs& a);
+int32_t Accepts(int32_t imageType);
 extern const int32_t kExFormJfif; // the JFIF flag of the 15-argument ImageExportExProc
+extern const char kFormatName[];
+extern const ExtInfoRecord kExtensions[]; // without dots, as ExportExtProc gives them
+extern const size_t kExtensionCount;
 
 // ImageType from (channels, bits per sample) for callers that pass type 0.
 int32_t TypeFromLayout(int32_t channels, int32_t bitsPerSample);
+
+// The palette of `entries` BGRX entries, or null when there is none or it was never filled
+// (every entry black): such pictures are grey levels.
+const uint8_t* UsablePalette(const void* palette, int entries);
 
 // The target file: any existing file is removed and a new one created. Unless Commit
 // succeeds, the destructor removes whatever was written.
@@ -67,12 +75,5 @@ private:
     MappedView m_view;
     std::vector<uint8_t> m_buffer;
 };
-
-// The bare profile of an ICC block: a block of "ICC_PROFILE" chunks (every chunk but the last
-// kMaxMarkerPayload bytes long) loses its chunk headers; anything else is taken as a bare
-// profile already. Empty for a chunk block that is damaged.
-std::vector<uint8_t> BareIccProfile(const uint8_t* block, size_t length);
-// The profile as APP2 payloads: "ICC_PROFILE", NUL, sequence number from 1, count, data.
-std::vector<std::vector<uint8_t>> IccChunks(const std::vector<uint8_t>& profile);
 
 } // namespace exportsupport

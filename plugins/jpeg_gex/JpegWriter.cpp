@@ -1,5 +1,6 @@
 #include "plugins/jpeg_gex/JpegWriter.h"
 
+#include "media/ExportBlocks.h"
 #include "media/JpegCodec.h"
 #include "plugins/bmp_gex/ExportSupport.h"
 
@@ -42,8 +43,7 @@ int32_t Accepts(int32_t imageType)
     return imageType == 11 || imageType == 14 || imageType == 16 ? 1 : 0;
 }
 
-std::vector<uint8_t> InsertApp2(const std::vector<uint8_t>& stream,
-                                const std::vector<std::vector<uint8_t>>& payloads)
+std::vector<uint8_t> InsertApp2(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& payloads)
 {
     size_t pos = 2; // after SOI
     while (pos + 4 <= stream.size() && stream[pos] == 0xFF &&
@@ -51,10 +51,12 @@ std::vector<uint8_t> InsertApp2(const std::vector<uint8_t>& stream,
         pos += 2 + (static_cast<size_t>(stream[pos + 2]) << 8 | stream[pos + 3]);
     pos = std::min(pos, stream.size());
     std::vector<uint8_t> out(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(pos));
-    for (const auto& p : payloads) {
-        const size_t length = p.size() + 2;
+    for (size_t at = 0; at < payloads.size(); at += kMaxMarkerPayload) {
+        const size_t n = std::min<size_t>(kMaxMarkerPayload, payloads.size() - at);
+        const size_t length = n + 2;
         out.insert(out.end(), {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
-        out.insert(out.end(), p.begin(), p.end());
+        out.insert(out.end(), payloads.begin() + static_cast<ptrdiff_t>(at),
+                   payloads.begin() + static_cast<ptrdiff_t>(at + n));
     }
     out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(pos), stream.end());
     return out;
@@ -108,10 +110,11 @@ ImageStatus WriteJpeg(const ImageExportArgs& a)
     if (jpegcodec::Encode(&p, &written) != jpegcodec::kOk)
         return kImageErrData;
 
-    const auto profile = exportsupport::BareIccProfile(static_cast<const uint8_t*>(a.icc),
-                                                       a.icc ? a.iccLength : 0);
-    const auto stream = profile.empty() ? std::move(sink.bytes)
-                                        : InsertApp2(sink.bytes, exportsupport::IccChunks(profile));
+    // Whatever form the caller's block has (chunks, one oversized chunk, a bare profile), the
+    // file gets standard chunks that every reader finds.
+    const std::vector<uint8_t> chunks = MakeIccApp2Chunks(
+        BareIccProfile(std::span(static_cast<const uint8_t*>(a.icc), a.icc ? a.iccLength : 0)));
+    const auto stream = chunks.empty() ? std::move(sink.bytes) : InsertApp2(sink.bytes, chunks);
     if (!file.Write(stream.data(), stream.size()) || !file.Commit())
         return kImageErrWrite;
     return kImageOk;

@@ -13,8 +13,8 @@ int32_t Accepts(int32_t imageType);
 
 ImageStatus WriteJpeg(const ImageExportArgs& a);
 
-// The encoded stream with the APP2 payloads put after its leading APP0 and APP1 segments.
-std::vector<uint8_t> InsertApp2(const std::vector<uint8_t>& stream,
-                                const std::vector<std::vector<uint8_t>>& payloads);
+// The encoded stream with APP2 segments put after its leading APP0 and APP1 segments: one for
+// every kMaxMarkerPayload bytes of `payloads`.
+std::vector<uint8_t> InsertApp2(const std::vector<uint8_t>& stream, const std::vector<uint8_t>& payloads);
 
 } // namespace jpeggex
