@@ -3,18 +3,18 @@
 // top-down. Pictures always come out as bottom-up rows.
 #include "plugins/ImagePlugin.h"
 #include "plugins/bmp_gim/BmpReader.h"
+#include "plugins/bmp_gim/ImportEntries.h"
 #include "platform/system/ModuleResource.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 
 using bmpgim::BmpHeader;
 
 namespace {
-
-const ExtInfoRecord kExtensions[] = {{".BMP", "BMP.GIM"}};
 
 ImageStatus ReadHeaderOf(const char* path, BmpHeader& h)
 {
@@ -37,31 +37,17 @@ constexpr TypeRow kTypes[] = {
 
 } // namespace
 
+namespace importsupport {
+const char kFormatName[] = "BMP";
+const ExtInfoRecord kExtensions[] = {{".BMP", "BMP.GIM"}};
+const size_t kExtensionCount = std::size(kExtensions);
+} // namespace importsupport
+
 PVX_RESOURCE_TABLE = {
-    {kImportInfoResource, "#1000", kExtensions, sizeof kExtensions},
+    {kImportInfoResource, "#1000", importsupport::kExtensions, sizeof importsupport::kExtensions},
     PVX_STRING_RESOURCE(2000, "BMP"),
     {},
 };
-
-int32_t ImportNameProc(char* out)
-{
-    if (out)
-        std::strcpy(out, "BMP");
-    return 1;
-}
-
-int16_t ImportExtProc(char (*out)[kExtSlotSize], int16_t max)
-{
-    if (!out || max < 1)
-        return 0;
-    std::memcpy(out[0], kExtensions[0].ext, kExtSlotSize);
-    return 1;
-}
-
-int32_t ImportCapProc(void)
-{
-    return 0;
-}
 
 int32_t ImageDIBInfoExProc(const char* path, void*, BITMAPINFOHEADER* out, int32_t)
 {

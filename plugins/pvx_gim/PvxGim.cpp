@@ -3,6 +3,7 @@
 // format code.
 #include "plugins/ImagePlugin.h"
 #include "plugins/pvx_gim/PvxReader.h"
+#include "plugins/bmp_gim/ImportEntries.h"
 #include "platform/system/ModuleResource.h"
 
 #include <fcntl.h>
@@ -10,11 +11,11 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace {
 
-const ExtInfoRecord kExtensions[] = {{".PVX", "PVX.GIM"}};
 // Documents hold one picture and its notes; anything larger is not one of ours.
 constexpr uint64_t kMaxFileSize = uint64_t{1} << 31;
 
@@ -63,31 +64,17 @@ int32_t Data(const char* path, pvxgim::Target target, void* pixels, void* palett
 
 } // namespace
 
+namespace importsupport {
+const char kFormatName[] = "PVX";
+const ExtInfoRecord kExtensions[] = {{".PVX", "PVX.GIM"}};
+const size_t kExtensionCount = std::size(kExtensions);
+} // namespace importsupport
+
 PVX_RESOURCE_TABLE = {
-    {kImportInfoResource, "#1000", kExtensions, sizeof kExtensions},
+    {kImportInfoResource, "#1000", importsupport::kExtensions, sizeof importsupport::kExtensions},
     PVX_STRING_RESOURCE(2000, "Pelora Velostra"),
     {},
 };
-
-int32_t ImportNameProc(char* out)
-{
-    if (out)
-        std::strcpy(out, "PVX");
-    return 1;
-}
-
-int16_t ImportExtProc(char (*out)[kExtSlotSize], int16_t max)
-{
-    if (!out || max < 1)
-        return 0;
-    std::memcpy(out[0], kExtensions[0].ext, kExtSlotSize);
-    return 1;
-}
-
-int32_t ImportCapProc(void)
-{
-    return 0;
-}
 
 int32_t ImageRawInfoExProc(const char* path, void*, ImageRawInfo* out, int32_t)
 {

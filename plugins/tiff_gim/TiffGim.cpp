@@ -3,16 +3,16 @@
 // Tiled files are refused.
 #include "plugins/ImagePlugin.h"
 #include "plugins/tiff_gim/TiffReader.h"
+#include "plugins/bmp_gim/ImportEntries.h"
 #include "platform/system/ModuleResource.h"
 
 #include <cstring>
+#include <iterator>
 
 using tiffgim::TiffDesc;
 using tiffgim::TiffInput;
 
 namespace {
-
-const ExtInfoRecord kExtensions[] = {{".TIF", "TIFF.GIM"}, {".TIFF", "TIFF.GIM"}};
 
 ImageStatus OpenAndDescribe(const char* path, TiffInput& input, TiffDesc& desc)
 {
@@ -34,34 +34,17 @@ int32_t ReadData(const char* path, tiffgim::Target target, void* pixels, void* p
 
 } // namespace
 
+namespace importsupport {
+const char kFormatName[] = "TIFF";
+const ExtInfoRecord kExtensions[] = {{".TIF", "TIFF.GIM"}, {".TIFF", "TIFF.GIM"}};
+const size_t kExtensionCount = std::size(kExtensions);
+} // namespace importsupport
+
 PVX_RESOURCE_TABLE = {
-    {kImportInfoResource, "#1000", kExtensions, sizeof kExtensions},
+    {kImportInfoResource, "#1000", importsupport::kExtensions, sizeof importsupport::kExtensions},
     PVX_STRING_RESOURCE(2000, "TIFF"),
     {},
 };
-
-int32_t ImportNameProc(char* out)
-{
-    if (out)
-        std::strcpy(out, "TIFF");
-    return 1;
-}
-
-int16_t ImportExtProc(char (*out)[kExtSlotSize], int16_t max)
-{
-    int16_t n = 0;
-    for (const ExtInfoRecord& row : kExtensions) {
-        if (!out || n >= max)
-            break;
-        std::memcpy(out[n++], row.ext, kExtSlotSize);
-    }
-    return n;
-}
-
-int32_t ImportCapProc(void)
-{
-    return 0;
-}
 
 int32_t ImageRawInfoExProc(const char* path, void*, ImageRawInfo* out, int32_t)
 {
