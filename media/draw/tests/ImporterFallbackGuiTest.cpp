@@ -10,7 +10,8 @@
 
 namespace {
 
-const std::string kPattern = PVX_BINARY_DIR "/bin/Importer/*.gim";
+// Only the JPEG importer: BMP files must reach the platform loader, which BMP.GIM would take.
+const std::string kPattern = PVX_BINARY_DIR "/bin/Importer/JPEG.gim";
 
 int BlackPixels(const CDib& dib)
 {
