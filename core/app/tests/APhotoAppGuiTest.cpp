@@ -229,7 +229,9 @@ TEST_F(APhotoAppTest, OpenFilterListsTheImportersTypes)
     EXPECT_EQ(open.rfind("フォトメッセージ (*.pvx", 0), 0u) << open;
     EXPECT_NE(open.find(" *.JPG *.JPEG"), std::string::npos) << open;
     EXPECT_EQ(parent.find("pvx"), std::string::npos) << parent;
-    EXPECT_EQ(parent.rfind("フォトメッセージ (*.JPG *.JPEG", 0), 0u) << parent;
+    // Every installed importer but the document's own (BMP.GIM and TIFF.GIM sit beside JPEG.GIM).
+    EXPECT_EQ(parent.rfind("フォトメッセージ (*.", 0), 0u) << parent;
+    EXPECT_NE(parent.find(" *.JPG *.JPEG"), std::string::npos) << parent;
     app->ExitInstance();
 }
 
