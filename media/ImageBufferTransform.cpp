@@ -98,6 +98,7 @@ BOOL CImageBuffer::ConvertToBitCount(int bits)
     ImageType target;
     switch (m_type) {
     case kImageType8Bit:
+    case kImageTypeGrey8: // grey pictures (a grey JPEG) must become colour to be kept in a document
     case kImageTypeGrey16:
     case kImageTypeRgb48:
         target = kImageTypeRgb24;
@@ -143,6 +144,9 @@ BOOL CImageBuffer::ConvertToBitCount(int bits)
                 dst[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
                 break;
             }
+            case kImageTypeGrey8:
+                dst[0] = dst[1] = dst[2] = src[x];
+                break;
             case kImageTypeGrey16:
                 dst[0] = dst[1] = dst[2] = src[2 * x + 1];
                 break;

@@ -186,6 +186,22 @@ TEST(APhotoContentTest, FailedSaveKeepsTheOldFile)
     EXPECT_THROW(good.SaveToFile((dir / "missing" / "x.pvx").string()), CException);
 }
 
+// A grey picture (a grey JPEG opened as the main image) is kept in colour, not refused.
+TEST(APhotoContentTest, GreyMainImageIsSaved)
+{
+    CAPhotoContent grey;
+    std::vector<uint8_t> rows(16 * 8);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = static_cast<uint8_t>(i * 2);
+    ASSERT_TRUE(grey.GetMainImage().Create(kStorageHeap, SIZE{16, 8}, kImageTypeGrey8, 1, rows.data()));
+    const std::vector<uint8_t> bytes = grey.BuildFileBytes();
+    CAPhotoContent back;
+    back.LoadFromBytes(bytes);
+    ASSERT_TRUE(back.GetMainImage().IsValid());
+    EXPECT_EQ(back.GetMainImage().GetSize(), (SIZE{16, 8}));
+    EXPECT_EQ(back.GetMainImage().GetChannels(), 3);
+}
+
 TEST(APhotoContentTest, OverLimitProfileIsStoredEmptyAndTheTailSurvives)
 {
     CAPhotoContent c;

@@ -202,6 +202,13 @@ TEST(ImageBuffer, ConvertToBitCount)
     EXPECT_EQ(p[0], 0x12);
     EXPECT_EQ(p[5], 0xAB);
 
+    const uint8_t grey8[] = {0x00, 0x80, 0xFF, 0};
+    ASSERT_TRUE(im.Create(kStorageHeap, SIZE{3, 1}, kImageTypeGrey8, 1, grey8));
+    ASSERT_TRUE(im.ConvertToBitCount(24));
+    p = im.GetRowPointer(0);
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]}),
+              (std::vector<int>{0, 0, 0, 0x80, 0x80, 0x80, 0xFF, 0xFF, 0xFF}));
+
     const uint8_t rgb48[] = {1, 2, 3, 4, 5, 6, 0, 0};
     ASSERT_TRUE(im.Create(kStorageHeap, SIZE{1, 1}, kImageTypeBgr48, 1, rgb48));
     ASSERT_TRUE(im.ConvertToBitCount(24));
