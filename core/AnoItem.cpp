@@ -3,12 +3,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
 #include "core/AnoImageCodec.h"
 #include "core/PvxFormat.h"
+#include "media/DateTimeUtils.h"
 #include "media/WaveRiff.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/File.h"
@@ -226,18 +226,7 @@ std::string CAnoItem::FormatTimeStamp() const
 
 SYSTEMTIME CAnoItem::GetLocalTime()
 {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(tm.tm_year + 1900);
-    st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
-    st.wDayOfWeek = static_cast<WORD>(tm.tm_wday);
-    st.wDay = static_cast<WORD>(tm.tm_mday);
-    st.wHour = static_cast<WORD>(tm.tm_hour);
-    st.wMinute = static_cast<WORD>(tm.tm_min);
-    st.wSecond = static_cast<WORD>(tm.tm_sec);
-    return st;
+    return GetCurrentSystemTime();
 }
 
 void CAnoItem::ParseTimeStamp(const std::string& text)
