@@ -53,6 +53,20 @@ bool TakeImageLoadLock(DWORD timeout)
     return g_imageLoadLock.try_acquire_for(std::chrono::milliseconds(timeout));
 }
 
+int32_t CallImporterDataLocked(ImageRawDataExProcFn proc, const ImageImportArgs& a)
+{
+    int32_t result;
+    try {
+        result = proc(a.path, a.reserved, a.pixels, a.palette, a.crop, a.size, a.secondSize, a.progress,
+                      a.hostValue, a.flags, a.user);
+    } catch (...) {
+        g_imageLoadLock.release();
+        throw;
+    }
+    g_imageLoadLock.release();
+    return result;
+}
+
 CImporterHost::CImporterHost() : m_pattern(MakeProgramPluginPattern("Importer", "*.gim")) {}
 
 CImporterHost::CImporterHost(const char* pattern) : CImporterHost()
@@ -266,15 +280,7 @@ bool CImporterHost::ImportRaw(const std::string& path, CImageBuffer& image, void
     }
     m_lockMissed = 0;
     const ImageImportArgs a = MakeArgs(path, reserved, pixels, palette.empty() ? nullptr : palette.data());
-    int32_t result;
-    try {
-        result = dataProc(a.path, a.reserved, a.pixels, a.palette, a.crop, a.size, a.secondSize,
-                          a.progress, a.hostValue, a.flags, a.user);
-    } catch (...) {
-        g_imageLoadLock.release();
-        throw;
-    }
-    g_imageLoadLock.release();
+    const int32_t result = CallImporterDataLocked(dataProc, a);
 
     const ImageStatus status = ImageStatusOf(result);
     m_preSized = (capProc() & kImportCapCropsItself) != 0 && m_cropRequest != 0;

@@ -52,6 +52,10 @@ struct ImportedDib {
 // Takes g_imageLoadLock, waiting at most `timeout` ms (INFINITE: without limit).
 bool TakeImageLoadLock(DWORD timeout);
 
+// Calls an importer's data entry (raw or DIB: both have this form) while the caller holds
+// g_imageLoadLock, and gives the lock back however the call ends.
+int32_t CallImporterDataLocked(ImageRawDataExProcFn proc, const ImageImportArgs& a);
+
 // Sides of a picture an importer may report; larger ones are refused.
 inline constexpr int32_t kMaxImportExtent = 65535;
 

@@ -94,16 +94,7 @@ void CImporterHost::ImportDib(const std::string& path, ImportedDib& out, DWORD t
     } else {
         m_lockMissed = 0;
         const ImageImportArgs a = MakeArgs(path, nullptr, pixels.data(), palette);
-        int32_t result;
-        try {
-            result = dataProc(a.path, a.reserved, a.pixels, a.palette, a.crop, a.size, a.secondSize,
-                              a.progress, a.hostValue, a.flags, a.user);
-        } catch (...) {
-            g_imageLoadLock.release();
-            throw;
-        }
-        g_imageLoadLock.release();
-        status = ImageStatusOf(result);
+        status = ImageStatusOf(CallImporterDataLocked(dataProc, a));
     }
     if (status == kImageCancelled)
         m_error = kImportErrCancelled;
