@@ -3,10 +3,12 @@
 #include "media/ImageBuffer.h"
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -170,6 +172,20 @@ DirectPlugin::~DirectPlugin()
 void* DirectPlugin::Symbol(const char* name) const
 {
     return m_handle ? ::dlsym(m_handle, name) : nullptr;
+}
+
+void ExpectFailedExports(ImageExportMapProcFn write, const std::vector<FailedExportCase>& cases)
+{
+    std::vector<uint8_t> pixels(12 * 100, 9);
+    for (const FailedExportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cancel = [](int32_t done, int32_t, intptr_t) -> int32_t { return done >= 50; };
+        EXPECT_EQ(write(c.path.c_str(), c.type, pixels.data(), kPluginNoHandle, kPluginNoHandle, 0, 1,
+                        nullptr, 4, 100, 96, 96, 12, 3, 8, 80, nullptr, 0, nullptr, 0, nullptr, 0, 0,
+                        c.cancel ? +cancel : nullptr, 0),
+                  c.want);
+        EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
 }
 
 } // namespace plugintest

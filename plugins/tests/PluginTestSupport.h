@@ -26,6 +26,17 @@ std::string ShellOutput(const std::string& command);
 // A quoted shell word.
 std::string Quote(const std::string& text);
 
+// One export that must fail with `want` and leave no file at `path`.
+struct FailedExportCase {
+    const char* name;
+    std::string path;
+    int type;
+    bool cancel; // the progress callback cancels half-way
+    ImageStatus want;
+};
+// Writes a 4 x 100 picture of each case's type through an exporter's map entry.
+void ExpectFailedExports(ImageExportMapProcFn write, const std::vector<FailedExportCase>& cases);
+
 struct RgbPicture {
     int width = 0;
     int height = 0;

@@ -213,28 +213,12 @@ TEST_F(TiffGexTest, FailuresReportAStatusAndLeaveNoFile)
                               type == 14 || type == 16 || type == 18 || type == 20;
         EXPECT_EQ(info(type), accepted ? 1 : 0) << type;
     }
-    std::vector<uint8_t> pixels(12 * 100, 9);
     ScratchFolder::WriteFile(scratch / "plain", "not a folder");
-    struct Case {
-        const char* name;
-        std::string path;
-        int type;
-        bool cancel;
-        ImageStatus want;
-    } cases[] = {
+    ExpectFailedExports(write, {
         {"under-a-file", scratch / "plain/x.tif", 11, false, kImageErrWrite},
         {"missing-folder", scratch / "none/x.tif", 11, false, kImageErrWrite},
         {"complemented", scratch / "c.tif", 17, false, kImageErrData},
         {"masked", scratch / "m.tif", 9, false, kImageErrData},
         {"cancelled", scratch / "cancel.tif", 11, true, kImageCancelled},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto cancel = [](int32_t done, int32_t, intptr_t) -> int32_t { return done >= 50; };
-        EXPECT_EQ(write(c.path.c_str(), c.type, pixels.data(), kPluginNoHandle, kPluginNoHandle, 0, 1,
-                        nullptr, 4, 100, 96, 96, 12, 3, 8, 80, nullptr, 0, nullptr, 0, nullptr, 0, 0,
-                        c.cancel ? +cancel : nullptr, 0),
-                  c.want);
-        EXPECT_FALSE(std::filesystem::exists(c.path));
-    }
+    });
 }
