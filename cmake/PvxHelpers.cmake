@@ -2,7 +2,8 @@
 
 # pvx_add_test(<name> SOURCES ... [LIBS ...] [QT])
 # One GoogleTest binary; every test case becomes a CTest test. QT adds Qt Widgets and a
-# QApplication-providing main (platform/gui's test main) instead of gtest_main.
+# QApplication-providing main (platform/gui's test main) instead of gtest_main. A binary
+# whose name ends in XTest shows its windows on the test script's X server (label x11).
 function(pvx_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   if(NOT PVX_TESTS)
@@ -19,8 +20,12 @@ function(pvx_add_test name)
   target_compile_definitions(${name} PRIVATE
     PVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PVX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  set(label unit)
+  if(name MATCHES "XTest$")
+    set(label x11)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS unit)
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS ${label})
 endfunction()
 
 # pvx_add_fuzz(<name> SOURCES ... [LIBS ...])
@@ -62,7 +67,8 @@ endfunction()
 
 # pvx_add_test_folder(<folder> <libs...>)
 # Every <folder>/<Name>Test.cpp becomes one test binary linked with <libs>; files named
-# <Name>GuiTest.cpp get the Qt test main (a QApplication on the offscreen platform).
+# <Name>GuiTest.cpp get the Qt test main (a QApplication on the offscreen platform);
+# <Name>XTest.cpp get it too, on the real X server the test script starts.
 # Shared helpers of the folder (files not ending in Test.cpp) are linked into each.
 function(pvx_add_test_folder folder)
   if(NOT PVX_TESTS OR NOT EXISTS ${folder})
@@ -77,7 +83,7 @@ function(pvx_add_test_folder folder)
   string(REPLACE "/" "_" prefix ${rel})
   foreach(src ${tests})
     get_filename_component(base ${src} NAME_WE)
-    if(base MATCHES "GuiTest$")
+    if(base MATCHES "(Gui|X)Test$")
       pvx_add_test(${prefix}_${base} QT SOURCES ${src} ${support} LIBS ${ARGN})
     else()
       pvx_add_test(${prefix}_${base} SOURCES ${src} ${support} LIBS ${ARGN})

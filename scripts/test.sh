@@ -9,8 +9,10 @@ build=${PVX_TEST_BUILD:-$root/build-test}
 
 # Tests run in a private home so they never touch the user's settings.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pvx-test.XXXXXX")
+xvfb_pid=
 cleanup() {
   pulseaudio --kill >/dev/null 2>&1 || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   # The server may still be writing its runtime folder while it exits.
   for _ in 1 2 3 4 5; do rm -rf "$scratch" 2>/dev/null && break; sleep 0.2; done
 }
@@ -20,6 +22,11 @@ export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 "$root/scripts/start-sound.sh"
+# Windows shown for real (tests named *XTest) go to this X server; DISPLAY stays unset for
+# every other test, which runs on the offscreen platform.
+read -r PVX_XVFB_DISPLAY xvfb_pid < <("$root/scripts/start-xvfb.sh")
+export PVX_XVFB_DISPLAY
+unset DISPLAY
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1

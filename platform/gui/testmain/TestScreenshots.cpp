@@ -1,0 +1,53 @@
+#include "platform/gui/testmain/TestScreenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+std::string TestScreenshotFolder()
+{
+    const QString dir = QStringLiteral(PVX_BINARY_DIR "/test-output/screenshots");
+    QDir().mkpath(dir);
+    return dir.toStdString();
+}
+
+namespace {
+
+std::string PathFor(const std::string& name)
+{
+    return TestScreenshotFolder() + "/" + name + ".png";
+}
+
+} // namespace
+
+std::string SaveWidgetScreenshot(QWidget* widget, const std::string& name)
+{
+    const std::string path = PathFor(name);
+    widget->grab().save(QString::fromStdString(path));
+    return path;
+}
+
+std::string SaveScreenScreenshot(QWidget* widget, const std::string& name)
+{
+    const std::string path = PathFor(name);
+    // The X server shows a repaint only after the event loop has flushed it.
+    QTest::qWait(150);
+    QWidget* window = widget->window();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = window->frameGeometry();
+    screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .save(QString::fromStdString(path));
+    return path;
+}
+
+bool WaitUntilShown(QWidget* widget, int ms)
+{
+    const bool exposed = QTest::qWaitForWindowExposed(widget->window(), ms);
+    QApplication::processEvents();
+    return exposed;
+}

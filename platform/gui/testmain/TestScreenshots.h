@@ -1,0 +1,16 @@
+// Screenshots kept as test output for a person to look at: <build>/test-output/screenshots.
+#pragma once
+
+#include <string>
+
+class QWidget;
+class QImage;
+
+// The folder the screenshots go to (created on first use).
+std::string TestScreenshotFolder();
+// Saves the widget as drawn by itself (QWidget::grab) as <name>.png; returns the file's path.
+std::string SaveWidgetScreenshot(QWidget* widget, const std::string& name);
+// Saves what the X server shows around the widget's window (frame, cursor-free) as <name>.png.
+std::string SaveScreenScreenshot(QWidget* widget, const std::string& name);
+// Processes pending events and waits up to `ms` until the widget is exposed on the screen.
+bool WaitUntilShown(QWidget* widget, int ms = 5000);
