@@ -11,6 +11,7 @@
 
 constexpr int kAnoImageQuality = 95;         // image annotations
 constexpr SIZE kAnoThumbnailLimit{120, 90};
+constexpr SIZE kAnoImageBitmapLimit{640, 480}; // what the image editor shows
 
 // False when the picture is invalid or the encoder fails.
 bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg);

@@ -9,6 +9,7 @@
 #include "core/AnoImageCodec.h"
 #include "core/PvxFormat.h"
 #include "media/DateTimeUtils.h"
+#include "media/DibConvert.h"
 #include "media/WaveRiff.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/File.h"
@@ -176,6 +177,12 @@ bool CAnoItem::GetImage(CImageBuffer& out) const
     if (count <= 0 || size_t(count) > m_attachment.size() - 4)
         return false;
     return DecodeDocumentJpeg(std::span<const uint8_t>(m_attachment).subspan(4, size_t(count)), out);
+}
+
+bool CAnoItem::GetImageBitmap(CDib& out) const
+{
+    CImageBuffer picture;
+    return GetImage(picture) && FitPicture(picture, kAnoImageBitmapLimit) && CreateDibFromImage(picture, out);
 }
 
 bool CAnoItem::ExportAttachment(CFile& file) const

@@ -14,6 +14,7 @@
 #include "platform/system/WinTypes.h"
 
 class CArchive;
+class CDib;
 class CFile;
 
 enum AnoKind : int32_t {
@@ -73,6 +74,9 @@ public:
     bool SetImage(const std::string& path, const CImageBuffer& picture);
     // Decodes the picture of an image item; false for other kinds or a bad stream.
     bool GetImage(CImageBuffer& out) const;
+    // The picture of an image item fitted into 640 x 480 (never enlarged) as a bitmap; false
+    // when it does not decode or convert.
+    bool GetImageBitmap(CDib& out) const;
     // Writes the text (kind 1), the sound file (2) or the bare JPEG (3) to an open file. False
     // when there is nothing to write or the file fails.
     bool ExportAttachment(CFile& file) const;

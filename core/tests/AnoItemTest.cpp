@@ -4,6 +4,7 @@
 #include "core/AnoImageCodec.h"
 #include "core/AnoItem.h"
 #include "core/tests/TestSupport.h"
+#include "media/Dib.h"
 #include "platform/archive/File.h"
 #include "platform/archive/MemFile.h"
 
@@ -109,6 +110,41 @@ TEST(AnoItemTest, ImageItemCopiesAreIndependent)
     EXPECT_FALSE(invalid.SetImage("x.jpg", CImageBuffer()));
     EXPECT_EQ(invalid.GetKind(), kAnoKindImage);
     EXPECT_FALSE(invalid.GetImage(a));
+}
+
+TEST(AnoItemTest, ImageBitmapFitsIntoVga)
+{
+    const struct {
+        int width, height;
+        SIZE expected;
+    } cases[] = {
+        {1600, 600, {640, 240}}, // wide: the width limits
+        {600, 1200, {240, 480}}, // tall: the height limits
+        {320, 200, {320, 200}},  // small: never enlarged
+    };
+    for (const auto& c : cases) {
+        CImageBuffer picture;
+        MakeTestPicture(picture, c.width, c.height);
+        CAnoItem item;
+        ASSERT_TRUE(item.SetImage("p.jpg", picture));
+        CDib bitmap;
+        ASSERT_TRUE(item.GetImageBitmap(bitmap)) << c.width;
+        EXPECT_EQ(bitmap.GetSize(), c.expected) << c.width;
+        EXPECT_EQ(bitmap.GetBitCount(), 24);
+        // The bitmap shows the picture, not a blank: its centre has the picture's colour.
+        CImageBuffer decoded;
+        ASSERT_TRUE(item.GetImage(decoded));
+        const COLORREF centre = bitmap.GetPixel(c.expected.cx / 2, c.expected.cy / 2);
+        const uint8_t* row = decoded.GetRowPointer(c.height / 2);
+        const uint8_t* px = row + 3 * (c.width / 2);
+        EXPECT_NEAR(GetRValue(centre), px[2], 24);
+        EXPECT_NEAR(GetGValue(centre), px[1], 24);
+        EXPECT_NEAR(GetBValue(centre), px[0], 24);
+    }
+    CAnoItem text;
+    text.SetTextAnnotation("no picture");
+    CDib bitmap;
+    EXPECT_FALSE(text.GetImageBitmap(bitmap));
 }
 
 TEST(AnoItemTest, SoundsMustBeRiffWavePcm)
