@@ -129,7 +129,11 @@ void CAPhotoContent::Load(CFile& file)
 
 void CAPhotoContent::LoadFromBytes(std::span<const uint8_t> fileBytes)
 {
+    // Nothing of a document read before may survive into this one, whichever section breaks.
     m_entries.clear();
+    m_profile.Free();
+    m_profilePath.clear();
+    m_profileCode = 0;
     std::vector<uint8_t> block(fileBytes.begin(), fileBytes.end());
     pvx::DecodeBlock(block);
     CMemFile mem{std::span<const BYTE>(block)};
@@ -150,24 +154,28 @@ void CAPhotoContent::LoadFromBytes(std::span<const uint8_t> fileBytes)
            >> d.bitsPerSample;
     }
     m_pictureName = ar.ReadString();
-    ReadMainImage(ar);
     // A section that breaks off leaves the stream inside itself: the sections behind it
     // would be read from its bytes, so they keep their defaults instead.
-    const bool outlineIntact = ReadOutline(ar, version);
+    const bool imageIntact = ReadMainImage(ar);
+    const bool outlineIntact = imageIntact && ReadOutline(ar, version);
     const bool profileIntact = outlineIntact && ReadProfile(ar, version);
     ReadTail(ar, version, profileIntact);
 }
 
-void CAPhotoContent::ReadMainImage(CArchive& ar)
+bool CAPhotoContent::ReadMainImage(CArchive& ar)
 {
     m_mainImage->Free();
-    int32_t count = 0;
-    ar >> count;
-    if (count <= 0)
-        return;
-    // A count past the data raises the archive exception: nothing behind it can be found.
-    const std::vector<BYTE> jpeg = ar.ReadBytes(static_cast<ULONGLONG>(count));
-    DecodeDocumentJpeg(jpeg, *m_mainImage);
+    try {
+        int32_t count = 0;
+        ar >> count;
+        if (count > 0)
+            DecodeDocumentJpeg(ar.ReadBytes(static_cast<ULONGLONG>(count)), *m_mainImage);
+        return true;
+    } catch (const CException&) {
+        // A document cut short inside its picture still opens, without the picture.
+        m_mainImage->Free();
+        return false;
+    }
 }
 
 bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
@@ -205,9 +213,6 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
 
 bool CAPhotoContent::ReadProfile(CArchive& ar, double version)
 {
-    m_profile.Free();
-    m_profilePath.clear();
-    m_profileCode = 0;
     try {
         m_profile.Load(ar);
         if (version > pvx::kVersionProfilePath) {

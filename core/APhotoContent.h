@@ -54,8 +54,9 @@ public:
     void SaveToFile(const std::string& path) const;
 
     // Reads a whole document. The entries are cleared first. A wrong signature throws
-    // CArchiveException(badIndex); a header or description that can't be read throws too.
-    // Failures further on keep what was read (see the format notes in the source).
+    // CArchiveException(badIndex); a header, description or picture name that can't be read
+    // throws too. Failures further on, the main image's included, keep what was read (see the
+    // format notes in the source).
     void LoadFromBytes(std::span<const uint8_t> fileBytes);
     // Reads the rest of an open file.
     void Load(CFile& file);
@@ -102,7 +103,7 @@ public:
 
 private:
     void WriteStream(CArchive& ar) const;
-    void ReadMainImage(CArchive& ar);
+    bool ReadMainImage(CArchive& ar);
     bool ReadOutline(CArchive& ar, double version);
     bool ReadProfile(CArchive& ar, double version);
     void ReadTail(CArchive& ar, double version, bool intact);

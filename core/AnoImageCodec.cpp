@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 
+#include "media/DibConvert.h"
 #include "media/JpegService.h"
 #include "media/RectUtils.h"
 #include "platform/system/GlobalMemory.h"
@@ -26,11 +27,11 @@ bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<ui
     if (!picture.IsValid())
         return false;
     try {
+        // The stream is always colour, whatever type the importer delivered.
         const CImageBuffer* source = &picture;
-        CImageBuffer converted(picture);
-        if (picture.GetChannels() * picture.GetBitsPerSample() != 24 || picture.GetImageType() == kImageTypeInvBgr32
-            || picture.GetImageType() == kImageTypeInvRgb32) {
-            if (!converted.ConvertToBitCount(24))
+        CImageBuffer converted;
+        if (picture.GetImageType() != kImageTypeBgr24 && picture.GetImageType() != kImageTypeRgb24) {
+            if (!ConvertImageToBgr24(picture, converted))
                 return false;
             source = &converted;
         }
@@ -67,9 +68,12 @@ bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
             return false;
         if (!DecodeJpegToImage(jpeg, out, kStorageMapping))
             return false;
-        if (out.GetChannels() != 3 && !out.ConvertToBitCount(24)) {
-            out.Free();
-            return false;
+        // Grey streams (written by other programs) become B, G, R like every other picture.
+        if (out.GetImageType() != kImageTypeBgr24) {
+            CImageBuffer grey;
+            grey.Attach(out);
+            if (!ConvertImageToBgr24(grey, out))
+                return false;
         }
         out.SetResolution(kDocumentDpi, kDocumentDpi);
         out.SetQuality(100);
@@ -90,11 +94,20 @@ bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail)
     if (fitted.IsEmpty())
         return false;
     try {
-        if (!thumbnail.Create(kStorageHeap, SIZE{fitted.Width(), fitted.Height()}, picture.GetImageType(),
-                              picture.GetBottomUp(), nullptr, picture.GetPaletteData(), kDocumentDpi,
+        // The resamplers interpolate samples, not palette indices or packed 5-bit words: such
+        // pictures are made small from their colour copy.
+        const CImageBuffer* source = &picture;
+        CImageBuffer colour;
+        if (picture.GetPaletteSize() > 0 || picture.GetBitsPerSample() < 8) {
+            if (!ConvertImageToBgr24(picture, colour))
+                return false;
+            source = &colour;
+        }
+        if (!thumbnail.Create(kStorageHeap, SIZE{fitted.Width(), fitted.Height()}, source->GetImageType(),
+                              source->GetBottomUp(), nullptr, source->GetPaletteData(), kDocumentDpi,
                               kDocumentDpi, 100))
             return false;
-        picture.Resample(thumbnail, kResampleAverage);
+        source->Resample(thumbnail, kResampleAverage);
         return true;
     } catch (const std::exception&) {
         thumbnail.Free();

@@ -17,7 +17,8 @@ constexpr SIZE kAnoImageBitmapLimit{640, 480}; // what the image editor shows
 bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg);
 // False (out empty) when the stream does not decode.
 bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out);
-// The picture fitted into 120 x 90 (aspect kept, never enlarged), same type and row order.
+// The picture fitted into 120 x 90 (aspect kept, never enlarged), same type and row order;
+// palette and 5-5-5 pictures, which cannot be resampled as they are, give a B, G, R one.
 bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail);
 // Fits the picture into `limit` in place (aspect kept; a smaller picture is unchanged).
 bool FitPicture(CImageBuffer& picture, SIZE limit);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "media/Dib.h"
 #include "media/ImageBuffer.h"
@@ -19,6 +20,36 @@ int PackedIndex(const uint8_t* row, int64_t x, int n)
         v = (v << 1) | ((row[at >> 3] >> (7 - (at & 7))) & 1);
     }
     return v;
+}
+
+// One DIB row of `width` pixels at `bits` (1, 4, 8 through the colour table, 16 as 5-5-5
+// words, 24 as it is) to B, G, R.
+void DibRowToBgr(const uint8_t* dib, int64_t width, int bits, const RGBQUAD* table, uint8_t* out)
+{
+    for (int64_t x = 0; x < width; ++x, out += 3) {
+        if (bits == 24) {
+            std::memcpy(out, dib + 3 * x, 3);
+        } else if (bits == 16) {
+            const unsigned v = dib[2 * x] | (dib[2 * x + 1] << 8);
+            out[0] = static_cast<uint8_t>((v << 3) & 0xF8);
+            out[1] = static_cast<uint8_t>((v >> 2) & 0xF8);
+            out[2] = static_cast<uint8_t>((v >> 7) & 0xF8);
+        } else {
+            const RGBQUAD& q = table[PackedIndex(dib, x, bits)];
+            out[0] = q.rgbBlue;
+            out[1] = q.rgbGreen;
+            out[2] = q.rgbRed;
+        }
+    }
+}
+
+void CmykRowToBgr(const uint8_t* cmyk, int64_t width, uint8_t* out)
+{
+    for (int64_t x = 0; x < width; ++x, cmyk += 4, out += 3) {
+        const int white = 255 - cmyk[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = static_cast<uint8_t>((255 - cmyk[2 - c]) * white / 255);
+    }
 }
 
 } // namespace
@@ -191,4 +222,35 @@ BOOL CreateDibFromImageRect(const CImageBuffer& image, RECT rect, CDib& out)
 BOOL CreateDibFromImage(const CImageBuffer& image, CDib& out)
 {
     return CreateDibFromImageRect(image, RECT{0, 0, image.GetWidth(), image.GetHeight()}, out);
+}
+
+BOOL ConvertImageToBgr24(const CImageBuffer& image, CImageBuffer& out)
+{
+    out.Free();
+    const bool cmyk = image.GetImageType() == kImageTypeCmyk32;
+    const int bits = GetDibBitCount(image);
+    if (!image.IsValid() || (bits == 0 && !cmyk))
+        return FALSE;
+    float dpiX = 0, dpiY = 0;
+    image.GetResolution(dpiX, dpiY);
+    if (!out.Create(image.GetStorageMode(), image.GetSize(), kImageTypeBgr24, image.GetBottomUp(), nullptr,
+                    nullptr, dpiX, dpiY, image.GetQuality()))
+        return FALSE;
+    RGBQUAD table[256] = {};
+    GetDibPalette(image, table);
+    const int width = image.GetWidth();
+    std::vector<uint8_t> dib(static_cast<size_t>(CalcDibRowBytes(width, 32)));
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* row = out.GetRowPointer(y);
+        const uint8_t* src = cmyk ? image.GetRowPointer(y) : nullptr;
+        if (!row || (cmyk ? !src : !CopyImageRowToDib(image, 0, y, width, dib.data()))) {
+            out.Free();
+            return FALSE;
+        }
+        if (cmyk)
+            CmykRowToBgr(src, width, row);
+        else
+            DibRowToBgr(dib.data(), width, bits, table, row);
+    }
+    return TRUE;
 }

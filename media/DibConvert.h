@@ -33,3 +33,8 @@ BOOL CopyImageToDibBits(const CImageBuffer& image, uint8_t* bits, const RECT& re
 // type without a DIB form.
 BOOL CreateDibFromImageRect(const CImageBuffer& image, RECT rect, CDib& out);
 BOOL CreateDibFromImage(const CImageBuffer& image, CDib& out);
+
+// A B, G, R copy (ImageType 11) of any picture with a DIB form, through its DIB rows (palette
+// indices through the palette or the grey ramp, 5-5-5 words widened), and of C, M, Y, K pictures.
+// Same storage mode, row order, resolution and quality. FALSE for other types or on failure.
+BOOL ConvertImageToBgr24(const CImageBuffer& image, CImageBuffer& out);

@@ -168,9 +168,9 @@ TEST(APhotoContentTest, FailedSaveKeepsTheOldFile)
     good.SaveToFile(path.string());
     const std::vector<uint8_t> before = ReadWhole(path);
 
-    // A picture the document's JPEG form cannot hold must fail the save.
+    // A picture the document's JPEG form cannot hold (wider than a JPEG can be) must fail the save.
     CAPhotoContent bad;
-    ASSERT_TRUE(bad.GetMainImage().Create(kStorageHeap, SIZE{8, 8}, kImageTypeCmyk32, 1));
+    ASSERT_TRUE(bad.GetMainImage().Create(kStorageHeap, SIZE{65501, 1}, kImageTypeBgr24, 1));
     EXPECT_THROW(bad.SaveToFile(path.string()), CException);
     EXPECT_EQ(ReadWhole(path), before);
     CMemFile mem;
@@ -200,6 +200,80 @@ TEST(APhotoContentTest, GreyMainImageIsSaved)
     ASSERT_TRUE(back.GetMainImage().IsValid());
     EXPECT_EQ(back.GetMainImage().GetSize(), (SIZE{16, 8}));
     EXPECT_EQ(back.GetMainImage().GetChannels(), 3);
+}
+
+// Every pixel type a picture can arrive in (palette indices of 1 to 8 bits, 5-5-5 words, 16-bit
+// samples, the inverted 32-bit forms of 32-bit BMP and RGBA TIFF, C, M, Y, K) is saved as a
+// main picture and as an image annotation, and comes back as the same colour.
+TEST(APhotoContentTest, EveryPixelTypeIsSavedInColour)
+{
+    struct Case {
+        ImageType type;
+        std::vector<uint8_t> pixel; // the bytes of one pixel, or its index for types below 9
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {kImageType1Bit, {1}, 200, 30, 90},
+        {kImageType2Bit, {2}, 200, 30, 90},
+        {kImageType3Bit, {5}, 200, 30, 90},
+        {kImageType4Bit, {9}, 200, 30, 90},
+        {kImageType5Bit, {17}, 200, 30, 90},
+        {kImageType6Bit, {40}, 200, 30, 90},
+        {kImageType7Bit, {100}, 200, 30, 90},
+        {kImageType8Bit, {250}, 200, 30, 90},
+        {kImageTypeBgr555, {0x45, 0x51}, 160, 80, 40}, // 10100 00010 00101
+        {kImageTypeGrey16, {0x12, 0xAB}, 0xAB, 0xAB, 0xAB},
+        {kImageTypeBgr24, {10, 20, 30}, 30, 20, 10},
+        {kImageTypeInvBgr32, {245, 235, 225, 0}, 30, 20, 10},
+        {kImageTypeBgr48, {0, 10, 0, 20, 0, 30}, 30, 20, 10},
+        {kImageTypeGrey8, {77}, 77, 77, 77},
+        {kImageType555, {0x45, 0x51}, 160, 80, 40},
+        {kImageTypeRgb24, {10, 20, 30}, 10, 20, 30},
+        {kImageTypeInvRgb32, {245, 235, 225, 255}, 10, 20, 30},
+        {kImageTypeRgb48, {0, 10, 0, 20, 0, 30}, 10, 20, 30},
+        {kImageTypeCmyk32, {55, 155, 5, 0}, 200, 100, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        CAPhotoContent content;
+        CImageBuffer& picture = content.GetMainImage();
+        const SIZE size{24, 16};
+        ASSERT_TRUE(picture.Create(kStorageHeap, size, c.type));
+        const int bits = picture.GetBitsPerPixel();
+        for (int y = 0; y < size.cy; ++y) {
+            uint8_t* row = picture.GetRowPointer(y);
+            for (int x = 0; x < size.cx; ++x) {
+                if (bits >= 8) {
+                    std::copy(c.pixel.begin(), c.pixel.end(), row + x * bits / 8);
+                    continue;
+                }
+                for (int b = 0; b < bits; ++b)
+                    if (c.pixel[0] & (1 << (bits - 1 - b)))
+                        row[(x * bits + b) / 8] |= static_cast<uint8_t>(0x80 >> ((x * bits + b) % 8));
+            }
+        }
+        if (RGBQUAD* palette = picture.GetPaletteData())
+            palette[c.pixel[0]] = RGBQUAD{c.b, c.g, c.r, 0};
+
+        CAnoItem item = TextItem("image");
+        ASSERT_TRUE(item.SetImage("/photos/picture.bmp", picture));
+        content.GetEntries().emplace_back(0, item);
+        CAPhotoContent back;
+        ASSERT_NO_THROW(back.LoadFromBytes(content.BuildFileBytes()));
+        CImageBuffer attached;
+        ASSERT_EQ(back.GetEntries().size(), 1u);
+        ASSERT_TRUE(back.GetEntries()[0].GetItem().GetImage(attached));
+        EXPECT_TRUE(back.GetEntries()[0].GetItem().GetThumbnail().IsValid());
+        for (const CImageBuffer* image : {&back.GetMainImage(), &attached}) {
+            ASSERT_TRUE(image->IsValid());
+            ASSERT_EQ(image->GetImageType(), kImageTypeBgr24);
+            EXPECT_EQ(image->GetSize(), size);
+            const uint8_t* p = image->GetRowPointer(size.cy / 2) + 3 * (size.cx / 2);
+            EXPECT_NEAR(p[2], c.r, 3);
+            EXPECT_NEAR(p[1], c.g, 3);
+            EXPECT_NEAR(p[0], c.b, 3);
+        }
+    }
 }
 
 TEST(APhotoContentTest, OverLimitProfileIsStoredEmptyAndTheTailSurvives)

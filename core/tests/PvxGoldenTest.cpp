@@ -161,7 +161,21 @@ TEST(PvxGoldenTest, BrokenDocuments)
     } catch (const CArchiveException& e) {
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
-    EXPECT_THROW(c.LoadFromBytes(ReadFixture("broken/pvx-image-count-past-end.pvx")), CArchiveException);
+    // A picture cut short (or one whose count runs past the data) is no picture; the document
+    // still opens, and nothing behind the picture is read from its bytes.
+    for (const char* name : {"broken/pvx-image-count-past-end.pvx", "broken/pvx-cut-inside-main-jpeg.pvx"}) {
+        SCOPED_TRACE(name);
+        c.LoadFromBytes(ReadFixture("pvx/v1.51.pvx"));
+        ASSERT_TRUE(c.GetMainImage().IsValid());
+        ASSERT_NO_THROW(c.LoadFromBytes(ReadFixture(name)));
+        EXPECT_EQ(c.GetMainPictureName(), "x");
+        EXPECT_FALSE(c.GetMainImage().IsValid());
+        EXPECT_TRUE(c.GetEntries().empty());
+        EXPECT_FALSE(c.GetProfileBytes().IsSet());
+        EXPECT_EQ(c.GetProfileCode(), 0);
+        EXPECT_EQ(c.GetReadOnly(), 0);
+        EXPECT_EQ(c.GetImageState(), 1);
+    }
 
     // A broken section keeps what came before it; nothing behind it is read from its bytes.
     c.LoadFromBytes(ReadFixture("broken/pvx-attachment-count-past-end.pvx"));
@@ -177,4 +191,25 @@ TEST(PvxGoldenTest, BrokenDocuments)
 
     c.LoadFromBytes(ReadFixture("broken/pvx-truncated-item.pvx"));
     EXPECT_TRUE(c.GetEntries().empty());
+}
+
+// A main picture stored as a grey JPEG (other writers do that) loads as B, G, R like every
+// other, and is saved again under a colour description.
+TEST(PvxGoldenTest, GreyMainImageLoadsAsColourAndKeepsItsDescription)
+{
+    const CAPhotoContent c = LoadFixture("pvx/grey-main-image.pvx");
+    const CImageBuffer& image = c.GetMainImage();
+    ASSERT_TRUE(image.IsValid());
+    EXPECT_EQ(image.GetImageType(), kImageTypeBgr24);
+    EXPECT_EQ(image.GetSize(), (SIZE{8, 6}));
+    const uint8_t* top = image.GetRowPointer(0);
+    const uint8_t* bottom = image.GetRowPointer(5);
+    EXPECT_EQ(top[0], top[1]);
+    EXPECT_EQ(top[1], top[2]);
+    EXPECT_GT(top[0], bottom[0] + 100); // white at the top, black at the bottom
+
+    CAPhotoContent again;
+    again.LoadFromBytes(c.BuildFileBytes());
+    EXPECT_EQ(again.GetLoadedDescription().imageType, kImageTypeBgr24);
+    EXPECT_EQ(again.GetLoadedDescription().channels, 3);
 }

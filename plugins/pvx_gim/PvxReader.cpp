@@ -37,16 +37,34 @@ uint8_t Luma(const uint8_t* bgr)
     return static_cast<uint8_t>((bgr[0] * 29 + bgr[1] * 150 + bgr[2] * 77 + 128) >> 8);
 }
 
-// One row of the decoded B, G, R picture in the described form.
-void ConvertRow(const uint8_t* bgr, int32_t width, int32_t type, uint8_t* out)
+// One row of the decoded B, G, R picture in the described form. DIB rows are B, G, R whatever
+// the description's sample order; raw rows follow it.
+void ConvertRow(const uint8_t* bgr, int32_t width, int32_t type, Target target, uint8_t* out)
 {
+    const bool rgb = type == 16 && target == Target::Raw;
     for (int32_t x = 0; x < width; ++x) {
         const uint8_t* p = bgr + 3 * static_cast<size_t>(x);
+        uint8_t* o = out + 3 * static_cast<size_t>(x);
         switch (type) {
-        case 11: std::memcpy(out + 3 * static_cast<size_t>(x), p, 3); break;
-        case 16: out[3 * x] = p[2], out[3 * x + 1] = p[1], out[3 * x + 2] = p[0]; break;
+        case 11:
+        case 16:
+            o[0] = p[rgb ? 2 : 0], o[1] = p[1], o[2] = p[rgb ? 0 : 2];
+            break;
         default: out[x] = Luma(p); break; // 8 and 14: grey levels
         }
+    }
+}
+
+// The described types the decoded picture can be given in, each with the channels and bits
+// the host sized its rows by; anything else would make rows and buffer disagree.
+bool IsDeliverable(const ImageRawInfo& d)
+{
+    switch (d.imageType) {
+    case 8:
+    case 14: return d.channels == 1 && d.bitsPerSample == 8;
+    case 11:
+    case 16: return d.channels == 3 && d.bitsPerSample == 8;
+    default: return false;
     }
 }
 
@@ -119,18 +137,14 @@ ImageStatus ReadPixels(std::span<const uint8_t> file, Target target, uint8_t* pi
     } catch (...) {
         return kImageErrData;
     }
-    const uint64_t size = DescribedSize(described, target);
-    if (size)
-        std::memset(pixels, 0, static_cast<size_t>(size));
     const CImageBuffer& image = content.GetMainImage();
     if (!image.IsValid())
-        return kImageOk; // an empty or undecodable picture: nothing but zeros
+        return kImageOk; // an empty or undecodable picture: the buffer stays as it is
     // The stored picture decodes as B, G, R; it goes out in the described form where one
     // exists, and never past the buffer the description sized.
     const int32_t type = described.imageType;
     const bool sameSize = described.width == image.GetWidth() && described.height == image.GetHeight();
-    const bool convertible = type == 11 || type == 16 || type == 14 || type == 8;
-    if (!sameSize || !convertible || image.GetImageType() != 11)
+    if (!sameSize || !IsDeliverable(described) || image.GetImageType() != 11)
         return kImageErrData;
     const uint64_t stride = target == Target::Raw ? RawStride(described) : DibStride(described);
     const bool bottomUp = target == Target::Dib || described.bottomUp == 1;
@@ -139,7 +153,7 @@ ImageStatus ReadPixels(std::span<const uint8_t> file, Target target, uint8_t* pi
         if (!row)
             return kImageErrData;
         const int32_t at = bottomUp ? image.GetHeight() - 1 - y : y;
-        ConvertRow(row, image.GetWidth(), type, pixels + static_cast<uint64_t>(at) * stride);
+        ConvertRow(row, image.GetWidth(), type, target, pixels + static_cast<uint64_t>(at) * stride);
     }
     if (palette && (type == 8 || type == 14)) {
         auto* table = static_cast<RGBQUAD*>(palette);

@@ -22,8 +22,8 @@ int DibBitCount(int32_t imageType);
 uint64_t DescribedSize(const ImageRawInfo& d, Target target);
 
 // The main image into a buffer of DescribedSize bytes (and palette). An empty or undecodable
-// main image leaves the buffer zero-filled with status 0; a picture that cannot be given in
-// the described form is 6.
+// main image leaves the buffer untouched with status 0; a picture that cannot be given in the
+// described form, or a description whose type, channels and bits disagree, is 6.
 ImageStatus ReadPixels(std::span<const uint8_t> file, Target target, uint8_t* pixels, void* palette);
 
 } // namespace pvxgim

@@ -41,8 +41,10 @@ protected:
             uint8_t* row = image.GetRowPointer(y);
             for (int x = 0; x < 53; ++x) {
                 const auto* s = reinterpret_cast<const uint8_t*>(bytes.data()) + (y * 53 + x) * 3;
-                if (type == 8)
+                if (type == 8 || type == 14)
                     row[x] = s[1];
+                else if (type == 16)
+                    row[3 * x] = s[0], row[3 * x + 1] = s[1], row[3 * x + 2] = s[2];
                 else
                     row[3 * x] = s[2], row[3 * x + 1] = s[1], row[3 * x + 2] = s[0];
             }
@@ -86,7 +88,8 @@ protected:
 
 TEST_F(PvxGimTest, AuthoredDocumentsScrambledOrPlainGiveTheirMainImage)
 {
-    for (int type : {11, 8}) {
+    // Type 16 is what a picture from TIFF.GIM is stored as; its DIB rows are B, G, R too.
+    for (int type : {11, 16, 8, 14}) {
         SCOPED_TRACE(type);
         const std::vector<uint8_t> scrambled = Authored(type);
         const RgbPicture want = Reference(scrambled);
@@ -98,9 +101,10 @@ TEST_F(PvxGimTest, AuthoredDocumentsScrambledOrPlainGiveTheirMainImage)
         const std::string b = scratch / ("plain" + std::to_string(type) + ".pvx");
         ScratchFolder::WriteFile(a, std::string(scrambled.begin(), scrambled.end()));
         ScratchFolder::WriteFile(b, std::string(plain.begin(), plain.end()));
-        // A grey palette document goes out as grey levels of the decoded colour picture.
-        ExpectImports(a, want, type == 8 ? 2 : 0);
-        ExpectImports(b, want, type == 8 ? 2 : 0);
+        // A grey document goes out as grey levels of the decoded colour picture.
+        const bool grey = type == 8 || type == 14;
+        ExpectImports(a, want, grey ? 2 : 0);
+        ExpectImports(b, want, grey ? 2 : 0);
 
         auto info = plugin.Get<ImageRawInfoExProcFn>("ImageRawInfoExProc");
         auto dibInfo = plugin.Get<ImageDIBInfoExProcFn>("ImageDIBInfoExProc");
@@ -111,7 +115,7 @@ TEST_F(PvxGimTest, AuthoredDocumentsScrambledOrPlainGiveTheirMainImage)
         ASSERT_EQ(dibInfo(a.c_str(), nullptr, &header, 0), kImageOk);
         EXPECT_EQ(raw.imageType, type);
         EXPECT_EQ(raw.width, 53);
-        EXPECT_EQ(header.biBitCount, type == 11 ? 24 : 8);
+        EXPECT_EQ(header.biBitCount, grey ? 8 : 24);
         EXPECT_EQ(header.biXPelsPerMeter, 3779);
     }
 }
@@ -132,7 +136,11 @@ TEST_F(PvxGimTest, GoldenDocumentsOfEveryVersion)
     for (const char* name : {"v1.1.pvx", "v1.5.pvx", "v1.51.pvx"})
         ExpectImports(kGolden + name, tiny, 0);
 
-    // Empty main images: the description as stored (none for 1.0), status 0 and zeros.
+    // A main picture stored as a grey JPEG gives its grey levels in the described colour form.
+    ASSERT_TRUE(Shell("djpeg -pnm " PVX_FIXTURES_DIR "/pvx/tiny-grey.jpg > " + scratch / "grey.pgm"));
+    ExpectImports(kGolden + "grey-main-image.pvx", PillowDecode(scratch / "grey.pgm"), 0);
+
+    // Empty main images: the description as stored (none for 1.0), status 0, buffer untouched.
     struct Case {
         const char* name;
         int32_t type, width;
@@ -148,7 +156,7 @@ TEST_F(PvxGimTest, GoldenDocumentsOfEveryVersion)
         std::vector<uint8_t> pixels(8 * 24, 0xEE);
         EXPECT_EQ(rawData(path.c_str(), nullptr, pixels.data(), nullptr, nullptr, nullptr, nullptr, nullptr,
                           0, 0, 0), kImageOk);
-        EXPECT_EQ(pixels, std::vector<uint8_t>(8 * 24, c.type ? 0 : 0xEE));
+        EXPECT_EQ(pixels, std::vector<uint8_t>(8 * 24, 0xEE));
     }
 }
 
@@ -160,7 +168,7 @@ TEST_F(PvxGimTest, DamagedPictureAndBrokenDocuments)
     ASSERT_TRUE(info && rawData && dibData);
 
     // The JPEG's header bytes overwritten: the description still answers, the data calls
-    // give zeros with status 0.
+    // give status 0 and leave the buffer as it was.
     std::vector<uint8_t> plain = Authored(11);
     pvx::ApplyTable(pvx::kDecodeTable, plain);
     const uint8_t soi[3] = {0xFF, 0xD8, 0xFF};
@@ -176,7 +184,36 @@ TEST_F(PvxGimTest, DamagedPictureAndBrokenDocuments)
     std::vector<uint8_t> pixels(size, 0xEE);
     EXPECT_EQ(rawData(damaged.c_str(), nullptr, pixels.data(), nullptr, nullptr, nullptr, nullptr,
                       nullptr, 0, 0, 0), kImageOk);
-    EXPECT_EQ(pixels, std::vector<uint8_t>(size, 0));
+    EXPECT_EQ(pixels, std::vector<uint8_t>(size, 0xEE));
+
+    // A document cut short inside its picture is a document without a picture: status 0 and
+    // the buffer untouched.
+    const std::string cut = kBroken + "pvx-cut-inside-main-jpeg.pvx";
+    ASSERT_EQ(info(cut.c_str(), nullptr, &raw, 0), kImageOk);
+    ASSERT_EQ(raw.width, 8);
+    for (auto call : {rawData, dibData}) {
+        std::vector<uint8_t> buffer(8 * 24, 0xEE);
+        EXPECT_EQ(call(cut.c_str(), nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
+                  kImageOk);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(8 * 24, 0xEE));
+    }
+
+    // Descriptions whose type, channels and bits disagree are refused, and nothing is written
+    // beyond the bytes the description sizes (ASan watches the buffer's end).
+    for (const char* name : {"pvx-description-one-channel-colour.pvx", "pvx-description-zero-bits.pvx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = kBroken + name;
+        ImageRawInfo d{};
+        ASSERT_EQ(info(path.c_str(), nullptr, &d, 0), kImageOk);
+        const size_t stride = static_cast<size_t>((d.width * d.channels * d.bitsPerSample + 31) / 32 * 4);
+        std::vector<uint8_t> buffer(stride * static_cast<size_t>(d.height) + 1, 0xEE);
+        EXPECT_EQ(rawData(path.c_str(), nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
+                  kImageErrData);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xEE));
+        std::vector<uint8_t> dib(static_cast<size_t>((d.width * 24 + 31) / 32 * 4 * d.height), 0xEE);
+        EXPECT_EQ(dibData(path.c_str(), nullptr, dib.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
+                  kImageErrData);
+    }
 
     for (const char* name : {"pvx-bad-signature.pvx", "pvx-image-count-past-end.pvx",
                              "pvx-attachment-count-past-end.pvx", "pvx-profile-length-past-end.pvx",
