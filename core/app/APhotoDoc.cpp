@@ -369,6 +369,8 @@ std::string CAPhotoDoc::GetProposedSavePath() const
 
 bool CAPhotoDoc::DoSave(std::string path, bool replace)
 {
+    // The chosen flag is written into the file; the document takes it only once that worked.
+    const int32_t readOnlyBefore = m_content.GetReadOnly();
     if (path.empty()) {
         const std::string title = LoadStringResource(replace ? kStrSaveAsTitle : kStrSaveTitle);
         std::optional<SaveChoice> choice;
@@ -391,6 +393,7 @@ bool CAPhotoDoc::DoSave(std::string path, bool replace)
         path = choice->path;
     }
     if (!OnSaveDocument(path)) {
+        m_content.SetReadOnly(readOnlyBefore);
         AfxMessageBox(AFX_IDP_FAILED_TO_SAVE_DOC, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }

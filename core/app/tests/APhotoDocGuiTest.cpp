@@ -208,7 +208,19 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
     EXPECT_FALSE(fs::exists(m_scratch / "ro.pvx"));
     EXPECT_EQ(m_messages, std::vector<std::string>{"#6252"});
 
+    // A read-only save that fails (its folder is missing) writes nothing, so the document
+    // stays editable.
     m_answer = IDOK;
+    m_messages.clear();
+    m_choice = CAPhotoDoc::SaveChoice{m_scratch / "missing/ro.pvx", true};
+    EXPECT_FALSE(m_doc.DoSave(std::string()));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{"#6252", "#failed-save"}));
+    EXPECT_EQ(m_doc.GetReadOnly(), 0);
+    EXPECT_NE(m_view.readOnlyDisplay, 1);
+    m_doc.SetModifiedFlag(false);
+    m_doc.SetModifiedFlag(true);
+    EXPECT_TRUE(m_doc.IsModified());
+
     const std::string path = SaveNewDocument("ro.pvx", true);
     ASSERT_TRUE(fs::exists(path));
     EXPECT_EQ(m_view.readOnlyDisplay, 1);

@@ -1,0 +1,191 @@
+// The document with real files: pictures of the types the installed importers deliver, opened,
+// saved as documents and opened again.
+#include "core/app/APhotoDoc.h"
+
+#include "core/AppSettings.h"
+#include "core/app/APhotoDocView.h"
+#include "media/ImporterHost.h"
+#include "media/ProfileSettings.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/system/Registry.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A view that loads pictures as the annotation view does: through the importers the program
+// finds in its plug-in folder.
+class ImporterView : public IAPhotoDocView {
+public:
+    bool LoadMainPicture(const std::string& path, int32_t) override { return Import(path, picture); }
+    bool LoadPicture(const std::string& path, int32_t, CImageBuffer& out) override { return Import(path, out); }
+    bool LoadParentImage(const std::string&) override { return false; }
+    void SetMainPictureName(const std::string& n) override { name = n; }
+    void TakeContent(CAPhotoContent& content) override { picture.Attach(content.GetMainImage()); }
+    void FillContent(CAPhotoContent& content) override
+    {
+        CImageBuffer& to = content.GetMainImage();
+        to.Free();
+        if (picture.IsValid())
+            to.CreateFromRect(picture, RECT{0, 0, picture.GetWidth(), picture.GetHeight()});
+        if (to.GetPaletteData())
+            picture.GetPalette(to.GetPaletteData(), to.GetPaletteSize());
+        content.SetMainPictureName(name);
+    }
+    void AppendTopLevelItem(const CAnoItem&) override {}
+    void SetReadOnlyDisplay(int32_t) override {}
+    void ClearContent() override { picture.Free(); }
+    bool CanCloseView() override { return true; }
+    std::string GetViewTitle() const override { return name; }
+
+    CImageBuffer picture;
+    std::string name;
+
+private:
+    static bool Import(const std::string& path, CImageBuffer& out)
+    {
+        CImporterHost host(MakeImporterPattern().c_str());
+        return host.LoadRawImageNoThrow(path, out, nullptr, nullptr, INFINITE) != FALSE;
+    }
+};
+
+// Top-down R, G, B bytes of a B, G, R picture.
+std::string RgbOf(const CImageBuffer& image)
+{
+    std::string rgb;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const uint8_t* row = image.GetRowPointer(y);
+        for (int x = 0; x < image.GetWidth(); ++x)
+            rgb += {char(row[3 * x + 2]), char(row[3 * x + 1]), char(row[3 * x])};
+    }
+    return rgb;
+}
+
+// The largest difference of one sample inside the 16 x 16 tiles of a picture `width` wide; the
+// tiles' edges are left out, where a JPEG decoder blends the halved colour planes of neighbours.
+int MaxDifferenceInTiles(const std::string& a, const std::string& b, int width)
+{
+    if (a.size() != b.size())
+        return -1;
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const size_t pixel = i / 3;
+        const int x = int(pixel % width) % 16, y = int(pixel / width) % 16;
+        if (x >= 2 && x < 14 && y >= 2 && y < 14)
+            most = std::max(most, std::abs(int(uint8_t(a[i])) - int(uint8_t(b[i]))));
+    }
+    return most;
+}
+
+// Writes the pictures with Pillow (the 4-bit BMP by hand: Pillow writes palettes at 8 bits)
+// and, beside each, Pillow's own reading of it as top-down R, G, B bytes. Flat 16 x 16 tiles
+// keep the JPEG steps of the document from blurring colours.
+constexpr char kMakePictures[] = R"(
+import struct, sys
+from PIL import Image
+out = sys.argv[1]
+colours = [(200, 30, 90), (20, 160, 240), (250, 250, 40), (0, 0, 0), (255, 255, 255), (90, 200, 120)]
+indexed = Image.new('P', (48, 32))
+indexed.putpalette([v for c in colours for v in c] + [0] * 3 * (256 - len(colours)))
+for i in range(len(colours)):
+    x, y = i % 3 * 16, i // 3 * 16
+    indexed.paste(i, (x, y, x + 16, y + 16))
+rgb = indexed.convert('RGB')
+rgba = rgb.convert('RGBA')
+rgba.putalpha(128)
+rgba.save(out + '/rgba32.bmp')
+rgba.save(out + '/rgba.tif')
+rgb.convert('CMYK').save(out + '/cmyk.tif')
+rgb.convert('1', dither=Image.Dither.NONE).save(out + '/mono.bmp')
+rgb.convert('L').save(out + '/grey.jpg', quality=95)
+w, h = indexed.size
+stride = (w * 4 + 31) // 32 * 4
+bits = b''
+for y in range(h - 1, -1, -1):
+    row = bytearray(stride)
+    for x in range(w):
+        row[x // 2] |= indexed.getpixel((x, y)) << (0 if x % 2 else 4)
+    bits += bytes(row)
+table = b''.join(bytes([c[2], c[1], c[0], 0]) for c in colours) + bytes(4 * (16 - len(colours)))
+info = struct.pack('<IiiHHIIiiII', 40, w, h, 1, 4, 0, len(bits), 2835, 2835, 16, 0)
+offset = 14 + len(info) + len(table)
+with open(out + '/palette4.bmp', 'wb') as f:
+    f.write(b'BM' + struct.pack('<IHHI', offset + len(bits), 0, 0, offset) + info + table + bits)
+for name in ['rgba32.bmp', 'rgba.tif', 'cmyk.tif', 'mono.bmp', 'grey.jpg', 'palette4.bmp']:
+    with open(out + '/' + name + '.rgb', 'wb') as f:
+        f.write(Image.open(out + '/' + name).convert('RGB').tobytes())
+)";
+
+class APhotoDocFilesTest : public ::testing::Test {
+protected:
+    APhotoDocFilesTest()
+        : m_user(registry::kUserDirVariable, m_scratch / "registry"),
+          m_machine(registry::kMachineDirVariable, m_scratch / "machine")
+    {
+        SetSettingsRoot(HKEY_CURRENT_USER);
+        SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
+        registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath",
+                              std::string(PVX_BINARY_DIR) + "/bin");
+        CImporterHost::ResetExtensionCache();
+        m_previous = SetMessageBoxService([this](const MessageBoxRequest& r) {
+            m_messages.push_back(r.text);
+            return IDOK;
+        });
+    }
+    ~APhotoDocFilesTest() override { SetMessageBoxService(m_previous); }
+
+    ScratchFolder m_scratch;
+    ScopedEnv m_user;
+    ScopedEnv m_machine;
+    MessageBoxService m_previous;
+    std::vector<std::string> m_messages;
+};
+
+TEST_F(APhotoDocFilesTest, PicturesOfEveryImporterTypeAreSavedAndReopened)
+{
+    const std::string pictures = m_scratch / "pictures";
+    fs::create_directories(pictures);
+    ScratchFolder::WriteFile(m_scratch / "make.py", kMakePictures);
+    ASSERT_EQ(std::system(("/usr/bin/python3 '" + m_scratch / "make.py" + "' '" + pictures + "'").c_str()), 0);
+
+    struct Case {
+        const char* file;
+        ImageType delivered; // what the importer hands the program
+    } cases[] = {
+        {"rgba32.bmp", kImageTypeInvBgr32}, {"rgba.tif", kImageTypeInvRgb32}, {"cmyk.tif", kImageTypeInvRgb32},
+        {"mono.bmp", kImageType1Bit},       {"palette4.bmp", kImageType4Bit}, {"grey.jpg", kImageTypeGrey8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string picture = pictures + "/" + c.file;
+        ImporterView view;
+        CAPhotoDoc doc;
+        doc.SetPhotoView(&view);
+        ASSERT_TRUE(doc.OpenFile(picture));
+        EXPECT_EQ(view.picture.GetImageType(), c.delivered);
+
+        const std::string document = m_scratch / (std::string(c.file) + ".pvx");
+        doc.SetSaveAsChooser([&](const std::string&, const std::string&) {
+            return std::optional<CAPhotoDoc::SaveChoice>(CAPhotoDoc::SaveChoice{document, false});
+        });
+        ASSERT_TRUE(doc.DoSave(std::string()));
+        EXPECT_FALSE(doc.IsModified());
+
+        ImporterView reopenedView;
+        CAPhotoDoc reopened;
+        reopened.SetPhotoView(&reopenedView);
+        ASSERT_TRUE(reopened.OnOpenDocument(document));
+        ASSERT_TRUE(reopenedView.picture.IsValid());
+        EXPECT_EQ(reopenedView.picture.GetSize(), (SIZE{48, 32}));
+        EXPECT_LE(MaxDifferenceInTiles(RgbOf(reopenedView.picture), ScratchFolder::ReadFile(picture + ".rgb"), 48), 6);
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
+} // namespace
