@@ -3,7 +3,8 @@
 # pvx_add_test(<name> SOURCES ... [LIBS ...] [QT])
 # One GoogleTest binary; every test case becomes a CTest test. QT adds Qt Widgets and a
 # QApplication-providing main (platform/gui's test main) instead of gtest_main. A binary
-# whose name ends in XTest shows its windows on the test script's X server (label x11).
+# whose name ends in XTest shows its windows on the test script's X server (label x11); those
+# tests take turns, since their windows and the one pointer would collide on the shared screen.
 function(pvx_add_test name)
   cmake_parse_arguments(T "QT" "" "SOURCES;LIBS" ${ARGN})
   if(NOT PVX_TESTS)
@@ -20,12 +21,12 @@ function(pvx_add_test name)
   target_compile_definitions(${name} PRIVATE
     PVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PVX_BINARY_DIR="${CMAKE_BINARY_DIR}"
     PVX_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
-  set(label unit)
+  set(properties LABELS unit)
   if(name MATCHES "XTest$")
-    set(label x11)
+    set(properties LABELS x11 RESOURCE_LOCK x_server)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES LABELS ${label})
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests PROPERTIES ${properties})
 endfunction()
 
 # pvx_add_fuzz(<name> SOURCES ... [LIBS ...])
