@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -24,10 +25,32 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The file a save really replaces. A symbolic link is followed to its target (a relative
+// target is taken from the link's folder), so that the link stays and the file behind it gets
+// the new content. Empty for a chain of links that never ends.
+std::string FollowLinks(std::string path)
+{
+    namespace fs = std::filesystem;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec)
+            return {};
+        path = (target.is_absolute() ? target : fs::path(path).parent_path() / target).string();
+    }
+    return {};
+}
+
 } // namespace
 
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode)
+bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, mode_t newFileMode)
 {
+    const std::string path = FollowLinks(linkOrPath);
+    if (path.empty())
+        return false;
     mode_t mode = newFileMode;
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0) {

@@ -7,5 +7,6 @@
 #include <sys/types.h>
 
 // Writes `bytes` as the new content of `path`. An existing target keeps its permission bits;
-// a new one gets `newFileMode`. False (and the target untouched) on any failure.
+// a new one gets `newFileMode`. A symbolic link is kept and the file it leads to is replaced
+// (beside that file, in the same way). False (and the target untouched) on any failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
