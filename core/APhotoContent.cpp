@@ -90,6 +90,8 @@ std::vector<uint8_t> CAPhotoContent::BuildFileBytes() const
         WriteStream(ar);
         ar.Close();
     }
+    if (mem.GetLength() > pvx::kMaxDocumentBytes)
+        throw CArchiveException(CArchiveException::genericException);
     std::vector<uint8_t> bytes(mem.Bytes().begin(), mem.Bytes().end());
     pvx::ApplyTable(pvx::kEncodeTable, bytes);
     return bytes;
@@ -121,9 +123,20 @@ void CAPhotoContent::Load(CFile& file)
 {
     const ULONGLONG position = file.GetPosition();
     const ULONGLONG length = file.GetLength();
-    std::vector<uint8_t> bytes(length > position ? static_cast<size_t>(length - position) : 0);
-    if (!bytes.empty())
-        bytes.resize(file.Read(bytes.data(), static_cast<UINT>(bytes.size())));
+    const ULONGLONG size = length > position ? length - position : 0;
+    // No document is larger; a file that is (a huge or sparse one) would only exhaust memory.
+    if (size > pvx::kMaxDocumentBytes)
+        throw CArchiveException(CArchiveException::genericException, file.GetFilePath());
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t piece = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
+        const UINT n = file.Read(bytes.data() + done, static_cast<UINT>(piece));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(done);
     LoadFromBytes(bytes);
 }
 

@@ -44,7 +44,8 @@ public:
     ~CAPhotoContent();
 
     // The whole document as the bytes of a file (scrambled). Throws CArchiveException or
-    // CUserException when it cannot be built, including a main image that fails to encode.
+    // CUserException when it cannot be built, including a main image that fails to encode
+    // and a document larger than pvx::kMaxDocumentBytes.
     std::vector<uint8_t> BuildFileBytes() const;
     // Writes the document into an open file at its position; false (nothing written) when
     // the stream cannot be built or the file fails.
@@ -58,7 +59,8 @@ public:
     // throws too. Failures further on, the main image's included, keep what was read (see the
     // format notes in the source).
     void LoadFromBytes(std::span<const uint8_t> fileBytes);
-    // Reads the rest of an open file.
+    // Reads the rest of an open file. A rest larger than any document throws
+    // CArchiveException before anything is read.
     void Load(CFile& file);
 
     // Fits the main image into 1024 x 768 and rescales every entry.

@@ -38,6 +38,11 @@ constexpr double kItemVersionThumbnail = 1.2;
 constexpr double kItemVersionFont = 1.3;
 constexpr double kItemVersionPoints = 1.4;
 
+// Every block of the stream states its length in a signed 32-bit count, and a document is
+// built, written and read in one piece: the whole stream stays below the same bound. Writers
+// refuse to go past it and readers refuse files past it before reading them.
+constexpr uint64_t kMaxDocumentBytes = 0x7FFFFFFF;
+
 // Outline tokens (32-bit).
 constexpr int32_t kTokenLevelDown = 1; // the next item is one level deeper
 constexpr int32_t kTokenLevelUp = 2;   // one level back up

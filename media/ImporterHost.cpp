@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <new>
@@ -196,7 +197,9 @@ bool CImporterHost::LoadImporter(const std::string& path, const char* dllPath)
 
 bool CImporterHost::QueryRawInfo(const std::string& path, ImageRawInfo* info)
 {
-    if (!info || !LoadImporter(path, nullptr))
+    // Plug-ins open the path themselves and would wait for ever on a named pipe.
+    std::error_code ec;
+    if (!info || !std::filesystem::is_regular_file(path, ec) || !LoadImporter(path, nullptr))
         return false;
     auto infoProc = GetModuleFunction<ImageRawInfoExProcFn>(m_current, "ImageRawInfoExProc");
     return infoProc && ImageStatusOf(infoProc(path.c_str(), nullptr, info, m_option4 ? kImportFlagOption4 : 0)) == kImageOk;
@@ -243,7 +246,8 @@ bool CImporterHost::ImportRaw(const std::string& path, CImageBuffer& image, void
     auto infoProc = GetModuleFunction<ImageRawInfoExProcFn>(m_current, "ImageRawInfoExProc");
     auto dataProc = GetModuleFunction<ImageRawDataExProcFn>(m_current, "ImageRawDataExProc");
     auto capProc = GetModuleFunction<ImportCapProcFn>(m_current, "ImportCapProc");
-    if (!infoProc || !dataProc || !capProc)
+    std::error_code ec;
+    if (!infoProc || !dataProc || !capProc || !std::filesystem::is_regular_file(path, ec))
         Fail();
     ImageRawInfo info{};
     if (ImageStatusOf(infoProc(path.c_str(), reserved, &info, GetFlags())) != kImageOk)

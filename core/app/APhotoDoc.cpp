@@ -241,8 +241,9 @@ bool CAPhotoDoc::OnOpenDocument(const std::string& path)
     CDocument::OnOpenDocument(path);
     try {
         LoadDocument(path);
-    } catch (const CException&) {
-        // The framework reports the failed open.
+    } catch (...) {
+        // Whatever failed (the file, memory, the view), the framework reports the failed open;
+        // nothing may leave the command that asked for it.
         return false;
     }
     return true;
@@ -329,9 +330,9 @@ bool CAPhotoDoc::WriteDocument(const std::string& path)
         return false;
     m_content.SetIdentifier(g_documentIdentifier);
     m_content.SetImageState(m_imageState);
-    if (IAPhotoDocView* view = GetPhotoView())
-        view->FillContent(m_content);
     try {
+        if (IAPhotoDocView* view = GetPhotoView())
+            view->FillContent(m_content);
         if (!m_mailCopy) {
             m_content.SaveToFile(path);
         } else {
@@ -343,8 +344,8 @@ bool CAPhotoDoc::WriteDocument(const std::string& path)
             reduced.MakeReducedCopy();
             reduced.SaveToFile(path);
         }
-    } catch (const CException&) {
-        return false;
+    } catch (...) {
+        return false; // reported by the caller, as every failed save
     }
     return true;
 }

@@ -53,7 +53,9 @@ bool CFile::Open(const std::string& path, UINT openFlags, CFileException* error)
 {
     if (m_fd >= 0)
         Abort();
-    const int fd = ::open(path.c_str(), ToOpenFlags(openFlags), 0666);
+    // Opened without blocking: a named pipe or a device would otherwise hold the program in
+    // open() until someone writes to it. Only regular files are files here.
+    const int fd = ::open(path.c_str(), ToOpenFlags(openFlags) | O_NONBLOCK, 0666);
     if (fd < 0) {
         const int e = errno;
         if (error)
@@ -61,12 +63,13 @@ bool CFile::Open(const std::string& path, UINT openFlags, CFileException* error)
         return false;
     }
     struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         if (error)
-            *error = CFileException(CFileException::accessDenied, EISDIR, path);
+            *error = CFileException(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : EINVAL, path);
         return false;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_path = path;
     return true;

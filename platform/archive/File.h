@@ -42,7 +42,8 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // Opens `path`; on failure returns false and fills *error when given. modeCreate
-    // creates or truncates (keeps the contents with modeNoTruncate).
+    // creates or truncates (keeps the contents with modeNoTruncate). Only regular files open:
+    // folders, named pipes and devices are refused (accessDenied) without waiting on them.
     virtual bool Open(const std::string& path, UINT openFlags, CFileException* error = nullptr);
     virtual bool IsOpen() const { return m_fd >= 0; }
 

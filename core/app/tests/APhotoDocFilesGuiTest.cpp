@@ -1,19 +1,23 @@
 // The document with real files: pictures of the types the installed importers deliver, opened,
-// saved as documents and opened again.
+// saved as documents and opened again; hostile files; documents reached through links.
 #include "core/app/APhotoDoc.h"
 
 #include "core/AppSettings.h"
 #include "core/app/APhotoDocView.h"
 #include "media/ImporterHost.h"
 #include "media/ProfileSettings.h"
+#include "platform/archive/File.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/NamedPipeWatch.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -27,7 +31,11 @@ public:
     bool LoadPicture(const std::string& path, int32_t, CImageBuffer& out) override { return Import(path, out); }
     bool LoadParentImage(const std::string&) override { return false; }
     void SetMainPictureName(const std::string& n) override { name = n; }
-    void TakeContent(CAPhotoContent& content) override { picture.Attach(content.GetMainImage()); }
+    void TakeContent(CAPhotoContent& content) override
+    {
+        picture.Attach(content.GetMainImage());
+        name = content.GetMainPictureName();
+    }
     void FillContent(CAPhotoContent& content) override
     {
         CImageBuffer& to = content.GetMainImage();
@@ -122,6 +130,23 @@ for name in ['rgba32.bmp', 'rgba.tif', 'cmyk.tif', 'mono.bmp', 'grey.jpg', 'pale
         f.write(Image.open(out + '/' + name).convert('RGB').tobytes())
 )";
 
+// A view that runs out of memory whenever the document hands it content or asks for it.
+class FailingView : public ImporterView {
+public:
+    void TakeContent(CAPhotoContent&) override { throw std::bad_alloc(); }
+    void FillContent(CAPhotoContent&) override { throw std::bad_alloc(); }
+};
+
+// A small document whose picture is named `name`.
+std::string SmallDocument(const std::string& path, const std::string& name)
+{
+    CAPhotoContent content;
+    content.GetMainImage().Create(kStorageHeap, SIZE{16, 8}, kImageTypeBgr24);
+    content.SetMainPictureName(name);
+    content.SaveToFile(path);
+    return ScratchFolder::ReadFile(path);
+}
+
 class APhotoDocFilesTest : public ::testing::Test {
 protected:
     APhotoDocFilesTest()
@@ -186,6 +211,76 @@ TEST_F(APhotoDocFilesTest, PicturesOfEveryImporterTypeAreSavedAndReopened)
         EXPECT_LE(MaxDifferenceInTiles(RgbOf(reopenedView.picture), ScratchFolder::ReadFile(picture + ".rgb"), 48), 6);
     }
     EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(APhotoDocFilesTest, HostileFilesFailToOpenWithoutWaitingOrEndingTheProgram)
+{
+    ImporterView view;
+    CAPhotoDoc doc;
+    doc.SetPhotoView(&view);
+
+    // Named pipes, as a document and as a picture: refused at once.
+    for (const char* name : {"pipe.pvx", "pipe.jpg"}) {
+        SCOPED_TRACE(name);
+        NamedPipeWatch pipe(m_scratch / name);
+        ASSERT_TRUE(pipe.Made());
+        EXPECT_FALSE(doc.OnOpenDocument(m_scratch / name));
+        EXPECT_FALSE(doc.OpenFile(m_scratch / name));
+        EXPECT_FALSE(pipe.Finish());
+    }
+
+    // Files larger than any document, sparse: 100 GB, and 4 GiB beyond a whole document at
+    // the start (which a 32-bit size would take for that document alone).
+    const std::string path = m_scratch / "huge.pvx";
+    const std::string small = SmallDocument(path, "small");
+    for (const uint64_t length : {uint64_t{100} << 30, (uint64_t{1} << 32) + small.size()}) {
+        SCOPED_TRACE(length);
+        ScratchFolder::WriteFile(path, small);
+        if (::truncate(path.c_str(), static_cast<off_t>(length)) != 0)
+            GTEST_SKIP() << "no sparse files here";
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+    }
+    ::truncate(path.c_str(), static_cast<off_t>(small.size()));
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(view.name, "small");
+
+    // Nothing the view throws leaves the open or the save: each fails and is reported.
+    FailingView failing;
+    CAPhotoDoc failed;
+    failed.SetPhotoView(&failing);
+    EXPECT_FALSE(failed.OnOpenDocument(path));
+    m_messages.clear();
+    EXPECT_FALSE(failed.DoSave(m_scratch / "new.pvx"));
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(m_scratch / "new.pvx"));
+}
+
+// A document opened through a symbolic link is saved into the file the link leads to; the
+// link stays.
+TEST_F(APhotoDocFilesTest, DocumentOpenedThroughALinkIsSavedIntoItsTarget)
+{
+    fs::create_directories(m_scratch / "real");
+    fs::create_directories(m_scratch / "links");
+    const std::string target = m_scratch / "real/trip.pvx";
+    const std::string link = m_scratch / "links/trip.pvx";
+    SmallDocument(target, "before");
+    fs::create_symlink("../real/trip.pvx", link);
+
+    ImporterView view;
+    CAPhotoDoc doc;
+    doc.SetPhotoView(&view);
+    ASSERT_TRUE(doc.OpenFile(link));
+    EXPECT_EQ(view.name, "before");
+    view.name = "after";
+    doc.SetModifiedFlag(true);
+    ASSERT_TRUE(doc.DoSave(doc.GetPathName()));
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    CAPhotoContent saved;
+    CFile file(target, CFile::modeRead);
+    saved.Load(file);
+    EXPECT_EQ(saved.GetMainPictureName(), "after");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch / "real"), {}), 1);
 }
 
 } // namespace

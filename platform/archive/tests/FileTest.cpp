@@ -8,6 +8,7 @@
 
 #include "platform/archive/Archive.h"
 #include "platform/archive/File.h"
+#include "platform/system/tests/NamedPipeWatch.h"
 
 namespace {
 
@@ -99,6 +100,30 @@ TEST_F(FileTest, OpenFailuresReportCauseAndErrno)
     } catch (const CFileException& e) {
         EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
     }
+}
+
+// A named pipe or a device given as a file is refused at once instead of holding the program
+// in open() until someone writes to it.
+TEST_F(FileTest, OnlyRegularFilesOpen)
+{
+    NamedPipeWatch pipe(Path("x.pvx"));
+    ASSERT_TRUE(pipe.Made());
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(Path("x.pvx"), CFile::modeRead | CFile::shareDenyWrite, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+    EXPECT_FALSE(file.IsOpen());
+    EXPECT_FALSE(pipe.Finish());
+    EXPECT_FALSE(file.Open("/dev/zero", CFile::modeRead, &error));
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied);
+
+    // A regular file still reads and writes as ever (the open does not leave it non-blocking).
+    CFile written(Path("plain"), CFile::modeCreate | CFile::modeReadWrite);
+    written.Write("abc", 3);
+    written.SeekToBegin();
+    char back[3] = {};
+    EXPECT_EQ(written.Read(back, 3), 3u);
+    EXPECT_EQ(std::string(back, 3), "abc");
 }
 
 TEST_F(FileTest, CreateTruncatesUnlessAskedNotTo)
