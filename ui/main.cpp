@@ -2,6 +2,7 @@
 // templates, preferences, command line); the annotation frame and view are the framework's
 // plain ones until the authoring windows exist.
 #include "core/app/APhotoApp.h"
+#include "media/Wave.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/FrameWnd.h"
@@ -51,19 +52,76 @@ void CheckAndClose(CWinApp& app, int& exitCode)
         QApplication::exit(1);
 }
 
+// Plays a short sound, records a moment, then quits through the exit command: the program
+// must end cleanly after its sound devices were used (--test-sound-exit).
+class SoundExitCheck : public CWaveListener {
+public:
+    SoundExitCheck(CWinApp& app, int& exitCode) : m_app(app), m_exitCode(exitCode) {}
+
+    void Start()
+    {
+        m_exitCode = 1;
+        m_sound.SetFormat(11025, 8, 2205); // 0.2 s
+        if (!m_sound.Play(nullptr, this))
+            return Quit("play failed");
+        QTimer::singleShot(10000, [this] { Quit("playback did not finish"); });
+    }
+    void OnPlaybackFinished(CWave*) override
+    {
+        if (m_played)
+            return;
+        m_played = true;
+        m_sound.RemoveAllBlocks();
+        if (!m_sound.Record(nullptr, this))
+            return Quit("record failed");
+        QTimer::singleShot(300, [this] { m_sound.Stop(); });
+    }
+    void OnRecordingStopped(CWave*) override
+    {
+        if (m_sound.GetDataSize() == 0)
+            return Quit("nothing recorded");
+        m_exitCode = 0;
+        Quit(nullptr);
+    }
+
+private:
+    void Quit(const char* failure)
+    {
+        if (m_quitting)
+            return;
+        m_quitting = true;
+        if (failure)
+            std::fprintf(stderr, "sound exit check: %s\n", failure);
+        if (auto* frame = dynamic_cast<CFrameWnd*>(m_app.GetMainWnd()))
+            frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        else
+            QApplication::exit(1);
+    }
+
+    CWinApp& m_app;
+    int& m_exitCode;
+    CWave m_sound;
+    bool m_played = false;
+    bool m_quitting = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     bool testClose = false;
-    for (int i = 1; i < argc; ++i)
+    bool testSoundExit = false;
+    for (int i = 1; i < argc; ++i) {
         testClose = testClose || std::strcmp(argv[i], "--test-close") == 0;
+        testSoundExit = testSoundExit || std::strcmp(argv[i], "--test-sound-exit") == 0;
+    }
 
-    InstallQtSoundDevices();
+    // Ends the sound devices after the application object and before the QApplication.
+    QtSoundDevicesScope sound;
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--test-close") != 0)
+        if (std::strcmp(argv[i], "--test-close") != 0 && std::strcmp(argv[i], "--test-sound-exit") != 0)
             arguments.emplace_back(argv[i]);
 
     CAPhotoApp::Windows windows;
@@ -78,6 +136,11 @@ int main(int argc, char** argv)
     int checkCode = 0;
     if (testClose)
         QTimer::singleShot(0, [&] { CheckAndClose(app, checkCode); });
+    std::unique_ptr<SoundExitCheck> soundExit;
+    if (testSoundExit) {
+        soundExit = std::make_unique<SoundExitCheck>(app, checkCode);
+        QTimer::singleShot(0, [&] { soundExit->Start(); });
+    }
     const int code = app.Run();
     return code != 0 ? code : checkCode;
 }

@@ -1,26 +1,143 @@
 #include "platform/gui/SoundDevicesQt.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMediaDevices>
+#include <QThread>
+#include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/gui/SoundInputQt.h"
 #include "platform/gui/SoundOutputQt.h"
 
+namespace {
+
+// The answer to a stream's close comes within milliseconds; this leaves room for a busy machine.
+constexpr qint64 kStreamSettleMs = 300;
+
+struct LiveDevices {
+    std::mutex mutex;
+    std::vector<SoundOutputDevice*> outputs;
+    std::vector<SoundInputDevice*> inputs;
+    QElapsedTimer sinceStreamClosed; // invalid until a stream was closed
+    bool shutDown = false;
+};
+
+LiveDevices& Live()
+{
+    // Never destroyed: devices kept by process-wide players may go after every static.
+    static LiveDevices* live = new LiveDevices;
+    return *live;
+}
+
+template <typename T>
+void Remove(std::vector<T*>& list, T* item)
+{
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+} // namespace
+
+void NoteSoundDeviceMade(SoundOutputDevice* device)
+{
+    std::lock_guard lock(Live().mutex);
+    Live().outputs.push_back(device);
+}
+
+void NoteSoundDeviceMade(SoundInputDevice* device)
+{
+    std::lock_guard lock(Live().mutex);
+    Live().inputs.push_back(device);
+}
+
+void NoteSoundDeviceGone(SoundOutputDevice* device)
+{
+    std::lock_guard lock(Live().mutex);
+    Remove(Live().outputs, device);
+}
+
+void NoteSoundDeviceGone(SoundInputDevice* device)
+{
+    std::lock_guard lock(Live().mutex);
+    Remove(Live().inputs, device);
+}
+
+void NoteSoundStreamClosed()
+{
+    std::lock_guard lock(Live().mutex);
+    Live().sinceStreamClosed.start();
+}
+
+void ShutdownSoundDevices()
+{
+    LiveDevices& live = Live();
+    std::vector<SoundOutputDevice*> outputs;
+    std::vector<SoundInputDevice*> inputs;
+    {
+        std::lock_guard lock(live.mutex);
+        live.shutDown = true;
+        outputs = live.outputs;
+        inputs = live.inputs;
+    }
+    // Closing gives buffers back to their owners, who may close other devices meanwhile:
+    // only those still alive are closed.
+    for (SoundInputDevice* device : inputs) {
+        std::unique_lock lock(live.mutex);
+        if (std::find(live.inputs.begin(), live.inputs.end(), device) == live.inputs.end())
+            continue;
+        lock.unlock();
+        device->Close();
+    }
+    for (SoundOutputDevice* device : outputs) {
+        std::unique_lock lock(live.mutex);
+        if (std::find(live.outputs.begin(), live.outputs.end(), device) == live.outputs.end())
+            continue;
+        lock.unlock();
+        device->Close();
+    }
+    if (dynamic_cast<QtSoundDeviceFactory*>(GetSoundDeviceFactory()))
+        SetSoundDeviceFactory(nullptr);
+    // Let the sound server answer the close of the last stream while nothing else is going on.
+    for (;;) {
+        qint64 left;
+        {
+            std::lock_guard lock(live.mutex);
+            left = live.sinceStreamClosed.isValid() ? kStreamSettleMs - live.sinceStreamClosed.elapsed() : 0;
+        }
+        if (left <= 0)
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(left));
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 10)));
+    }
+}
+
 std::unique_ptr<SoundOutputDevice> QtSoundDeviceFactory::CreateOutput()
 {
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (IsShutDown() || QMediaDevices::audioOutputs().isEmpty())
         return nullptr;
     return std::make_unique<QtSoundOutput>();
 }
 
 std::unique_ptr<SoundInputDevice> QtSoundDeviceFactory::CreateInput()
 {
-    if (QMediaDevices::audioInputs().isEmpty())
+    if (IsShutDown() || QMediaDevices::audioInputs().isEmpty())
         return nullptr;
     return std::make_unique<QtSoundInput>();
 }
 
+bool QtSoundDeviceFactory::IsShutDown()
+{
+    std::lock_guard lock(Live().mutex);
+    return Live().shutDown;
+}
+
 void InstallQtSoundDevices()
 {
+    {
+        std::lock_guard lock(Live().mutex);
+        Live().shutDown = false;
+    }
     static QtSoundDeviceFactory factory;
     SetSoundDeviceFactory(&factory);
 }

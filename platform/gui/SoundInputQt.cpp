@@ -14,11 +14,13 @@ QtSoundInput::QtSoundInput()
 {
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, &m_context, [this] { Poll(); });
+    NoteSoundDeviceMade(this);
 }
 
 QtSoundInput::~QtSoundInput()
 {
     Close();
+    NoteSoundDeviceGone(this);
 }
 
 bool QtSoundInput::Open(const WAVEFORMATEX& format, SoundInputClient* client)
@@ -68,6 +70,7 @@ void QtSoundInput::StopSource()
     if (m_source) {
         m_source->stop();
         m_source.reset();
+        NoteSoundStreamClosed();
     }
 }
 

@@ -40,11 +40,13 @@ QtSoundOutput::QtSoundOutput()
 {
     m_timer.setInterval(kPollMs);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    NoteSoundDeviceMade(this);
 }
 
 QtSoundOutput::~QtSoundOutput()
 {
     Close();
+    NoteSoundDeviceGone(this);
 }
 
 bool QtSoundOutput::IsFormatSupported(const WAVEFORMATEX& format)
@@ -77,6 +79,7 @@ bool QtSoundOutput::StartSink()
     m_sink->start(&m_feeder);
     if (m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError) {
         m_sink.reset();
+        NoteSoundStreamClosed();
         return false;
     }
     m_sinkClock.start();
@@ -95,6 +98,7 @@ void QtSoundOutput::StopSink()
     if (m_sink) {
         m_sink->stop();
         m_sink.reset();
+        NoteSoundStreamClosed();
     }
 }
 

@@ -119,3 +119,39 @@ TEST_F(SoundDevices, InputFillsBuffersAndResetEndsWithAnEmptyOne)
     EXPECT_FALSE(client.otherThread);
     in->Close();
 }
+
+TEST_F(SoundDevices, ShutdownEndsEveryDeviceAndMakesNoNewOne)
+{
+    InstallQtSoundDevices();
+    ASSERT_NE(dynamic_cast<QtSoundDeviceFactory*>(GetSoundDeviceFactory()), nullptr);
+    auto out = GetSoundDeviceFactory()->CreateOutput();
+    auto in = GetSoundDeviceFactory()->CreateInput();
+    ASSERT_TRUE(out && in);
+    ASSERT_TRUE(out->Open(MakePcmFormat(11025, 8, 1), &client));
+    std::vector<uint8_t> bytes(11025, 0x80); // a second: still playing at the shutdown
+    SoundBuffer a{bytes.data(), 11025, 0, nullptr};
+    ASSERT_TRUE(out->Write(&a));
+    ASSERT_TRUE(in->Open(MakePcmFormat(11025, 8, 1), &client));
+    std::vector<uint8_t> recorded(11025);
+    SoundBuffer b{recorded.data(), 11025, 0, nullptr};
+    ASSERT_TRUE(in->AddBuffer(&b));
+    ASSERT_TRUE(in->Start());
+    SoundTestWait([] { return false; }, 100);
+
+    QElapsedTimer t;
+    t.start();
+    ShutdownSoundDevices();
+    EXPECT_LT(t.elapsed(), 2000);
+    // Both devices were closed and gave their buffers back; nothing new is made.
+    EXPECT_FALSE(out->IsOpen());
+    EXPECT_FALSE(in->IsOpen());
+    EXPECT_EQ(client.back.size(), 2u);
+    EXPECT_EQ(GetSoundDeviceFactory(), nullptr);
+    QtSoundDeviceFactory factory;
+    EXPECT_FALSE(factory.CreateOutput());
+    EXPECT_FALSE(factory.CreateInput());
+    // A later start installs working devices again.
+    InstallQtSoundDevices();
+    EXPECT_TRUE(GetSoundDeviceFactory()->CreateOutput());
+    SetSoundDeviceFactory(nullptr);
+}
