@@ -413,7 +413,8 @@ void CAnoItem::LoadThumbnail(CArchive& ar)
     if (!type || !width || !height || *width <= 0 || *height <= 0)
         return;
     const int64_t stride = CImageBuffer::CalcStride(*width, GetImageTypePixelBits(*type), false);
-    if (stride <= 0 || stride * *height > int64_t(raw.size()))
+    // Compared by division: stride x height of a claimed size can pass 64 bits.
+    if (stride <= 0 || stride > int64_t(raw.size()) / *height)
         return;
     try {
         CMemFile mem{std::span<const BYTE>(raw)};

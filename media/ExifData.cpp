@@ -483,7 +483,7 @@ bool CExifData::GetStripThumbnail(uint32_t& width, uint32_t& height, std::vector
     // Only RGB strips can be copied into a 24-bit picture as they are.
     if (!photometric || photometric->GetLong(0) != 2)
         return false;
-    if (width == 0 || height == 0 || width > kMaxStripThumbSide || height > kMaxStripThumbSide)
+    if (width == 0 || height == 0 || width > kMaxThumbSide || height > kMaxThumbSide)
         return false;
     const CIfdEntry* offsets = FindEntry(exif::kTagStripOffsets, 1, exif::kKindMain);
     const uint64_t offset = offsets->GetLong(0);

@@ -92,8 +92,9 @@ enum ExifThumbnailKind : int {
 
 class CExifData {
 public:
-    // Limits of an uncompressed strip thumbnail (the format's own are far smaller).
-    static constexpr uint32_t kMaxStripThumbSide = 2048;
+    // The largest side of a thumbnail, strip or JPEG (the format's own are far smaller); a
+    // header claiming more is damage, refused before anything is allocated.
+    static constexpr uint32_t kMaxThumbSide = 2048;
     // The main IFD chain of a camera file has two IFDs; more is a broken file.
     static constexpr int kMaxChainLength = 16;
 

@@ -14,6 +14,9 @@ bool JpegToDib(const std::vector<uint8_t>& jpeg, CDib& dib)
         BITMAPINFOHEADER header{};
         if (jpeg.empty() || !ReadJpegHeader(jpeg, header) || header.biBitCount != 24)
             return false;
+        const int64_t width = header.biWidth, height = header.biHeight;
+        if (width <= 0 || height <= 0 || width > CExifData::kMaxThumbSide || height > CExifData::kMaxThumbSide)
+            return false;
         if (!dib.Create(SIZE{header.biWidth, header.biHeight}, 24))
             return false;
         if (DecodeJpegToDib(jpeg, dib.GetBits(), header.biWidth, header.biHeight, dib.GetStride(), 24))

@@ -1,10 +1,13 @@
 // The annotation item: time stamps, captions, areas and polygons, attachments and copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/AnoImageCodec.h"
 #include "core/AnoItem.h"
 #include "core/tests/TestSupport.h"
 #include "media/Dib.h"
+#include "platform/archive/Archive.h"
 #include "platform/archive/File.h"
 #include "platform/archive/MemFile.h"
 
@@ -201,4 +204,37 @@ TEST(AnoItemTest, JpegClaimingMorePixelsThanItsBytesIsRefused)
         }
     EXPECT_FALSE(DecodeDocumentJpeg(jpeg, picture));
     EXPECT_FALSE(picture.IsValid());
+}
+
+// A stored thumbnail whose header claims 2^31 - 1 pixels each way: the size check must not
+// itself overflow (stride x height passes 64 bits); the item loads without its thumbnail.
+TEST(AnoItemTest, ThumbnailClaimingASizeBeyondSixtyFourBitsIsDropped)
+{
+    CImageBuffer picture;
+    MakeTestPicture(picture, 40, 30);
+    CAnoItem item;
+    ASSERT_TRUE(item.SetImage("/pics/a.jpg", picture));
+    CMemFile stored;
+    {
+        CArchive ar(&stored, CArchive::store);
+        item.StoreTo(1.51, ar);
+        ar.Close();
+    }
+    std::vector<uint8_t> bytes(stored.Bytes().begin(), stored.Bytes().end());
+    const std::string magic = "Quenbarlotte RawImage";
+    const auto at = std::search(bytes.begin(), bytes.end(), magic.begin(), magic.end()) - bytes.begin();
+    ASSERT_LT(size_t(at), bytes.size());
+    const uint8_t huge[] = {0xFF, 0xFF, 0xFF, 0x7F};
+    bytes[at + 36] = 13; // 48 bits a pixel
+    std::copy(huge, huge + 4, bytes.begin() + at + 52);
+    std::copy(huge, huge + 4, bytes.begin() + at + 56);
+
+    CMemFile in{std::span<const BYTE>(bytes)};
+    CArchive ar(&in, CArchive::load);
+    CAnoItem back;
+    ASSERT_NO_THROW(back.Serialize(1.51, ar));
+    EXPECT_EQ(back.GetKind(), kAnoKindImage);
+    EXPECT_FALSE(back.GetThumbnail().IsValid());
+    CImageBuffer attached;
+    EXPECT_TRUE(back.GetImage(attached));
 }

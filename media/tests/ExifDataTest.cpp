@@ -401,4 +401,13 @@ TEST(ExifDataTest, ThumbnailsAsDibs)
     CExifData broken;
     broken.ReadFile((kFixtures / "broken/exif-short-makernote.jpg").string(), kExifSourceJpeg);
     EXPECT_FALSE(broken.GetMakerNoteThumbnail(dib));
+
+    // A JPEG thumbnail whose header claims 6664 x 52993 pixels for its few hundred bytes is
+    // refused, not decoded into a picture of a gigabyte.
+    CExifData huge;
+    ASSERT_EQ(huge.ReadFile((kFixtures / "broken/exif-jpeg-thumb-claims-huge-picture.jpg").string(), kExifSourceJpeg), 0);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(huge.GetJpegThumbnail(jpeg));
+    EXPECT_FALSE(huge.GetThumbnail(dib));
+    EXPECT_FALSE(dib.IsValid());
 }
