@@ -1,17 +1,23 @@
-// Develib2 benchmarks: colour matching of a 6000 x 4000 picture through the library's entry,
-// through the matching interface directly and through Little CMS on the same profiles; and
-// the raw development of a 12-megapixel synthetic raw file, stage by stage.
+// Develib2 benchmarks: colour matching of a 6000 x 4000 picture through the library's entry
+// and through the matching interface directly, each against Little CMS on the same profiles
+// (interleaved rounds, bench/Compare.h); and the raw development of a 12-megapixel synthetic
+// raw file, stage by stage (our own work with no outside reference: median time and spread).
 #include "camlib/ColorMatching.h"
 #include "camlib/RawPlanes.h"
 #include "camlib/tests/ScratchFolder.h"
 #include "camlib/tests/ZrwWriter.h"
 #include "colorlib/VCMLDSC2.h"
 
+#include "bench/Compare.h"
+
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <lcms2.h>
 #include <random>
 
 namespace {
+
+using benchcmp::Clocked;
 
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kRawWidth = 4000, kRawHeight = 3000;
@@ -46,81 +52,100 @@ std::vector<uint8_t> ProfileBytes(int id)
     return b;
 }
 
-void SetMegapixels(benchmark::State& state, double pixels)
+// The same picture through one side, fresh for every run (the matching works in place); the
+// copy is outside the timed part.
+template <typename Work>
+benchcmp::Side InPlace(std::vector<uint16_t>& work, Work run)
 {
-    state.counters["MP/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    return [&work, run] {
+        work = Picture16();
+        return benchcmp::Clocked([&] { run(work); })();
+    };
 }
 
+benchcmp::Side InPlace8(std::vector<uint8_t>& work, std::function<void(std::vector<uint8_t>&)> run)
+{
+    return [&work, run] {
+        const auto& src = Picture16();
+        work.resize(src.size());
+        for (size_t i = 0; i < work.size(); ++i)
+            work[i] = uint8_t(src[i] >> 8);
+        return benchcmp::Clocked([&] { run(work); })();
+    };
+}
+
+// Little CMS on the very profiles the library generates for its built-in spaces.
+struct LittleCmsPair {
+    LittleCmsPair(cmsUInt32Number format)
+    {
+        const auto srgb = ProfileBytes(24), adobe = ProfileBytes(17);
+        s = cmsOpenProfileFromMem(srgb.data(), cmsUInt32Number(srgb.size()));
+        d = cmsOpenProfileFromMem(adobe.data(), cmsUInt32Number(adobe.size()));
+        t = cmsCreateTransform(s, format, d, format, INTENT_PERCEPTUAL, 0);
+    }
+    ~LittleCmsPair()
+    {
+        cmsDeleteTransform(t);
+        cmsCloseProfile(s);
+        cmsCloseProfile(d);
+    }
+    void Rows(void* pixels, size_t bytesPerSample) const
+    {
+        for (int y = 0; y < kHeight; ++y) {
+            auto* row = static_cast<uint8_t*>(pixels) + size_t(y) * kWidth * 3 * bytesPerSample;
+            cmsDoTransform(t, row, row, kWidth);
+        }
+    }
+    cmsHPROFILE s, d;
+    cmsHTRANSFORM t;
+};
+
+constexpr char kMatrixPair[] = "sRGB to Adobe RGB (built-in spaces), matrix and curves on both sides";
+
+// The library's entry (whole picture, one call) against Little CMS row by row.
 void BM_MatchDevelib16(benchmark::State& state)
 {
-    std::vector<uint16_t> work;
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = Picture16();
-        state.ResumeTiming();
-        DSCImage image{reinterpret_cast<uint8_t*>(work.data()), 4, 0x4949, uint16_t(kHeight), uint16_t(kWidth),
-                       0, uint16_t(kWidth * 6), {}};
-        if (DSCColorMatchingExec(0, &image, DSCProfilePair{17, 24, nullptr, nullptr, nullptr, 0, 0}, nullptr, 0) != 0)
-            state.SkipWithError("matching failed");
-    }
-    SetMegapixels(state, double(kWidth) * kHeight);
+    std::vector<uint16_t> ours, theirs;
+    LittleCmsPair lcms(TYPE_RGB_16);
+    benchcmp::Compare(
+        state, InPlace(ours, [&](std::vector<uint16_t>& w) {
+            DSCImage image{reinterpret_cast<uint8_t*>(w.data()), 4, 0x4949, uint16_t(kHeight), uint16_t(kWidth), 0,
+                           uint16_t(kWidth * 6), {}};
+            if (DSCColorMatchingExec(0, &image, DSCProfilePair{17, 24, nullptr, nullptr, nullptr, 0, 0}, nullptr, 0))
+                std::abort();
+        }),
+        InPlace(theirs, [&](std::vector<uint16_t>& w) { lcms.Rows(w.data(), 2); }), benchcmp::Options().Differs(kMatrixPair));
 }
 
 void BM_MatchDevelib8(benchmark::State& state)
 {
-    std::vector<uint8_t> work(size_t(kWidth) * kHeight * 3);
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto& src = Picture16();
-        for (size_t i = 0; i < work.size(); ++i)
-            work[i] = uint8_t(src[i] >> 8);
-        state.ResumeTiming();
-        DSCImage image{work.data(), 0, 0x4949, uint16_t(kHeight), uint16_t(kWidth), 0, uint16_t(kWidth * 3), {}};
-        if (DSCColorMatchingExec(0, &image, DSCProfilePair{17, 24, nullptr, nullptr, nullptr, 0, 0}, nullptr, 0) != 0)
-            state.SkipWithError("matching failed");
-    }
-    SetMegapixels(state, double(kWidth) * kHeight);
+    std::vector<uint8_t> ours, theirs;
+    LittleCmsPair lcms(TYPE_RGB_8);
+    benchcmp::Compare(
+        state, InPlace8(ours, [&](std::vector<uint8_t>& w) {
+            DSCImage image{w.data(), 0, 0x4949, uint16_t(kHeight), uint16_t(kWidth), 0, uint16_t(kWidth * 3), {}};
+            if (DSCColorMatchingExec(0, &image, DSCProfilePair{17, 24, nullptr, nullptr, nullptr, 0, 0}, nullptr, 0))
+                std::abort();
+        }),
+        InPlace8(theirs, [&](std::vector<uint8_t>& w) { lcms.Rows(w.data(), 1); }), benchcmp::Options().Differs(kMatrixPair));
 }
 
 // The colour library's own figure: the matching interface row by row, nothing around it.
 void BM_MatchInterfaceDirect16(benchmark::State& state)
 {
-    std::vector<uint16_t> work;
+    std::vector<uint16_t> ours, theirs;
+    LittleCmsPair lcms(TYPE_RGB_16);
     const CMPProfileSource src{3, 24, nullptr}, dst{3, 17, nullptr};
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = Picture16();
-        state.ResumeTiming();
-        CMPColorMatching_init16(0, 0, &src, &dst);
-        for (int y = 0; y < kHeight; ++y) {
-            uint16_t* row = work.data() + size_t(y) * kWidth * 3;
-            CMPColorMatching_exec16(0, row, row, kWidth);
-        }
-        CMPColorMatching_end16(0);
-    }
-    SetMegapixels(state, double(kWidth) * kHeight);
-}
-
-void BM_MatchLittleCms16(benchmark::State& state)
-{
-    const auto srgb = ProfileBytes(24), adobe = ProfileBytes(17);
-    cmsHPROFILE s = cmsOpenProfileFromMem(srgb.data(), cmsUInt32Number(srgb.size()));
-    cmsHPROFILE d = cmsOpenProfileFromMem(adobe.data(), cmsUInt32Number(adobe.size()));
-    cmsHTRANSFORM t = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
-    std::vector<uint16_t> work;
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = Picture16();
-        state.ResumeTiming();
-        for (int y = 0; y < kHeight; ++y) {
-            uint16_t* row = work.data() + size_t(y) * kWidth * 3;
-            cmsDoTransform(t, row, row, kWidth);
-        }
-    }
-    cmsDeleteTransform(t);
-    cmsCloseProfile(s);
-    cmsCloseProfile(d);
-    SetMegapixels(state, double(kWidth) * kHeight);
+    benchcmp::Compare(
+        state, InPlace(ours, [&](std::vector<uint16_t>& w) {
+            CMPColorMatching_init16(0, 0, &src, &dst);
+            for (int y = 0; y < kHeight; ++y) {
+                uint16_t* row = w.data() + size_t(y) * kWidth * 3;
+                CMPColorMatching_exec16(0, row, row, kWidth);
+            }
+            CMPColorMatching_end16(0);
+        }),
+        InPlace(theirs, [&](std::vector<uint16_t>& w) { lcms.Rows(w.data(), 2); }), benchcmp::Options().Differs(kMatrixPair));
 }
 
 // ---- Raw development of a 12-megapixel synthetic raw ----
@@ -149,9 +174,9 @@ void BM_RawInit(benchmark::State& state)
 {
     DSCDevelopSettings s{};
     DSCImageSize size{};
-    for (auto _ : state)
+    benchcmp::Solo(state, Clocked([&] {
         DSCZRWInit(Raw().path.c_str(), &s, &size, DSCProfilePair{27, 24, nullptr, nullptr, nullptr, 0, 0}, 0);
-    SetMegapixels(state, double(kRawWidth) * kRawHeight);
+    }), {});
 }
 
 // Opens the big raw file; the settings it read, and a 1000 x 750 display image.
@@ -170,9 +195,7 @@ void BM_RawPreview(benchmark::State& state)
     std::vector<uint8_t> out;
     DSCImage image{};
     const DSCDevelopSettings s = OpenRaw(out, image);
-    for (auto _ : state)
-        DSCZRWPreviewExec(&image, s);
-    SetMegapixels(state, double(kRawWidth) * kRawHeight);
+    benchcmp::Solo(state, Clocked([&] { DSCZRWPreviewExec(&image, s); }), {});
 }
 
 void BM_RawFullDevelopment(benchmark::State& state)
@@ -180,14 +203,13 @@ void BM_RawFullDevelopment(benchmark::State& state)
     std::vector<uint8_t> out;
     DSCImage image{};
     const DSCDevelopSettings s = OpenRaw(out, image);
-    for (auto _ : state) {
+    benchcmp::Solo(state, Clocked([&] {
         DSCImage p8{}, p16{};
         if (DSCZRWImagingExec(&image, nullptr, &p8, &p16, s, nullptr, 0) != 0)
-            state.SkipWithError("development failed");
+            std::abort();
         std::remove(p8.tempPath);
         std::remove(p16.tempPath);
-    }
-    SetMegapixels(state, double(kRawWidth) * kRawHeight);
+    }), {});
 }
 
 // Stages on the whole 12-megapixel plane (the development runs them strip by strip).
@@ -221,51 +243,46 @@ void BM_StageWhiteBalance(benchmark::State& state)
 {
     auto plane = Stages().bayer;
     const int gains[4] = {520, 256, 256, 400};
-    for (auto _ : state)
-        develib::ApplyWhiteBalance(plane, kRawWidth, kRawHeight, gains);
-    SetMegapixels(state, double(kRawWidth) * kRawHeight);
+    benchcmp::Solo(state, Clocked([&] { develib::ApplyWhiteBalance(plane, kRawWidth, kRawHeight, gains); }), {});
 }
 
 void BM_StageDemosaic(benchmark::State& state)
 {
-    for (auto _ : state)
+    benchcmp::Solo(state, Clocked([&] {
         benchmark::DoNotOptimize(develib::Demosaic(Stages().bayer.data(), kRawWidth, kRawHeight, 0));
-    SetMegapixels(state, double(kRawWidth) * kRawHeight);
+    }), {});
 }
 
 void BM_StageExposureMatrixCurve(benchmark::State& state)
 {
     develib::RgbPlane rgb = develib::Demosaic(Stages().bayer.data(), kRawWidth, kRawHeight, 0);
-    for (auto _ : state) {
+    benchcmp::Solo(state, Clocked([&] {
         develib::ApplyExposure(rgb, Stages().params.exposureStep);
         develib::ApplyMatrix(rgb, Stages().params.matrix);
         develib::ApplyCurve(rgb, Stages().params.curve);
-    }
-    SetMegapixels(state, double(rgb.width) * rgb.height);
+    }), {});
 }
 
 void BM_StageYccFilters(benchmark::State& state)
 {
     const develib::RgbPlane rgb = develib::Demosaic(Stages().bayer.data(), kRawWidth, kRawHeight, 0);
-    for (auto _ : state) {
+    benchcmp::Solo(state, Clocked([&] {
         develib::YccPlane ycc = develib::ToYcc(rgb, Stages().params.ycc, 110);
         benchmark::DoNotOptimize(develib::FromYcc(develib::FilterYcc(ycc, Stages().params)));
-    }
-    SetMegapixels(state, double(rgb.width) * rgb.height);
+    }), {});
 }
 
 } // namespace
 
-BENCHMARK(BM_MatchDevelib8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MatchDevelib16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MatchInterfaceDirect16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_MatchLittleCms16)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_RawInit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_RawPreview)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_RawFullDevelopment)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_StageWhiteBalance)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_StageDemosaic)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_StageExposureMatrixCurve)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_StageYccFilters)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+COMPARISON(BM_MatchDevelib8);
+COMPARISON(BM_MatchDevelib16);
+COMPARISON(BM_MatchInterfaceDirect16);
+COMPARISON(BM_RawInit);
+COMPARISON(BM_RawPreview);
+COMPARISON(BM_RawFullDevelopment);
+COMPARISON(BM_StageWhiteBalance);
+COMPARISON(BM_StageDemosaic);
+COMPARISON(BM_StageExposureMatrixCurve);
+COMPARISON(BM_StageYccFilters);
 
-BENCHMARK_MAIN();
+BENCHCMP_MAIN();

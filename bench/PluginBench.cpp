@@ -1,7 +1,10 @@
-// The plug-ins against the same work done directly with libjpeg, libtiff or plain file writes,
-// on a 24-megapixel photo-like picture (ImageMagick's plasma:fractal). The plug-ins are loaded
-// with dlopen as a host would; the goal is at most 10% over the direct work.
+// The plug-ins, loaded with dlopen as a host would, against the same work done directly with
+// libjpeg, libtiff or plain file calls on a 24-megapixel photo-like picture (ImageMagick's
+// plasma:fractal); every comparison interleaved over several rounds (bench/Compare.h). Goal: at
+// most 1.10 of the direct work (1.05 for TIFF.GIM).
 #include "plugins/ImagePlugin.h"
+
+#include "bench/Compare.h"
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -19,9 +22,12 @@
 
 namespace {
 
+using benchcmp::Clocked;
+
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 constexpr int kStride = kWidth * 3; // a multiple of 4
+constexpr int kQuality = 90;
 
 struct Fixture {
     std::string folder;
@@ -31,6 +37,7 @@ struct Fixture {
     void* bmpGex = nullptr;
     void* tiffGim = nullptr;
     void* bmpGim = nullptr;
+    void* jpegGim = nullptr;
 
     Fixture()
     {
@@ -56,7 +63,8 @@ struct Fixture {
         bmpGex = ::dlopen((bin + "Exporter/BMP.GEX").c_str(), RTLD_NOW);
         tiffGim = ::dlopen((bin + "Importer/TIFF.GIM").c_str(), RTLD_NOW);
         bmpGim = ::dlopen((bin + "Importer/BMP.GIM").c_str(), RTLD_NOW);
-        if (!jpegGex || !tiffGex || !bmpGex || !tiffGim || !bmpGim)
+        jpegGim = ::dlopen((bin + "Importer/JPEG.GIM").c_str(), RTLD_NOW);
+        if (!jpegGex || !tiffGex || !bmpGex || !tiffGim || !bmpGim || !jpegGim)
             std::abort();
     }
     ~Fixture()
@@ -76,68 +84,75 @@ int32_t Export(void* module, const std::string& path, int32_t type)
 {
     auto fn = reinterpret_cast<ImageExportWithDataProcFn>(::dlsym(module, "ImageExportWithDataProc"));
     const Fixture& f = Get();
-    return fn(path.c_str(), type, f.bgr.data(), 1, nullptr, kWidth, kHeight, 96, 96, kStride, 3, 8, 90,
+    return fn(path.c_str(), type, f.bgr.data(), 1, nullptr, kWidth, kHeight, 96, 96, kStride, 3, 8, kQuality,
               nullptr, 0, nullptr, 0, nullptr, 0, 1, nullptr, 0);
+}
+
+int32_t Import(void* module, const std::string& path, std::vector<uint8_t>& pixels)
+{
+    auto fn = reinterpret_cast<ImageRawDataExProcFn>(::dlsym(module, "ImageRawDataExProc"));
+    return fn(path.c_str(), nullptr, pixels.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+}
+
+// ---- Exporters ----
+
+// libjpeg straight from the bottom-up B, G, R rows (libjpeg-turbo takes B, G, R as it is, as
+// the plug-in's encoder does) into the file.
+void WriteJpegDirect(const std::string& out)
+{
+    const Fixture& f = Get();
+    FILE* file = std::fopen(out.c_str(), "wb");
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_stdio_dest(&c, file);
+    c.image_width = kWidth;
+    c.image_height = kHeight;
+    c.input_components = 3;
+    c.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&c);
+    c.density_unit = 1;
+    c.X_density = c.Y_density = 96;
+    jpeg_set_quality(&c, kQuality, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(f.bgr.data()) + static_cast<size_t>(kHeight - 1 - c.next_scanline) * kStride;
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    std::fclose(file);
 }
 
 void BM_JpegGexExport(benchmark::State& state)
 {
-    const std::string out = Get().folder + "/plugin.jpg";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Export(Get().jpegGex, out, 11));
+    const std::string ours = Get().folder + "/plugin.jpg", direct = Get().folder + "/direct.jpg";
+    benchcmp::Compare(state, Clocked([&] { Export(Get().jpegGex, ours, 11); }),
+                      Clocked([&] { WriteJpegDirect(direct); }),
+                      benchcmp::Options().Goal(1.10).Differs("JPEG.GEX builds the stream in memory and writes it in one piece; "
+                                  "the direct side streams into the file"));
 }
 
-void BM_LibjpegDirect(benchmark::State& state)
-{
-    const Fixture& f = Get();
-    const std::string out = f.folder + "/direct.jpg";
-    std::vector<uint8_t> row(kStride);
-    for (auto _ : state) {
-        FILE* file = std::fopen(out.c_str(), "wb");
-        jpeg_compress_struct c;
-        jpeg_error_mgr err;
-        c.err = jpeg_std_error(&err);
-        jpeg_create_compress(&c);
-        jpeg_stdio_dest(&c, file);
-        c.image_width = kWidth;
-        c.image_height = kHeight;
-        c.input_components = 3;
-        c.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&c);
-        jpeg_set_quality(&c, 90, TRUE);
-        jpeg_start_compress(&c, TRUE);
-        while (c.next_scanline < c.image_height) {
-            const uint8_t* s = f.bgr.data() + static_cast<size_t>(kHeight - 1 - c.next_scanline) * kStride;
-            for (int x = 0; x < kWidth; ++x)
-                row[3 * x] = s[3 * x + 2], row[3 * x + 1] = s[3 * x + 1], row[3 * x + 2] = s[3 * x];
-            JSAMPROW rows[1] = {row.data()};
-            jpeg_write_scanlines(&c, rows, 1);
-        }
-        jpeg_finish_compress(&c);
-        jpeg_destroy_compress(&c);
-        std::fclose(file);
-    }
-}
-
-void BM_TiffGexExport(benchmark::State& state)
-{
-    const std::string out = Get().folder + "/plugin.tif";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Export(Get().tiffGex, out, 11));
-}
-
-void WriteTiffDirect(const std::string& out)
+// The file TIFF.GEX writes: uncompressed R, G, B, little-endian, 8192 bytes a strip at most
+// (one row a strip here), top row first.
+void WriteTiffDirect(const std::string& out, uint32_t rowsPerStrip = 8192 / kStride)
 {
     const Fixture& f = Get();
     std::vector<uint8_t> row(kStride);
     TIFF* tif = TIFFOpen(out.c_str(), "wl");
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 96.0f);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 96.0f);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::max<uint32_t>(1, rowsPerStrip));
     for (int y = 0; y < kHeight; ++y) {
         const uint8_t* s = f.bgr.data() + static_cast<size_t>(kHeight - 1 - y) * kStride;
         for (int x = 0; x < kWidth; ++x)
@@ -147,93 +162,152 @@ void WriteTiffDirect(const std::string& out)
     TIFFClose(tif);
 }
 
-void BM_LibtiffDirect(benchmark::State& state)
+void BM_TiffGexExport(benchmark::State& state)
 {
-    const std::string out = Get().folder + "/direct.tif";
-    for (auto _ : state)
-        WriteTiffDirect(out);
+    const std::string ours = Get().folder + "/plugin.tif", direct = Get().folder + "/direct.tif";
+    benchcmp::Compare(state, Clocked([&] { Export(Get().tiffGex, ours, 11); }),
+                      Clocked([&] { WriteTiffDirect(direct); }),
+                      benchcmp::Options().Goal(1.10).Differs("none: both write one row a strip (at most 8192 bytes a strip)"));
+}
+
+void WriteBmpDirect(const std::string& out)
+{
+    const Fixture& f = Get();
+    FILE* file = std::fopen(out.c_str(), "wb");
+    uint8_t head[54] = {'B', 'M'};
+    std::fwrite(head, 1, sizeof head, file);
+    std::fwrite(f.bgr.data(), 1, f.bgr.size(), file);
+    std::fclose(file);
 }
 
 void BM_BmpGexExport(benchmark::State& state)
 {
-    const std::string out = Get().folder + "/plugin.bmp";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Export(Get().bmpGex, out, 11));
+    const std::string ours = Get().folder + "/plugin.bmp", direct = Get().folder + "/direct.bmp";
+    benchcmp::Compare(state, Clocked([&] { Export(Get().bmpGex, ours, 11); }),
+                      Clocked([&] { WriteBmpDirect(direct); }), benchcmp::Options().Goal(1.10));
 }
 
-void BM_BmpWriteDirect(benchmark::State& state)
+// ---- Importers ----
+
+// libtiff reading the description and every scanline straight into the output rows (file
+// order, as the raw data entry delivers them). TIFF.GIM gives libtiff reading procedures over
+// its file and no mapping, so the like-for-like side reads too ("rm"); mapping the file is
+// measured beside it.
+void ReadTiffDirect(const std::string& in, std::vector<uint8_t>& pixels, bool mapped = false)
 {
-    const Fixture& f = Get();
-    const std::string out = f.folder + "/direct.bmp";
-    for (auto _ : state) {
-        FILE* file = std::fopen(out.c_str(), "wb");
-        uint8_t head[54] = {'B', 'M'};
-        std::fwrite(head, 1, sizeof head, file);
-        std::fwrite(f.bgr.data(), 1, f.bgr.size(), file);
-        std::fclose(file);
+    TIFF* tif = TIFFOpen(in.c_str(), mapped ? "r" : "rm");
+    uint32_t width = 0, height = 0;
+    uint16_t samples = 0, bits = 0, photometric = 0, orientation = 0;
+    float dpiX = 0, dpiY = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetField(tif, TIFFTAG_XRESOLUTION, &dpiX);
+    TIFFGetField(tif, TIFFTAG_YRESOLUTION, &dpiY);
+    const size_t stride = (size_t(width) * samples * bits + 31) / 32 * 4;
+    for (uint32_t y = 0; y < height; ++y)
+        TIFFReadScanline(tif, pixels.data() + y * stride, y, 0);
+    TIFFClose(tif);
+}
+
+// The TIFF files the importer benchmark reads: TIFF.GEX's own form, one strip for the whole
+// picture (as Pillow writes), and LZW strips of 64 rows (as tiffcp makes them).
+std::string TiffFile(int kind)
+{
+    const std::string names[] = {"gex", "onestrip", "lzw"};
+    const std::string path = Get().folder + "/import-" + names[kind] + ".tif";
+    if (!std::filesystem::exists(path)) {
+        WriteTiffDirect(kind == 1 ? path : path + ".tmp", kind == 1 ? kHeight : 8192 / kStride);
+        if (kind == 0)
+            std::filesystem::rename(path + ".tmp", path);
+        else if (kind == 2 && std::system(("tiffcp -c lzw -r 64 " + path + ".tmp " + path).c_str()) != 0)
+            std::abort();
     }
-}
-
-int32_t Import(void* module, const std::string& path, std::vector<uint8_t>& pixels)
-{
-    auto fn = reinterpret_cast<ImageRawDataExProcFn>(::dlsym(module, "ImageRawDataExProc"));
-    return fn(path.c_str(), nullptr, pixels.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0);
+    return path;
 }
 
 void BM_TiffGimImport(benchmark::State& state)
 {
-    const std::string in = Get().folder + "/direct.tif";
-    WriteTiffDirect(in);
-    std::vector<uint8_t> pixels(Get().bgr.size());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Import(Get().tiffGim, in, pixels));
+    const std::string in = TiffFile(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> ours(Get().bgr.size()), direct(Get().bgr.size());
+    benchcmp::Compare(state, Clocked([&] { Import(Get().tiffGim, in, ours); }),
+                      Clocked([&] { ReadTiffDirect(in, direct); }), benchcmp::Options().Goal(1.05));
+    if (ours != direct)
+        state.SkipWithError("the two sides read different pixels");
 }
 
-void BM_LibtiffReadDirect(benchmark::State& state)
+// Not like for like, for the record: libtiff mapping the file against the plug-in reading it.
+void BM_TiffGimImport_vs_MappedLibtiff(benchmark::State& state)
 {
-    const std::string in = Get().folder + "/direct.tif";
-    WriteTiffDirect(in);
-    std::vector<uint8_t> pixels(Get().bgr.size());
-    for (auto _ : state) {
-        TIFF* tif = TIFFOpen(in.c_str(), "r");
-        for (int y = 0; y < kHeight; ++y)
-            TIFFReadScanline(tif, pixels.data() + static_cast<size_t>(y) * kStride, y, 0);
-        TIFFClose(tif);
-    }
+    const std::string in = TiffFile(static_cast<int>(state.range(0)));
+    std::vector<uint8_t> ours(Get().bgr.size()), direct(Get().bgr.size());
+    benchcmp::Compare(state, Clocked([&] { Import(Get().tiffGim, in, ours); }),
+                      Clocked([&] { ReadTiffDirect(in, direct, true); }),
+                      benchcmp::Options().Differs("libtiff maps the file on the direct side; the plug-in reads it"));
 }
 
 void BM_BmpGimImport(benchmark::State& state)
 {
-    const std::string in = Get().folder + "/plugin.bmp";
+    const std::string in = Get().folder + "/import.bmp";
     Export(Get().bmpGex, in, 11);
-    std::vector<uint8_t> pixels(Get().bgr.size());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Import(Get().bmpGim, in, pixels));
+    std::vector<uint8_t> ours(Get().bgr.size()), direct(Get().bgr.size());
+    benchcmp::Compare(state, Clocked([&] { Import(Get().bmpGim, in, ours); }),
+                      Clocked([&] {
+                          FILE* file = std::fopen(in.c_str(), "rb");
+                          std::fseek(file, 54, SEEK_SET);
+                          benchmark::DoNotOptimize(std::fread(direct.data(), 1, direct.size(), file));
+                          std::fclose(file);
+                      }),
+                      benchcmp::Options().Goal(1.10));
+    if (ours != direct)
+        state.SkipWithError("the two sides read different pixels");
 }
 
-void BM_BmpReadDirect(benchmark::State& state)
+// libjpeg decoding the file into bottom-up B, G, R rows, as JPEG.GIM delivers them.
+void ReadJpegDirect(const std::string& in, std::vector<uint8_t>& pixels)
 {
-    const std::string in = Get().folder + "/plugin.bmp";
-    Export(Get().bmpGex, in, 11);
-    std::vector<uint8_t> pixels(Get().bgr.size());
-    for (auto _ : state) {
-        FILE* file = std::fopen(in.c_str(), "rb");
-        std::fseek(file, 54, SEEK_SET);
-        benchmark::DoNotOptimize(std::fread(pixels.data(), 1, pixels.size(), file));
-        std::fclose(file);
+    FILE* file = std::fopen(in.c_str(), "rb");
+    jpeg_decompress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_stdio_src(&c, file);
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&c);
+    const size_t stride = (size_t(c.output_width) * 3 + 3) / 4 * 4;
+    while (c.output_scanline < c.output_height) {
+        JSAMPROW row = pixels.data() + (c.output_height - 1 - c.output_scanline) * stride;
+        jpeg_read_scanlines(&c, &row, 1);
     }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    std::fclose(file);
+}
+
+void BM_JpegGimImport(benchmark::State& state)
+{
+    const std::string in = Get().folder + "/import.jpg";
+    WriteJpegDirect(in);
+    std::vector<uint8_t> ours(Get().bgr.size()), direct(Get().bgr.size());
+    benchcmp::Compare(state, Clocked([&] { Import(Get().jpegGim, in, ours); }),
+                      Clocked([&] { ReadJpegDirect(in, direct); }), benchcmp::Options().Goal(1.10));
+    if (ours != direct)
+        state.SkipWithError("the two sides decoded different pixels");
 }
 
 } // namespace
 
-BENCHMARK(BM_JpegGexExport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibjpegDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TiffGexExport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibtiffDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpGexExport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpWriteDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TiffGimImport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibtiffReadDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpGimImport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BmpReadDirect)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+COMPARISON(BM_JpegGexExport);
+COMPARISON(BM_TiffGexExport);
+COMPARISON(BM_BmpGexExport);
+// Files: 0 as TIFF.GEX writes them, 1 one strip, 2 LZW strips of 64 rows.
+COMPARISON(BM_TiffGimImport)->DenseRange(0, 2);
+COMPARISON(BM_TiffGimImport_vs_MappedLibtiff)->DenseRange(0, 2);
+COMPARISON(BM_BmpGimImport);
+COMPARISON(BM_JpegGimImport);
+
+BENCHCMP_MAIN();

@@ -1,9 +1,11 @@
-// Media core benchmarks. The test picture is photo-like (ImageMagick's plasma:fractal), made
-// once per run; Pillow's timing is taken by /usr/bin/python3 in the same run on the same
-// picture. Ratios are reported as counters:
-//   ServiceDecode / BareDecode and ServiceEncode / BareEncode  (goal: at most 1.10)
-//   Bicubic / Pillow bicubic                                   (goal: at most 1.0)
-//   MappedLoad: peak memory growth / decoded size              (goal: at most 1.3)
+// Media core against the outside libraries doing the same work, on a 6000 x 4000 photo-like
+// picture (ImageMagick's plasma:fractal), each comparison interleaved over several rounds
+// (bench/Compare.h):
+//   JPEG service decode / libjpeg decoding the same stream into the same bottom-up B, G, R rows
+//   JPEG service encode / libjpeg encoding the same rows at the same quality
+//   bicubic 6000 x 4000 -> 1024 x 683 / Pillow's point-sampled bicubic (Image.transform with an
+//     affine map; Pillow's resize widens its kernel when shrinking, which is other work)
+//   peak memory growth of a picture decoded into a file-mapped image buffer / decoded size
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include "bench/Compare.h"
+#include "bench/PythonSide.h"
 #include "media/ImageBuffer.h"
 #include "media/JpegService.h"
 #include "media/Resample.h"
@@ -24,7 +28,11 @@
 
 namespace {
 
+using benchcmp::Clocked;
+
 constexpr int kW = 6000, kH = 4000;
+constexpr int kSmallW = 1024, kSmallH = 683;
+constexpr int kQuality = 90;
 
 std::string ScratchFolder()
 {
@@ -41,9 +49,9 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// The picture as a JPEG file (quality 90) and as bottom-up B, G, R rows.
+// The picture as a binary PPM, as a JPEG file (quality 90) and as bottom-up B, G, R rows.
 struct Picture {
-    std::string jpegPath;
+    std::string ppmPath;
     std::vector<uint8_t> jpeg;
     std::vector<uint8_t> bgr; // bottom-up, stride kW * 3 (a multiple of 4)
 };
@@ -52,15 +60,15 @@ const Picture& GetPicture()
 {
     static Picture p = [] {
         Picture pic;
-        const std::string ppm = ScratchFolder() + "/plasma.ppm";
-        pic.jpegPath = ScratchFolder() + "/plasma.jpg";
+        pic.ppmPath = ScratchFolder() + "/plasma.ppm";
+        const std::string jpegPath = ScratchFolder() + "/plasma.jpg";
         const std::string cmd = "convert -seed 7 -size " + std::to_string(kW) + "x" + std::to_string(kH) +
-                                " plasma:fractal -depth 8 " + ppm + " && convert " + ppm +
-                                " -quality 90 " + pic.jpegPath;
+                                " plasma:fractal -depth 8 " + pic.ppmPath + " && convert " + pic.ppmPath +
+                                " -quality 90 " + jpegPath;
         if (std::system(cmd.c_str()) != 0)
             std::abort();
-        pic.jpeg = ReadAll(pic.jpegPath);
-        std::vector<uint8_t> raw = ReadAll(ppm);
+        pic.jpeg = ReadAll(jpegPath);
+        std::vector<uint8_t> raw = ReadAll(pic.ppmPath);
         const size_t offset = raw.size() - static_cast<size_t>(kW) * kH * 3;
         pic.bgr.resize(static_cast<size_t>(kW) * kH * 3);
         for (int y = 0; y < kH; ++y) {
@@ -110,7 +118,9 @@ size_t BareEncode(const std::vector<uint8_t>& bgr)
     c.input_components = 3;
     c.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
+    c.density_unit = 1;
+    c.X_density = c.Y_density = 96;
+    jpeg_set_quality(&c, kQuality, TRUE);
     jpeg_start_compress(&c, TRUE);
     while (c.next_scanline < c.image_height) {
         JSAMPROW row = const_cast<uint8_t*>(bgr.data()) + static_cast<size_t>(kH - 1 - c.next_scanline) * kW * 3;
@@ -122,75 +132,60 @@ size_t BareEncode(const std::vector<uint8_t>& bgr)
     return size;
 }
 
-void BM_JpegDecode_Bare(benchmark::State& state)
+void BM_JpegDecode(benchmark::State& state)
 {
     const Picture& p = GetPicture();
-    std::vector<uint8_t> bits(p.bgr.size());
-    for (auto _ : state)
-        BareDecode(p.jpeg, bits.data());
-}
-
-void BM_JpegDecode_Service(benchmark::State& state)
-{
-    const Picture& p = GetPicture();
-    std::vector<uint8_t> bits(p.bgr.size());
+    std::vector<uint8_t> ours(p.bgr.size()), bare(p.bgr.size());
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, p.jpeg.size());
     std::memcpy(GlobalLock(h), p.jpeg.data(), p.jpeg.size());
     GlobalUnlock(h);
-    for (auto _ : state)
-        DecodeJpegToDib(h, bits.data(), kW, kH, kW * 3, 24);
+    benchcmp::Compare(state, Clocked([&] { DecodeJpegToDib(h, ours.data(), kW, kH, kW * 3, 24); }),
+                      Clocked([&] { BareDecode(p.jpeg, bare.data()); }),
+                      benchcmp::Options().Goal(1.10).Differs("the service reads its input from a global-memory handle in 32 KiB pieces"));
     GlobalFree(h);
+    if (ours != bare)
+        state.SkipWithError("the two sides decoded different pixels");
 }
 
-void BM_JpegEncode_Bare(benchmark::State& state)
+void BM_JpegEncode(benchmark::State& state)
 {
     const Picture& p = GetPicture();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(BareEncode(p.bgr));
+    benchcmp::Compare(
+        state,
+        Clocked([&] {
+            HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0);
+            DWORD n = 0;
+            EncodeDibToJpegNoMarkers(p.bgr.data(), kImageTypeBgr24, 1, kW, kH, kQuality, 96, 96, TRUE, nullptr, 0,
+                                     nullptr, 0, out, &n, nullptr);
+            benchmark::DoNotOptimize(n);
+            GlobalFree(out);
+        }),
+        Clocked([&] { benchmark::DoNotOptimize(BareEncode(p.bgr)); }),
+        benchcmp::Options().Goal(1.10).Differs("the service's output handle grows in 1 MiB steps"));
 }
 
-void BM_JpegEncode_Service(benchmark::State& state)
+void BM_Bicubic_vs_PillowPointSampled(benchmark::State& state)
 {
     const Picture& p = GetPicture();
-    for (auto _ : state) {
-        HGLOBAL out = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 0);
-        DWORD n = 0;
-        EncodeDibToJpegNoMarkers(p.bgr.data(), kImageTypeBgr24, 1, kW, kH, 90, 96, 96, TRUE, nullptr,
-                                 0, nullptr, 0, out, &n, nullptr);
-        benchmark::DoNotOptimize(n);
-        GlobalFree(out);
+    const int dstStride = (kSmallW * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> dst(static_cast<size_t>(dstStride) * kSmallH);
+    benchcmp::PythonSide pillow(
+        "from PIL import Image\nim = Image.open('" + p.ppmPath + "'); im.load()\n"
+        "size = (" + std::to_string(kSmallW) + ", " + std::to_string(kSmallH) + ")\n"
+        "matrix = (im.width / size[0], 0, 0, 0, im.height / size[1], 0)",
+        "im.transform(size, Image.Transform.AFFINE, matrix, Image.Resampling.BICUBIC)");
+    if (!pillow.Ok()) {
+        state.SkipWithError("Pillow not available");
+        return;
     }
-}
-
-void BM_Bicubic_Downscale(benchmark::State& state)
-{
-    const Picture& p = GetPicture();
-    const int w = 1024, h = 683;
-    const int dstStride = (w * 3 + 3) / 4 * 4;
-    std::vector<uint8_t> dst(static_cast<size_t>(dstStride) * h);
-    for (auto _ : state)
-        ResampleBicubic(p.bgr.data(), dst.data(), SIZE{kW, kH}, SIZE{w, h}, RECT{0, 0, kW, kH},
-                        RECT{0, 0, w, h}, kW * 3, dstStride, 3, 8);
-}
-
-// Pillow's bicubic resize of the same picture, timed inside Python (loading excluded).
-void BM_Bicubic_Pillow(benchmark::State& state)
-{
-    const Picture& p = GetPicture();
-    const std::string script = ScratchFolder() + "/pillow.py";
-    std::ofstream(script) << "import time\nfrom PIL import Image\nim = Image.open('" << p.jpegPath
-                          << "'); im.load()\nbest = 1e9\nfor _ in range(5):\n"
-                             "    t = time.perf_counter(); im.resize((1024, 683), Image.Resampling.BICUBIC); "
-                             "best = min(best, time.perf_counter() - t)\nprint(best)\n";
-    for (auto _ : state) {
-        FILE* f = popen(("/usr/bin/python3 " + script).c_str(), "r");
-        double seconds = 0;
-        if (!f || std::fscanf(f, "%lf", &seconds) != 1)
-            state.SkipWithError("Pillow not available");
-        if (f)
-            pclose(f);
-        state.SetIterationTime(seconds);
-    }
+    benchcmp::Compare(state,
+                      Clocked([&] {
+                          ResampleBicubic(p.bgr.data(), dst.data(), SIZE{kW, kH}, SIZE{kSmallW, kSmallH},
+                                          RECT{0, 0, kW, kH}, RECT{0, 0, kSmallW, kSmallH}, kW * 3, dstStride, 3, 8);
+                      }),
+                      [&] { return pillow.Run(); },
+                      benchcmp::Options().Goal(1.0).Differs("our kernel is fixed at a = -0.7 in 1/64-pixel steps, separable in two passes "
+                                  "through a transposed intermediate; Pillow's is a = -0.5 with 4 x 4 taps a pixel"));
 }
 
 long StatusKb(const char* field)
@@ -204,7 +199,7 @@ long StatusKb(const char* field)
 }
 
 // Loading the picture into a file-mapped buffer must hold about one copy of the pixels.
-void BM_MappedLoad(benchmark::State& state)
+void BM_MappedLoadPeakMemory(benchmark::State& state)
 {
     const Picture& p = GetPicture();
     double ratio = 0;
@@ -217,17 +212,14 @@ void BM_MappedLoad(benchmark::State& state)
         const long peak = StatusKb("VmHWM:");
         ratio = (peak - before) * 1024.0 / (static_cast<double>(kW) * kH * 3);
     }
-    state.counters["PeakGrowthPerDecodedSize"] = ratio;
+    benchcmp::Figure(state, "peak_growth_per_decoded_size", ratio, 1.3);
 }
 
 } // namespace
 
-BENCHMARK(BM_JpegDecode_Bare)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegDecode_Service)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegEncode_Bare)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_JpegEncode_Service)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Bicubic_Downscale)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_Bicubic_Pillow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_MappedLoad)->Unit(benchmark::kMillisecond)->Iterations(1);
+COMPARISON(BM_JpegDecode);
+COMPARISON(BM_JpegEncode);
+COMPARISON(BM_Bicubic_vs_PillowPointSampled);
+BENCHMARK(BM_MappedLoadPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+BENCHCMP_MAIN();
