@@ -8,6 +8,7 @@
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <sstream>
 
@@ -122,6 +123,129 @@ TEST_F(TiffGimTest, TiledTruncatedAndBrokenFiles)
                             nullptr, 0, 0, 0), k.data);
         EXPECT_EQ(c.dibData(path.c_str(), nullptr, pixels.data(), nullptr, nullptr, nullptr, nullptr,
                             nullptr, 0, 0, 0), k.data);
+    }
+}
+
+namespace {
+
+// Red, green and blue 5-bit samples of a pixel, all different and all five bits used.
+unsigned Sample5(uint32_t x, uint32_t y, int c)
+{
+    return (x * 7 + y * 11 + static_cast<uint32_t>(c) * 13 + 3) % 32;
+}
+
+// A picture of three 5-bit samples written by libtiff: contiguous rows of packed samples
+// (most significant bit first, as TIFF packs them) or three planes; the width is odd so
+// samples straddle bytes and rows end inside a byte.
+void WriteFiveBitTiff(const std::string& path, bool planar, uint16_t compression)
+{
+    constexpr uint32_t kW = 7, kH = 3;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kW);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kH);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 5);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2);
+    auto pack = [](std::vector<uint8_t>& line, uint32_t index, unsigned v) {
+        for (int b = 0; b < 5; ++b)
+            if (v & (0x10u >> b))
+                line[(index * 5 + b) / 8] |= static_cast<uint8_t>(0x80u >> ((index * 5 + b) % 8));
+    };
+    for (uint16_t plane = 0; plane < (planar ? 3 : 1); ++plane) {
+        for (uint32_t y = 0; y < kH; ++y) {
+            std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif)), 0);
+            for (uint32_t x = 0; x < kW; ++x) {
+                if (planar)
+                    pack(line, x, Sample5(x, y, plane));
+                else
+                    for (int c = 0; c < 3; ++c)
+                        pack(line, 3 * x + static_cast<uint32_t>(c), Sample5(x, y, c));
+            }
+            ASSERT_EQ(TIFFWriteScanline(tif, line.data(), y, plane), 1);
+        }
+    }
+    TIFFClose(tif);
+}
+
+uint16_t Word555At(const uint8_t* row, uint32_t x)
+{
+    return static_cast<uint16_t>(row[2 * x] | row[2 * x + 1] << 8);
+}
+
+} // namespace
+
+TEST_F(TiffGimTest, ThreeFiveBitSamplesBecomeFiveFiveFiveWords)
+{
+    Calls c;
+    struct Case {
+        const char* name;
+        bool planar;
+        uint16_t compression;
+    } cases[] = {
+        {"contig.tif", false, COMPRESSION_NONE},
+        {"contig_lzw.tif", false, COMPRESSION_LZW},
+        {"planar.tif", true, COMPRESSION_NONE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string path = scratch / k.name;
+        WriteFiveBitTiff(path, k.planar, k.compression);
+
+        // ImageMagick reads the same file (widening each sample to 8 bits, whose top five
+        // bits are the sample): the samples are where the words say.
+        const std::string oracle = ShellOutput("convert " + path + " -depth 8 rgb:- | od -An -v -tu1");
+        std::istringstream values(oracle);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 7; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    int v = -1;
+                    values >> v;
+                    ASSERT_EQ(v >> 3, static_cast<int>(Sample5(x, y, ch))) << x << "," << y;
+                }
+
+        ImageRawInfo info{};
+        ASSERT_EQ(c.rawInfo(path.c_str(), nullptr, &info, 0), kImageOk);
+        EXPECT_EQ(info.imageType, 15);
+        EXPECT_EQ(info.channels, 3);
+        EXPECT_EQ(info.bitsPerSample, 5);
+
+        // Through the host: 16-bit words, red in the high bits, blue in the low.
+        CImporterHost host(kImporterPattern.c_str());
+        CImageBuffer image;
+        ASSERT_TRUE(host.LoadRawImageNoThrow(path, image, nullptr, nullptr, INFINITE));
+        ASSERT_EQ(image.GetImageType(), 15);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 7; ++x)
+                EXPECT_EQ(Word555At(image.GetRowPointer(static_cast<int>(y)), x),
+                          Sample5(x, y, 0) << 10 | Sample5(x, y, 1) << 5 | Sample5(x, y, 2))
+                    << x << "," << y;
+
+        // Directly: the palette slot carries the three channel masks.
+        std::vector<uint8_t> raw(16 * 3, 0xEE);
+        uint32_t masks[3] = {};
+        ASSERT_EQ(c.rawData(path.c_str(), nullptr, raw.data(), masks, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
+                  kImageOk);
+        EXPECT_EQ(masks[0], 0x7C00u);
+        EXPECT_EQ(masks[1], 0x03E0u);
+        EXPECT_EQ(masks[2], 0x001Fu);
+        EXPECT_EQ(Word555At(raw.data() + 16, 6), Sample5(6, 1, 0) << 10 | Sample5(6, 1, 1) << 5 | Sample5(6, 1, 2));
+
+        // The DIB path: the same words, bottom-up, shown as 5-5-5 bit fields.
+        ASSERT_TRUE(host.LoadImporter(path, nullptr));
+        ImportedDib dib;
+        ASSERT_NO_THROW(host.ImportDib(path, dib, INFINITE));
+        EXPECT_EQ(dib.header.biBitCount, 16);
+        const RgbPicture shown = DibToRgb(dib);
+        ASSERT_EQ(shown.width, 7);
+        for (uint32_t y = 0; y < 3; ++y)
+            for (uint32_t x = 0; x < 7; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    EXPECT_EQ(shown.rgb[(y * 7 + x) * 3 + static_cast<uint32_t>(ch)] >> 3, Sample5(x, y, ch))
+                        << x << "," << y << "," << ch;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -36,7 +37,7 @@ int32_t TypeOf(const TiffDesc& d)
     if (d.samples == 1 && d.photometric == PHOTOMETRIC_PALETTE)
         return d.bits == 1 ? 1 : d.bits == 4 ? 4 : d.bits == 8 ? 8 : 0;
     if (d.photometric == PHOTOMETRIC_RGB && d.samples == 3)
-        return d.bits == 8 ? 16 : d.bits == 16 ? 18 : 0;
+        return d.bits == 5 ? 15 : d.bits == 8 ? 16 : d.bits == 16 ? 18 : 0;
     if ((d.photometric == PHOTOMETRIC_RGB || d.photometric == PHOTOMETRIC_SEPARATED) &&
         d.samples == 4 && d.bits == 8 && d.planar == PLANARCONFIG_CONTIG)
         return 17;
@@ -55,9 +56,29 @@ int DibBits(const TiffDesc& d)
     return bits == 16 ? 8 : bits == 32 || bits == 48 ? 24 : bits;
 }
 
+// Rows padded to whole 32-bit words; 15-bit pixels are 16-bit words.
 uint64_t Stride(uint64_t width, int bitsPerPixel)
 {
-    return (width * static_cast<uint64_t>(bitsPerPixel) + 31) / 32 * 4;
+    const uint64_t bits = bitsPerPixel == 15 ? 16 : static_cast<uint64_t>(bitsPerPixel);
+    return (width * bits + 31) / 32 * 4;
+}
+
+// Where the three 5-bit samples of a type-15 word sit: red high, blue low.
+constexpr uint32_t kMask555[3] = {0x7C00, 0x03E0, 0x001F};
+
+// Sample x of a line of `bits`-bit samples packed most significant bit first, as libtiff
+// delivers samples that are not whole bytes.
+unsigned PackedSample(const uint8_t* line, uint64_t x, int bits)
+{
+    const uint64_t bit = x * static_cast<uint64_t>(bits);
+    const unsigned pair = (static_cast<unsigned>(line[bit / 8]) << 8) |
+                          ((bit % 8) + static_cast<unsigned>(bits) > 8 ? line[bit / 8 + 1] : 0u);
+    return (pair >> (16 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+uint16_t Word555(unsigned r, unsigned g, unsigned b)
+{
+    return static_cast<uint16_t>(r << 10 | g << 5 | b);
 }
 
 uint16_t Sample16(const uint8_t* p)
@@ -80,9 +101,19 @@ void FillPalette(TIFF* tif, const TiffDesc& d, Target target, void* palette)
     if (!palette)
         return;
     const int hostEntries = target == Target::Raw ? ImportPaletteEntries(TypeOf(d))
-                                                  : (DibBits(d) <= 8 ? 1 << DibBits(d) : 0);
+                            : DibBits(d) <= 8                ? 1 << DibBits(d)
+                            : DibBits(d) == 15               ? 3
+                                                             : 0;
     auto* table = static_cast<RGBQUAD*>(palette);
-    if (IsGrey(d.photometric)) {
+    if (TypeOf(d) == 15) {
+        // The masked type carries its three channel masks where a palette would be, each a
+        // little-endian 32-bit value in an entry's four bytes.
+        for (int c = 0; c < std::min(hostEntries, 3); ++c) {
+            const uint32_t m = kMask555[c];
+            table[c] = RGBQUAD{static_cast<BYTE>(m), static_cast<BYTE>(m >> 8), static_cast<BYTE>(m >> 16),
+                               static_cast<BYTE>(m >> 24)};
+        }
+    } else if (IsGrey(d.photometric)) {
         const int entries = std::min(hostEntries, d.bits >= 8 ? 256 : 1 << d.bits);
         for (int i = 0; i < entries; ++i) {
             int v = entries > 1 ? 255 * i / (entries - 1) : 0;
@@ -101,35 +132,62 @@ void FillPalette(TIFF* tif, const TiffDesc& d, Target target, void* palette)
     }
 }
 
-// One contiguous scanline to its output row.
-void ConvertRow(const TiffDesc& d, Target target, const uint8_t* in, uint8_t* out)
+// Whether a scanline can be read straight into its output row and converted there: the
+// output keeps the scanline's size and the conversion only rearranges bytes within a pixel.
+bool ReadsInPlace(const TiffDesc& d, Target target)
+{
+    const int pixelBits = d.samples * d.bits;
+    if (pixelBits == 15)
+        return false;
+    if (target == Target::Raw)
+        return true;
+    return pixelBits <= 8 || pixelBits == 24;
+}
+
+// The conversion of a scanline already in its output row (ReadsInPlace): raw 16-bit samples
+// little-endian, raw RGBA as type 17's complements, DIB colour as B, G, R.
+void ConvertInPlace(const TiffDesc& d, Target target, uint8_t* row)
 {
     const uint32_t w = d.width;
     const int pixelBits = d.samples * d.bits;
     if (target == Target::Raw) {
-        if (d.bits == 16) {
+        if (d.bits == 16 && std::endian::native != std::endian::little) {
             for (uint64_t i = 0; i < uint64_t{w} * d.samples; ++i)
-                Put16Le(out + 2 * i, Sample16(in + 2 * i));
+                Put16Le(row + 2 * i, Sample16(row + 2 * i));
         } else if (pixelBits == 32 && d.photometric == PHOTOMETRIC_RGB) {
-            // Type 17 holds the complements of R, G and B.
-            for (uint32_t x = 0; x < w; ++x) {
+            for (uint32_t x = 0; x < w; ++x)
                 for (int c = 0; c < 3; ++c)
-                    out[4 * x + c] = static_cast<uint8_t>(255 - in[4 * x + c]);
-                out[4 * x + 3] = in[4 * x + 3];
-            }
-        } else {
-            std::memcpy(out, in, static_cast<size_t>((uint64_t{w} * pixelBits + 7) / 8));
+                    row[4 * x + c] = static_cast<uint8_t>(255 - row[4 * x + c]);
         }
         return;
     }
+    if (pixelBits == 24)
+        for (uint32_t x = 0; x < w; ++x)
+            std::swap(row[3 * x], row[3 * x + 2]);
+}
+
+// One contiguous scanline to its output row, where the output cannot hold the scanline as
+// it is.
+void ConvertRow(const TiffDesc& d, Target target, const uint8_t* in, uint8_t* out)
+{
+    const uint32_t w = d.width;
+    const int pixelBits = d.samples * d.bits;
+    if (ReadsInPlace(d, target)) {
+        std::memcpy(out, in, static_cast<size_t>((uint64_t{w} * pixelBits + 7) / 8));
+        ConvertInPlace(d, target, out);
+        return;
+    }
     switch (pixelBits) {
+    case 15: // both forms hold 16-bit little-endian words
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint64_t s = uint64_t{x} * 3;
+            Put16Le(out + 2 * x,
+                    Word555(PackedSample(in, s, 5), PackedSample(in, s + 1, 5), PackedSample(in, s + 2, 5)));
+        }
+        break;
     case 16:
         for (uint32_t x = 0; x < w; ++x)
             out[x] = static_cast<uint8_t>(Sample16(in + 2 * x) >> 8);
-        break;
-    case 24:
-        for (uint32_t x = 0; x < w; ++x)
-            out[3 * x] = in[3 * x + 2], out[3 * x + 1] = in[3 * x + 1], out[3 * x + 2] = in[3 * x];
         break;
     case 32: {
         const bool cmyk = d.photometric == PHOTOMETRIC_SEPARATED;
@@ -147,15 +205,20 @@ void ConvertRow(const TiffDesc& d, Target target, const uint8_t* in, uint8_t* ou
                 out[3 * x + c] = static_cast<uint8_t>(Sample16(in + 6 * x + 2 * (2 - c)) >> 8);
         break;
     default:
-        std::memcpy(out, in, static_cast<size_t>((uint64_t{w} * pixelBits + 7) / 8));
         break;
     }
 }
 
 // Three planes of one row interleaved: R, G, B (raw, 16-bit little-endian) or B, G, R (DIB,
-// high bytes).
+// high bytes); 5-bit planes make 5-5-5 words in both forms.
 void InterleaveRow(const TiffDesc& d, Target target, const uint8_t* const planes[3], uint8_t* out)
 {
+    if (d.bits == 5) {
+        for (uint32_t x = 0; x < d.width; ++x)
+            Put16Le(out + 2 * x, Word555(PackedSample(planes[0], x, 5), PackedSample(planes[1], x, 5),
+                                         PackedSample(planes[2], x, 5)));
+        return;
+    }
     for (uint32_t x = 0; x < d.width; ++x) {
         for (int c = 0; c < 3; ++c) {
             const uint8_t* p = planes[target == Target::Raw ? c : 2 - c];
@@ -249,13 +312,23 @@ ImageStatus ReadImage(TIFF* tif, const TiffDesc& d, Target target, uint8_t* pixe
         return kImageErrData;
 
     if (d.planar == PLANARCONFIG_CONTIG) {
-        std::unique_ptr<uint8_t[]> line(new (std::nothrow) uint8_t[static_cast<size_t>(scanline)]);
-        if (!line)
-            return kImageErrNoMemory;
+        // Scanlines go straight into the output rows where they fit as they are; otherwise
+        // through one line buffer.
+        const bool inPlace = ReadsInPlace(d, target) && static_cast<uint64_t>(scanline) <= stride;
+        std::unique_ptr<uint8_t[]> line;
+        if (!inPlace) {
+            line.reset(new (std::nothrow) uint8_t[static_cast<size_t>(scanline)]);
+            if (!line)
+                return kImageErrNoMemory;
+        }
         for (uint32_t i = 0; i < d.height; ++i) {
-            if (TIFFReadScanline(tif, line.get(), i, 0) < 0)
+            uint8_t* out = rowOut(i);
+            if (TIFFReadScanline(tif, inPlace ? out : line.get(), i, 0) < 0)
                 return kImageErrRead;
-            ConvertRow(d, target, line.get(), rowOut(i));
+            if (inPlace)
+                ConvertInPlace(d, target, out);
+            else
+                ConvertRow(d, target, line.get(), out);
             if (progress && progress(static_cast<int32_t>(i), static_cast<int32_t>(d.height), user))
                 return kImageCancelled;
         }
