@@ -252,6 +252,7 @@ int DecodeLut(Bytes tag, LutTable& lut)
     read(t.inTables, nIn);
     read(t.clut, nClut);
     read(t.outTables, nOut);
+    t.eightBit = !wide;
     lut = std::move(t);
     return VCM_OK;
 }

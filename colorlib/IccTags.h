@@ -17,6 +17,9 @@ struct LutTable {
     uint16_t inEntries = 0, outEntries = 0;
     int32_t matrix[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000};
     std::vector<uint16_t> inTables, outTables, clut; // clut: last input varying fastest
+    // Read from an 8-bit ("mft1") tag: its Lab connection values are coded as the 8-bit
+    // form widened (L* 100 = 0xFFFF, a* and b* 0 = 0x8080), not as 16-bit tags code them.
+    bool eightBit = false;
 
     VICCLut View() const;
     bool Empty() const { return inputs == 0; }

@@ -10,25 +10,39 @@ namespace vcm {
 
 namespace {
 
-// PCS values in 16 bits (XYZ 1.15, Lab in the version-2 16-bit encoding) and back.
-void DecodePcs16(uint32_t pcs, const double* v16, double* out)
+// PCS values in 16 bits (XYZ 1.15; Lab in the version-2 16-bit encoding) and back. A table
+// read from an 8-bit tag codes Lab as its bytes widened: L* 100 is 0xFFFF and a* or b* of 0
+// is 128 x 257. Taking those tables in the 16-bit coding moves every colour by half a unit
+// of a* and b* towards green and blue, and darkens it.
+struct LabCoding {
+    double l, ab; // 16-bit units per unit of L*, of a* and b*
+};
+
+LabCoding LabCodingOf(bool eightBitTable)
+{
+    return eightBitTable ? LabCoding{655.35, 257.0} : LabCoding{652.8, 256.0};
+}
+
+void DecodePcs16(uint32_t pcs, const double* v16, double* out, bool eightBitTable = false)
 {
     if (pcs == kSigLab) {
-        out[0] = v16[0] / 652.8;
-        out[1] = v16[1] / 256.0 - 128.0;
-        out[2] = v16[2] / 256.0 - 128.0;
+        const LabCoding k = LabCodingOf(eightBitTable);
+        out[0] = v16[0] / k.l;
+        out[1] = v16[1] / k.ab - 128.0;
+        out[2] = v16[2] / k.ab - 128.0;
     } else {
         for (int i = 0; i < 3; ++i)
             out[i] = v16[i] / 32768.0;
     }
 }
 
-void EncodePcs16(uint32_t pcs, const double* in, double* v16)
+void EncodePcs16(uint32_t pcs, const double* in, double* v16, bool eightBitTable = false)
 {
     if (pcs == kSigLab) {
-        v16[0] = in[0] * 652.8;
-        v16[1] = (in[1] + 128.0) * 256.0;
-        v16[2] = (in[2] + 128.0) * 256.0;
+        const LabCoding k = LabCodingOf(eightBitTable);
+        v16[0] = in[0] * k.l;
+        v16[1] = (in[1] + 128.0) * k.ab;
+        v16[2] = (in[2] + 128.0) * k.ab;
     } else {
         for (int i = 0; i < 3; ++i)
             v16[i] = in[i] * 32768.0;
@@ -53,7 +67,7 @@ void TableToPcs(const SideState& side, const double* out01, double* pcs)
     double v16[3];
     for (int i = 0; i < 3; ++i)
         v16[i] = out01[i] * 65535.0;
-    DecodePcs16(side.pcs, v16, pcs);
+    DecodePcs16(side.pcs, v16, pcs, side.lut.eightBit);
 }
 
 void ToXYZ(uint32_t pcs, const double* in, double* xyz)
@@ -129,7 +143,7 @@ void OutputBeforeCurves(const SideState& side, const double* pcs, uint16_t* befo
             before[i] = uint16_t(std::lround(v16[i]));
     } else if (side.tableBased) {
         double v16[3], x[16], y[16];
-        EncodePcs16(side.pcs, pcs, v16);
+        EncodePcs16(side.pcs, pcs, v16, side.lut.eightBit);
         for (int i = 0; i < 3; ++i)
             x[i] = v16[i] / 65535.0;
         if (side.pcs == kSigXYZ) {
