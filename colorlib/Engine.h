@@ -77,6 +77,18 @@ struct SideState {
     bool PassThrough() const { return kind == VCM_KIND_XYZ || kind == VCM_KIND_LAB; }
 };
 
+// The white adjustment of option word 1, kept at build time from the two media whites: X
+// scaled by their ratio (16.16), Y and Z moved by 0.7 of their differences (1.15) in
+// proportion to the pixel's Y, then a* and b* moved in proportion to L* by what turns the
+// adjusted white to the hue it would have under the full ratio of the whites.
+struct WhiteAdjustment {
+    int32_t xRatio = 0x10000;   // 16.16
+    int32_t yShift = 0;         // 1.15, signed
+    int32_t zShift = 0;         // 1.15, signed
+    double whiteL = 100;        // L* of the adjusted white
+    double hueA = 0, hueB = 0;  // the hue correction at that white
+};
+
 struct UnitState {
     bool busy = false;
     VCMParams params{};
@@ -90,7 +102,7 @@ struct UnitState {
     // Direct chain (flag 0): device-linear to device-linear, 10 fraction bits.
     int32_t directMatrix[9] = {};
     double adaptation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    double whiteScale[3] = {1, 1, 1};
+    WhiteAdjustment whiteAdjustment;
     std::array<std::vector<uint8_t>, 3> byteIn;   // 256 entries -> 16 bits, when option 272
     std::array<Curve16, 3> byteInCurves;
     std::array<std::vector<uint8_t>, 3> byteOut;  // 65536 entries -> 8 bits
@@ -140,6 +152,12 @@ void InputToPcs(const SideState& side, const uint16_t* device, double* pcs);
 void PcsToOutput(const SideState& side, const double* pcs, uint16_t* device);
 // The join of the two sides' PCS values by the unit's option word.
 void JoinPcs(const UnitState& unit, const double* in, double* out);
+// Lab relative to the connection white (D50) from XYZ on the scale where D50 is white, and back.
+void XYZToLabD50(const double* xyz, double* lab);
+void LabD50ToXYZ(const double* lab, double* xyz);
+// Option word 1: the X ratio and the Y and Z shifts alone (in place), and the whole adjustment.
+void ApplyWhiteShifts(const WhiteAdjustment& w, double* xyz);
+void ApplyWhiteAdjustment(const WhiteAdjustment& w, const double* xyz, double* out);
 // The stages of each side that run inside the combined table's nodes: the input side's
 // after the table's input curves, the output side's before its output curves.
 void InputAfterCurves(const SideState& side, const double* afterCurves01, double* pcs);

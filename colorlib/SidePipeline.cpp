@@ -72,28 +72,60 @@ void TableToPcs(const SideState& side, const double* out01, double* pcs)
 
 void ToXYZ(uint32_t pcs, const double* in, double* xyz)
 {
-    if (pcs == kSigLab) {
-        LAB2XYZ(in, xyz);
-        for (int i = 0; i < 3; ++i)
-            xyz[i] *= kD50[i];
-    } else {
-        for (int i = 0; i < 3; ++i)
-            xyz[i] = in[i];
-    }
+    if (pcs == kSigLab)
+        LabD50ToXYZ(in, xyz);
+    else
+        std::copy(in, in + 3, xyz);
 }
 
 void FromXYZ(uint32_t pcs, const double* xyz, double* out)
 {
-    if (pcs == kSigLab) {
-        const double n[3] = {xyz[0] / kD50[0], xyz[1] / kD50[1], xyz[2] / kD50[2]};
-        XYZ2LAB(n, out);
-    } else {
-        for (int i = 0; i < 3; ++i)
-            out[i] = xyz[i];
-    }
+    if (pcs == kSigLab)
+        XYZToLabD50(xyz, out);
+    else
+        std::copy(xyz, xyz + 3, out);
 }
 
 } // namespace
+
+void XYZToLabD50(const double* xyz, double* lab)
+{
+    const double n[3] = {xyz[0] / kD50[0], xyz[1] / kD50[1], xyz[2] / kD50[2]};
+    XYZ2LAB(n, lab);
+}
+
+void LabD50ToXYZ(const double* lab, double* xyz)
+{
+    LAB2XYZ(lab, xyz);
+    for (int i = 0; i < 3; ++i)
+        xyz[i] *= kD50[i];
+}
+
+void ApplyWhiteShifts(const WhiteAdjustment& w, double* xyz)
+{
+    // Y and Z move with the pixel's share of the white's luminance, so black stays black.
+    const double share = std::max(0.0, xyz[1]);
+    xyz[0] *= w.xRatio / 65536.0;
+    xyz[1] += w.yShift / 32768.0 * share;
+    xyz[2] += w.zShift / 32768.0 * share;
+}
+
+void ApplyWhiteAdjustment(const WhiteAdjustment& w, const double* xyz, double* out)
+{
+    double shifted[3] = {xyz[0], xyz[1], xyz[2]};
+    ApplyWhiteShifts(w, shifted);
+    if (w.hueA == 0 && w.hueB == 0) {
+        std::copy(shifted, shifted + 3, out);
+        return;
+    }
+    // The white's hue correction, in proportion to lightness up to the white's.
+    double lab[3];
+    XYZToLabD50(shifted, lab);
+    const double share = w.whiteL > 0 ? std::clamp(lab[0] / w.whiteL, 0.0, 1.0) : 0.0;
+    lab[1] += w.hueA * share;
+    lab[2] += w.hueB * share;
+    LabD50ToXYZ(lab, out);
+}
 
 void InputAfterCurves(const SideState& side, const double* after01, double* pcs)
 {
@@ -193,8 +225,7 @@ void JoinPcs(const UnitState& unit, const double* in, double* out)
     ToXYZ(inPcs, in, xyz);
     switch (unit.params.option) {
     case 1:
-        for (int i = 0; i < 3; ++i)
-            joined[i] = xyz[i] * unit.whiteScale[i];
+        ApplyWhiteAdjustment(unit.whiteAdjustment, xyz, joined);
         break;
     case 2:
     case 4:

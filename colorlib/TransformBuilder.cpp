@@ -36,13 +36,43 @@ void Adaptation(const double* from, const double* to, double* m)
     Mul3(coneB, m, m);
 }
 
+// Option word 1: the ratio of the whites' X and 0.7 of the differences of their Y and Z, in
+// the whites' 16-bit forms; then the hue correction. The connection white (D50) adjusted
+// that way keeps its lightness and chroma but is turned to the hue that the white scaled by
+// the full ratio of the media whites has; the a* and b* that turn it are the correction.
+WhiteAdjustment BuildWhiteAdjustment(const SideState& in, const SideState& out)
+{
+    WhiteAdjustment w;
+    if (in.white16[0] != 0)
+        w.xRatio = int32_t((int64_t(out.white16[0]) << 16) / in.white16[0]);
+    w.yShift = int32_t((int64_t(out.white16[1]) - in.white16[1]) * 45875 / 65536);
+    w.zShift = int32_t((int64_t(out.white16[2]) - in.white16[2]) * 45875 / 65536);
+
+    double adjusted[3] = {kD50[0], kD50[1], kD50[2]};
+    ApplyWhiteShifts(w, adjusted);
+    double full[3];
+    for (int i = 0; i < 3; ++i)
+        full[i] = kD50[i] * (in.white[i] > 1e-9 ? out.white[i] / in.white[i] : 1.0);
+    double lab[3], lch[3], target[3], targetLch[3];
+    XYZToLabD50(adjusted, lab);
+    XYZToLabD50(full, target);
+    Lab2LCH(lab, lch);
+    Lab2LCH(target, targetLch);
+    const double turned[3] = {lch[0], lch[1], targetLch[2]};
+    double turnedLab[3];
+    LCH2Lab(turned, turnedLab);
+    w.whiteL = lab[0];
+    w.hueA = turnedLab[1] - lab[1];
+    w.hueB = turnedLab[2] - lab[2];
+    return w;
+}
+
 void BuildJoin(UnitState& u)
 {
     // Both sides' PCS values are relative to their adopted whites (D50 for profiles and
     // built-in spaces), so adapting between those keeps white on white as other CMMs do.
     Adaptation(u.in.adoptedWhite, u.out.adoptedWhite, u.adaptation);
-    for (int i = 0; i < 3; ++i)
-        u.whiteScale[i] = u.in.white[i] > 1e-9 ? u.out.white[i] / u.in.white[i] : 1.0;
+    u.whiteAdjustment = BuildWhiteAdjustment(u.in, u.out);
 }
 
 std::vector<uint16_t> ResampleTable(const uint16_t* table, uint32_t n, uint32_t entries)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 VCMParams Block(int in, int out, int option = 0, uint8_t bits = 16)
@@ -210,6 +212,51 @@ TEST(Units, GeneratedProfilesOfBuiltinSpacesAndDeviceLinks)
     EXPECT_TRUE(cmsIsTag(h, cmsSigAToB0Tag));
     cmsCloseProfile(h);
     VCMEnd();
+}
+
+// Option word 1 from CIE RGB (white E: 1, 1, 1) to Lab (white D50: 0x7B6B, 0x8000, 0x6996 in
+// 1.15), worked by hand:
+//   X ratio 0x7B6B / 0x8000 = 0.964203 (16.16: 63190); Y shift 0; Z shift (0x6996 - 0x8000)
+//   x 45875 / 65536 = -4016 in 1.15 = -0.122559.
+//   The connection white D50 (0.9642, 1, 0.8249) becomes (0.929684, 1, 0.702341): Lab (100,
+//   -6.039, 10.440), C* 12.061 at h 2.0952. Scaled by the whole ratio of the whites it would
+//   be (0.929682, 1, 0.680460): Lab (100, -6.039, 12.430), h 2.0231. Turned to that hue the
+//   white is (100, 12.061 cos 2.0231, 12.061 sin 2.0231) = (100, -5.271, 10.848): the
+//   correction is +0.768 a*, +0.408 b*, in full at L* 100.
+//   Device white: the connection white, so Lab (100, -5.271, 10.848).
+//   Device grey 0x8000 (gamma 2.2 in 16 bits: Y 0.217639): after the shifts (0.202336,
+//   0.217639, 0.152857), Lab (53.776, -3.632, 6.280); with 53.776 / 100 of the correction
+//   (53.776, -3.220, 6.500).
+//   Device black stays black.
+TEST(Units, WhiteAdjustmentTurnsTheWhitesHue)
+{
+    VCMParams p = Block(VCM_SPACE_CIE_RGB, VCM_KIND_LAB, 1);
+    ASSERT_EQ(VCMInit(&p), 0);
+    const uint16_t in[9] = {0xFFFF, 0xFFFF, 0xFFFF, 0x8000, 0x8000, 0x8000, 0, 0, 0};
+    uint16_t out[9] = {};
+    ASSERT_EQ(VCMExec2(in, out, 3), 0);
+    const double want[3][3] = {{100, -5.271, 10.848}, {53.776, -3.220, 6.500}, {0, 0, 0}};
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        // The Lab side codes Lab in the version-2 16-bit form; the matrix of the built-in space
+        // puts the device white within 1e-4 of D50.
+        EXPECT_NEAR(out[3 * k] / 652.8, want[k][0], 0.05);
+        EXPECT_NEAR(out[3 * k + 1] / 256.0 - 128, want[k][1], 0.05);
+        EXPECT_NEAR(out[3 * k + 2] / 256.0 - 128, want[k][2], 0.05);
+    }
+    VCMEnd();
+
+    // Equal whites (an XYZ side and a Lab side, both D50) adjust nothing: option 0's result.
+    const uint16_t xyz[9] = {0x7B6B, 0x8000, 0x6996, 0x2000, 0x1800, 0x4000, 0x0100, 0x0100, 0x0100};
+    uint16_t adjusted[9] = {}, unadjusted[9] = {};
+    VCMParams same = Block(VCM_KIND_XYZ, VCM_KIND_LAB, 1), plain = Block(VCM_KIND_XYZ, VCM_KIND_LAB, 0);
+    ASSERT_EQ(VCMInit(&same), 0);
+    ASSERT_EQ(VCMExec2(xyz, adjusted, 3), 0);
+    VCMEnd();
+    ASSERT_EQ(VCMInit(&plain), 0);
+    ASSERT_EQ(VCMExec2(xyz, unadjusted, 3), 0);
+    VCMEnd();
+    EXPECT_EQ(std::vector<uint16_t>(adjusted, adjusted + 9), std::vector<uint16_t>(unadjusted, unadjusted + 9));
 }
 
 TEST(Units, SettingAProfileFromMemory)
