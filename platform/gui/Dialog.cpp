@@ -154,19 +154,7 @@ void CDialog::SetDlgItemText(UINT id, std::string_view text)
 
 std::string CDialog::GetDlgItemText(UINT id) const
 {
-    QWidget* w = GetDlgItem(id);
-    QString s;
-    if (auto* l = qobject_cast<QLabel*>(w))
-        s = l->text();
-    else if (auto* b = qobject_cast<QAbstractButton*>(w))
-        s = b->text();
-    else if (auto* e = qobject_cast<QLineEdit*>(w))
-        s = e->text();
-    else if (auto* p = qobject_cast<QPlainTextEdit*>(w))
-        s = p->toPlainText();
-    else if (auto* g = qobject_cast<QGroupBox*>(w))
-        s = g->title();
-    return s.toStdString();
+    return GetWindowText(GetDlgItem(id));
 }
 
 void CDialog::EnableDlgItem(UINT id, bool enable)

@@ -73,11 +73,30 @@ QAction* CFrameWnd::GetCommandAction(UINT id)
 
 bool CFrameWnd::LoadMenu(UINT menuId)
 {
-    const MenuResource* menu = FindMenuResource(menuId);
-    if (!menu)
+    if (!FindMenuResource(menuId))
         return false;
     QMenuBar* bar = menuBar();
     bar->clear();
+    for (const MenuEntry& entry : BuildMenu(menuId, bar)) {
+        if (entry.popup)
+            bar->addMenu(entry.popup);
+        else
+            bar->addAction(GetCommandAction(entry.id));
+    }
+    return true;
+}
+
+std::vector<CFrameWnd::MenuEntry> CFrameWnd::BuildMenu(UINT menuId, QWidget* popupParent)
+{
+    std::vector<MenuEntry> entries;
+    const MenuResource* menu = FindMenuResource(menuId);
+    if (!menu)
+        return entries;
+    auto newPopup = [this, popupParent](const char* text) {
+        auto* m = new QMenu(FromUtf8(text), popupParent);
+        QObject::connect(m, &QMenu::aboutToShow, this, [this, m] { UpdateMenu(m); });
+        return m;
+    };
     std::vector<QMenu*> stack; // stack[d] is the open popup at depth d + 1
     for (const MenuItemResource& item : menu->items) {
         if (item.depth < 0 || size_t(item.depth) > stack.size())
@@ -87,13 +106,12 @@ bool CFrameWnd::LoadMenu(UINT menuId)
         const bool popup = item.id == 0 && !separator;
         if (item.depth == 0) {
             if (popup) {
-                QMenu* m = bar->addMenu(FromUtf8(item.text));
-                QObject::connect(m, &QMenu::aboutToShow, this, [this, m] { UpdateMenu(m); });
+                QMenu* m = newPopup(item.text);
+                entries.push_back({m->title(), 0, m});
                 stack.push_back(m);
             } else if (!separator) {
-                QAction* a = GetCommandAction(item.id);
-                a->setText(FromUtf8(item.text));
-                bar->addAction(a);
+                GetCommandAction(item.id)->setText(FromUtf8(item.text));
+                entries.push_back({FromUtf8(item.text), item.id, nullptr});
             }
             continue;
         }
@@ -101,8 +119,8 @@ bool CFrameWnd::LoadMenu(UINT menuId)
         if (separator) {
             parentMenu->addSeparator();
         } else if (popup) {
-            QMenu* m = parentMenu->addMenu(FromUtf8(item.text));
-            QObject::connect(m, &QMenu::aboutToShow, this, [this, m] { UpdateMenu(m); });
+            QMenu* m = newPopup(item.text);
+            parentMenu->addMenu(m);
             stack.push_back(m);
         } else {
             QAction* a = GetCommandAction(item.id);
@@ -110,13 +128,19 @@ bool CFrameWnd::LoadMenu(UINT menuId)
             parentMenu->addAction(a);
         }
     }
-    return true;
+    return entries;
 }
 
 QToolBar* CFrameWnd::CreateToolBar(UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
                                    const std::vector<UINT>& buttons)
 {
-    QToolBar* bar = addToolBar(QString());
+    return CreateToolBar(new QToolBar, toolbarId, bitmapId, imageWidth, imageHeight, buttons);
+}
+
+QToolBar* CFrameWnd::CreateToolBar(QToolBar* bar, UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
+                                   const std::vector<UINT>& buttons)
+{
+    addToolBar(bar);
     CWndBase::SetControlId(bar, toolbarId);
     bar->setIconSize(QSize(imageWidth, imageHeight));
     bar->setMovable(false);
@@ -153,7 +177,7 @@ void CFrameWnd::CreateStatusPanes(const std::vector<std::pair<UINT, int>>& panes
             bar->addWidget(label, 1);
         else
             bar->addPermanentWidget(label);
-        m_statusPanes.emplace_back(id, label);
+        m_statusPanes.push_back({id, label, width});
     }
 }
 
@@ -161,7 +185,14 @@ QLabel* CFrameWnd::GetStatusPane(int index) const
 {
     if (index < 0 || size_t(index) >= m_statusPanes.size())
         return nullptr;
-    return m_statusPanes[size_t(index)].second;
+    return m_statusPanes[size_t(index)].label;
+}
+
+int CFrameWnd::GetStatusPaneWidth(int index) const
+{
+    if (index < 0 || size_t(index) >= m_statusPanes.size())
+        return -1;
+    return m_statusPanes[size_t(index)].width;
 }
 
 void CFrameWnd::SetMessageText(const std::string& text)
@@ -206,10 +237,10 @@ void CFrameWnd::UpdateControlBars()
         if (bar->isVisible())
             UpdateActions(bar->actions());
     }
-    for (const auto& [id, label] : m_statusPanes) {
-        if (id == ID_SEPARATOR || id == ID_INDICATOR_STATUS)
+    for (const StatusPane& pane : m_statusPanes) {
+        if (pane.id == ID_SEPARATOR || pane.id == ID_INDICATOR_STATUS)
             continue;
-        CLabelCmdUI ui(id, label);
+        CLabelCmdUI ui(pane.id, pane.label);
         ui.DoUpdate(this, false);
     }
 }

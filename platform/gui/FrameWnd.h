@@ -34,15 +34,33 @@ public:
     QAction* GetCommandAction(UINT id);
     // Replaces the menu bar with the menu resource; false when it does not exist.
     bool LoadMenu(UINT menuId);
+    // One top-level entry of a menu resource: a popup holding the deeper entries, or a
+    // command (popup null) whose action carries the text.
+    struct MenuEntry {
+        QString text;
+        UINT id = 0;
+        QMenu* popup = nullptr;
+    };
+    // The top-level entries of the menu resource with this frame's actions; popups are
+    // children of popupParent and brought up to date when they are about to show. Empty when
+    // the resource does not exist. Menu bars of our own (controls) build on it too.
+    std::vector<MenuEntry> BuildMenu(UINT menuId, QWidget* popupParent);
     bool LoadAccelTable(UINT accelId) { return m_accel.Load(this, accelId); }
     const CAccelTable& GetAccelTable() const { return m_accel; }
     // A toolbar from a strip of images (magenta transparent), one per button id in order;
     // ID_SEPARATOR makes a gap that takes no image.
     QToolBar* CreateToolBar(UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
                             const std::vector<UINT>& buttons);
+    // The same into a toolbar made by the caller (a restyled one); the frame takes it.
+    QToolBar* CreateToolBar(QToolBar* bar, UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
+                            const std::vector<UINT>& buttons);
     // Status panes with command ids (their enable handlers give the text); width 0 stretches.
+    // They go into the frame's status bar (set one of your own with setStatusBar first).
     void CreateStatusPanes(const std::vector<std::pair<UINT, int>>& panes);
     QLabel* GetStatusPane(int index) const;
+    int GetStatusPaneCount() const { return static_cast<int>(m_statusPanes.size()); }
+    // The width the pane was created with (0: it stretches); -1 for a missing pane.
+    int GetStatusPaneWidth(int index) const;
     void SetMessageText(const std::string& text);
 
     // The title shown: the frame title, or "document - frame title" when the document is
@@ -71,7 +89,12 @@ private:
     CView* m_activeView = nullptr;
     std::map<UINT, QAction*> m_actions;
     std::vector<QToolBar*> m_toolbars;
-    std::vector<std::pair<UINT, QLabel*>> m_statusPanes;
+    struct StatusPane {
+        UINT id;
+        QLabel* label;
+        int width;
+    };
+    std::vector<StatusPane> m_statusPanes;
     CAccelTable m_accel;
     QTimer* m_idleTimer = nullptr;
     std::string m_title;

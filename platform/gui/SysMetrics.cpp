@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <cstring>
 
 COLORREF GetSysColor(int index)
 {
@@ -86,4 +87,38 @@ int GetSystemMetrics(int index)
     case SM_CYMENUCHECK: return 13;
     default: return 0;
     }
+}
+
+namespace {
+
+LOGFONTA UiFont(LONG weight)
+{
+    LOGFONTA lf;
+    lf.lfHeight = -12; // 9 points at 96 dots per inch
+    lf.lfWeight = weight;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    std::strncpy(lf.lfFaceName, "MS UI Gothic", sizeof lf.lfFaceName - 1);
+    return lf;
+}
+
+} // namespace
+
+NONCLIENTMETRICSA GetNonClientMetrics()
+{
+    NONCLIENTMETRICSA m;
+    m.iBorderWidth = GetSystemMetrics(SM_CXBORDER);
+    m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+    m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+    m.iCaptionWidth = GetSystemMetrics(SM_CXSIZE);
+    m.iCaptionHeight = GetSystemMetrics(SM_CYSIZE);
+    m.lfCaptionFont = UiFont(FW_BOLD);
+    m.iSmCaptionWidth = GetSystemMetrics(SM_CYSMCAPTION);
+    m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION);
+    m.lfSmCaptionFont = UiFont(FW_BOLD);
+    m.iMenuWidth = GetSystemMetrics(SM_CXMENUSIZE);
+    m.iMenuHeight = GetSystemMetrics(SM_CYMENUSIZE);
+    m.lfMenuFont = UiFont(FW_NORMAL);
+    m.lfStatusFont = UiFont(FW_NORMAL);
+    m.lfMessageFont = UiFont(FW_NORMAL);
+    return m;
 }

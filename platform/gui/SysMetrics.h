@@ -75,3 +75,28 @@ constexpr int SM_CYMENUCHECK = 72;
 COLORREF GetSysColor(int index);
 // The classic metric; 0 for unknown indexes.
 int GetSystemMetrics(int index);
+
+// The platform's non-client metrics record (340 bytes, as the system reads it): caption
+// buttons, menu height and the caption, menu, status and message fonts.
+struct NONCLIENTMETRICSA {
+    UINT cbSize = sizeof(NONCLIENTMETRICSA);
+    int iBorderWidth = 0;
+    int iScrollWidth = 0;
+    int iScrollHeight = 0;
+    int iCaptionWidth = 0;
+    int iCaptionHeight = 0;
+    LOGFONTA lfCaptionFont;
+    int iSmCaptionWidth = 0;
+    int iSmCaptionHeight = 0;
+    LOGFONTA lfSmCaptionFont;
+    int iMenuWidth = 0;
+    int iMenuHeight = 0;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+};
+static_assert(sizeof(NONCLIENTMETRICSA) == 340);
+
+// The classic metrics, consistent with GetSystemMetrics; the fonts are the user-interface
+// Gothic at 9 points (bold for captions).
+NONCLIENTMETRICSA GetNonClientMetrics();

@@ -1,6 +1,10 @@
 #include "platform/gui/WndBase.h"
 
 #include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
@@ -69,6 +73,24 @@ void CWndBase::SetStyleWord(QWidget* widget, DWORD style)
 DWORD CWndBase::GetStyleWord(const QWidget* widget)
 {
     return widget ? widget->property(kStyleProperty).toUInt() : 0;
+}
+
+std::string CWndBase::GetWindowText(const QWidget* w)
+{
+    QString s;
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        s = l->text();
+    else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        s = b->text();
+    else if (auto* e = qobject_cast<const QLineEdit*>(w))
+        s = e->text();
+    else if (auto* p = qobject_cast<const QPlainTextEdit*>(w))
+        s = p->toPlainText();
+    else if (auto* g = qobject_cast<const QGroupBox*>(w))
+        s = g->title();
+    else if (w)
+        s = w->windowTitle();
+    return s.toStdString();
 }
 
 QWidget* CWndBase::GetDlgItem(UINT id) const

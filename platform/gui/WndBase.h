@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <map>
+#include <string>
 
 class QTimer;
 
@@ -33,6 +34,9 @@ public:
     UINT GetDlgCtrlID() const { return GetControlId(m_self); }
     void SetDlgCtrlID(UINT id) { SetControlId(m_self, id); }
     DWORD GetStyle() const { return GetStyleWord(m_self); }
+    // The window text of a widget (UTF-8): a label's or button's text, an edit's contents, a
+    // group box's title, else the window title.
+    static std::string GetWindowText(const QWidget* widget);
     // The child (at any depth, nearest first) with the control id; null when none.
     QWidget* GetDlgItem(UINT id) const;
     CWndBase* GetDlgItemWnd(UINT id) const { return FromWidget(GetDlgItem(id)); }

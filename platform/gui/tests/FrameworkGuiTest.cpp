@@ -7,6 +7,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/SysMetrics.h"
 #include "platform/gui/TimerPause.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
@@ -148,6 +149,36 @@ TEST_F(Fixture, MenuUpdateCarriesEnableCheckRadioAndText)
     EXPECT_FALSE(probe.m_enabled);
 }
 
+TEST_F(Fixture, MenusBuildForOtherBarsWithTheFramesActionsAndUpdates)
+{
+    QWidget holder;
+    const auto entries = frame->BuildMenu(kTemplateId, &holder);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].text.toStdString(), "ファイル(&F)");
+    ASSERT_NE(entries[0].popup, nullptr);
+    EXPECT_EQ(entries[0].popup->parent(), &holder);
+    const QList<QAction*> actions = entries[0].popup->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[0], frame->GetCommandAction(kCmd));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_EQ(actions[2], frame->GetCommandAction(ID_APP_EXIT));
+    // Such a popup is brought up to date when it is about to show, as the frame's own are.
+    view->AddUpdate(kCmd, [](CCmdUI* ui) { ui->Enable(false); });
+    emit entries[0].popup->aboutToShow();
+    EXPECT_FALSE(frame->GetCommandAction(kCmd)->isEnabled());
+    EXPECT_TRUE(frame->BuildMenu(4711, &holder).empty());
+}
+
+TEST_F(Fixture, StatusPanesKeepTheWidthTheyWereCreatedWith)
+{
+    frame->CreateStatusPanes({{ID_SEPARATOR, 0}, {4243, 60}});
+    EXPECT_EQ(frame->GetStatusPaneCount(), 2);
+    EXPECT_EQ(frame->GetStatusPaneWidth(0), 0);
+    EXPECT_EQ(frame->GetStatusPaneWidth(1), 60);
+    EXPECT_EQ(frame->GetStatusPaneWidth(2), -1);
+    EXPECT_EQ(frame->GetStatusPaneWidth(-1), -1);
+}
+
 TEST_F(Fixture, AcceleratorsReachTheFrameFromAFocusedChild)
 {
     Handle(frame, "frame");
@@ -238,6 +269,20 @@ protected:
             KillTimer(id);
     }
 };
+
+TEST(Windows, NonClientMetricsAgreeWithTheSystemMetrics)
+{
+    const NONCLIENTMETRICSA m = GetNonClientMetrics();
+    EXPECT_EQ(m.cbSize, 340u);
+    EXPECT_EQ(m.iCaptionWidth, GetSystemMetrics(SM_CXSIZE));
+    EXPECT_EQ(m.iCaptionHeight, GetSystemMetrics(SM_CYSIZE));
+    EXPECT_EQ(m.iMenuHeight, GetSystemMetrics(SM_CYMENUSIZE));
+    EXPECT_EQ(m.lfCaptionFont.lfWeight, FW_BOLD);
+    for (const LOGFONTA* f : {&m.lfMenuFont, &m.lfStatusFont, &m.lfMessageFont}) {
+        EXPECT_EQ(f->lfHeight, -12);
+        EXPECT_EQ(f->lfWeight, FW_NORMAL);
+    }
+}
 
 TEST(Windows, NotificationsArriveWithSenderIdNegativeCodeAndPayload)
 {
