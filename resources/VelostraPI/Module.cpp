@@ -4,6 +4,8 @@
 
 extern const unsigned char kToolbarBitmap[];
 extern const size_t kToolbarBitmap_size;
+extern const unsigned char kSizeGripIcon[];
+extern const size_t kSizeGripIcon_size;
 
 namespace pvx_res_vpi {
 
@@ -11,6 +13,7 @@ std::span<const ImageResource> Images()
 {
     static const ImageResource images[] = {
         {IDB_TOOLBAR, kToolbarBitmap, kToolbarBitmap_size},
+        {IDI_SIZEGRIP, kSizeGripIcon, kSizeGripIcon_size},
     };
     return images;
 }

@@ -9,6 +9,8 @@ struct ResourceModule;
 constexpr UINT IDR_MAINFRAME = 129;
 // The toolbar strip: 13 images of 24 x 24 on magenta.
 constexpr UINT IDB_TOOLBAR = 179;
+// The size grip drawn in the status bar's corner square (16 x 16).
+constexpr UINT IDI_SIZEGRIP = 229;
 constexpr UINT IDS_PRODUCT = 3;
 constexpr UINT IDS_READONLY = 6253;
 

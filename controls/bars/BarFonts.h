@@ -1,0 +1,7 @@
+// The fonts of the bars, made once from the platform's non-client metrics.
+#pragma once
+
+class CFont;
+
+CFont& MenuBarFont();
+CFont& StatusBarFont();
