@@ -12,10 +12,8 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "resources/VelostraPI/ResourceIds.h"
 
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -23,21 +21,9 @@ namespace {
 const std::vector<UINT> kButtons = {57635, 57634, 57637, 57643, ID_SEPARATOR, 202, 250, 249, 301,
                                     258, 259, 260, 261, 263};
 
-int XdoTool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 int MoveTo(QPoint global)
 {
-    return XdoTool({"mousemove", QString::number(global.x()), QString::number(global.y())});
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 100 && !done(); ++i)
-        QTest::qWait(20);
-    return done();
+    return RunXdoTool({"mousemove", QString::number(global.x()), QString::number(global.y())});
 }
 
 QRgb ScreenPixel(QWidget* w, QPoint local)
@@ -84,16 +70,16 @@ TEST(BarsOnX, ToolbarHotTrackingStatusBarAndButtonWithRealInput)
     // The pointer over the copy button makes it hot, with its raised frame on the screen.
     const QRect copy = toolbar->GetItemRect(1);
     ASSERT_EQ(MoveTo(toolbar->mapToGlobal(copy.center())), 0);
-    ASSERT_TRUE(WaitFor([&] { return toolbar->GetHotItem() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return toolbar->GetHotItem() == 1; }));
     QTest::qWait(100);
     EXPECT_EQ(ScreenPixel(toolbar, {copy.left(), copy.center().y()}), Rgb(GetSysColor(COLOR_BTNHIGHLIGHT)));
     EXPECT_EQ(ScreenPixel(toolbar, {copy.right(), copy.center().y()}), Rgb(GetSysColor(COLOR_BTNSHADOW)));
     SaveScreenScreenshot(&frame, "bars_toolbar_hot");
     // The disabled paste button does not become hot.
     ASSERT_EQ(MoveTo(toolbar->mapToGlobal(toolbar->GetItemRect(2).center())), 0);
-    ASSERT_TRUE(WaitFor([&] { return toolbar->GetHotItem() == -1; }));
+    ASSERT_TRUE(WaitUntil([&] { return toolbar->GetHotItem() == -1; }));
     ASSERT_EQ(MoveTo(toolbar->mapToGlobal(copy.center())), 0);
-    ASSERT_TRUE(WaitFor([&] { return toolbar->GetHotItem() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return toolbar->GetHotItem() == 1; }));
     // Off the bar, the hot look goes within the timer's 250 ms.
     ASSERT_EQ(MoveTo(centre->mapToGlobal(QPoint(300, 100))), 0);
     QTest::qWait(400);
@@ -107,11 +93,11 @@ TEST(BarsOnX, ToolbarHotTrackingStatusBarAndButtonWithRealInput)
 
     // The button pressed and released with the real pointer.
     ASSERT_EQ(MoveTo(button->mapToGlobal(button->rect().center())), 0);
-    ASSERT_EQ(XdoTool({"mousedown", "1"}), 0);
-    ASSERT_TRUE(WaitFor([&] { return button->isDown(); }));
+    ASSERT_EQ(RunXdoTool({"mousedown", "1"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return button->isDown(); }));
     SaveScreenScreenshot(&frame, "bars_button_pressed");
-    ASSERT_EQ(XdoTool({"mouseup", "1"}), 0);
-    EXPECT_TRUE(WaitFor([&] { return clicks == 1; }));
+    ASSERT_EQ(RunXdoTool({"mouseup", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return clicks == 1; }));
 }
 
 } // namespace

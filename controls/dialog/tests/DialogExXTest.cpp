@@ -9,7 +9,6 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "resources/VelostraPI/ResourceIds.h"
 
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,11 +27,6 @@ const DialogItemResource kItems[] = {
 };
 const DialogResource kDialogs[] = {{kDialog, "コメント検索", 200, 76, WS_CAPTION | WS_SYSMENU, kItems}};
 const ResourceModule kModule{{}, {}, {}, {}, kDialogs};
-
-int XdoTool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
 
 QImage ScreenOf(QWidget* w)
 {
@@ -79,11 +73,11 @@ TEST(DialogExOnX, LabelFramesAndOwnerDrawnButtonsAsTheServerShowsThem)
         EXPECT_EQ(At(screen, {f.left() + 2, f.top() + 2}), label);
 
         const QPoint centre = find->mapToGlobal(find->rect().center());
-        ASSERT_EQ(XdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "mousedown", "1"}), 0);
+        ASSERT_EQ(RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "mousedown", "1"}), 0);
         QTest::qWait(100);
         EXPECT_TRUE(find->isDown());
         SaveScreenScreenshot(&dialog, "dialogex_search_dialog_pressed");
-        ASSERT_EQ(XdoTool({"mouseup", "1"}), 0);
+        ASSERT_EQ(RunXdoTool({"mouseup", "1"}), 0);
         for (int i = 0; i < 50 && finds == 0; ++i)
             QTest::qWait(20);
         EXPECT_EQ(finds, 1);

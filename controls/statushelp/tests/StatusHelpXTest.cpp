@@ -16,22 +16,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-int XdoTool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    for (int i = 0; i < 150 && !done(); ++i)
-        QTest::qWait(20);
-    return done();
-}
 
 TEST(StatusHelpOnX, HelpFollowsThePointerAndACopiedPictureReachesOtherPrograms)
 {
@@ -61,12 +48,12 @@ TEST(StatusHelpOnX, HelpFollowsThePointerAndACopiedPictureReachesOtherPrograms)
     timer.start(300);
 
     const QPoint o = open->mapToGlobal(open->rect().center());
-    ASSERT_EQ(XdoTool({"mousemove", QString::number(o.x()), QString::number(o.y())}), 0);
-    ASSERT_TRUE(WaitFor([&] { return frame.GetStatusPane(0)->text() == "ファイルを開きます"; }));
+    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(o.x()), QString::number(o.y())}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return frame.GetStatusPane(0)->text() == "ファイルを開きます"; }));
     SaveScreenScreenshot(&frame, "statushelp_command");
     const QPoint r = readOnly->mapToGlobal(readOnly->rect().center());
-    ASSERT_EQ(XdoTool({"mousemove", QString::number(r.x()), QString::number(r.y())}), 0);
-    EXPECT_TRUE(WaitFor([&] { return frame.GetStatusPane(0)->text() == "読み込み専用"; }));
+    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(r.x()), QString::number(r.y())}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return frame.GetStatusPane(0)->text() == "読み込み専用"; }));
     timer.stop();
 
     // A 24-bit picture on the clipboard, fetched by xclip as PNG while this program serves it.
@@ -84,7 +71,7 @@ TEST(StatusHelpOnX, HelpFollowsThePointerAndACopiedPictureReachesOtherPrograms)
     ASSERT_TRUE(source.SetClipboard());
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-o"});
-    ASSERT_TRUE(WaitFor([&] { return xclip.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(WaitUntil([&] { return xclip.state() == QProcess::NotRunning; }));
     ASSERT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
     const QImage read = QImage::fromData(xclip.readAllStandardOutput(), "PNG");
     ASSERT_EQ(read.size(), QSize(9, 6));

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -50,4 +51,16 @@ bool WaitUntilShown(QWidget* widget, int ms)
     const bool exposed = QTest::qWaitForWindowExposed(widget->window(), ms);
     QApplication::processEvents();
     return exposed;
+}
+
+int RunXdoTool(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int ms)
+{
+    for (int waited = 0; waited < ms && !condition(); waited += 20)
+        QTest::qWait(20);
+    return condition();
 }

@@ -1,6 +1,9 @@
-// Screenshots kept as test output for a person to look at: <build>/test-output/screenshots.
+// Screenshots kept as test output for a person to look at: <build>/test-output/screenshots;
+// and the real input and waiting that tests on the X server share.
 #pragma once
 
+#include <QStringList>
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -14,3 +17,7 @@ std::string SaveWidgetScreenshot(QWidget* widget, const std::string& name);
 std::string SaveScreenScreenshot(QWidget* widget, const std::string& name);
 // Processes pending events and waits up to `ms` until the widget is exposed on the screen.
 bool WaitUntilShown(QWidget* widget, int ms = 5000);
+// Real input on the X server: runs xdotool with the arguments; its exit code.
+int RunXdoTool(const QStringList& arguments);
+// Processes events until the condition holds, at most `ms`; whether it holds.
+bool WaitUntil(const std::function<bool()>& condition, int ms = 3000);

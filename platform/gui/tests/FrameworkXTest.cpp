@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,11 +19,6 @@ const StringResource kStrings[] = {{kTemplateId, "テスト\nTEST\nTEST\nテス�
 const MenuItemResource kMenuItems[] = {{0, 0, "ファイル(&F)"}, {1, ID_APP_EXIT, "終了(&X)"}};
 const MenuResource kMenus[] = {{kTemplateId, kMenuItems}};
 const ResourceModule kModule{kStrings, kMenus, {}, {}, {}};
-
-int XdoTool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
 
 TEST(FrameworkOnX, WindowIsShownAndTakesRealInput)
 {
@@ -41,8 +35,8 @@ TEST(FrameworkOnX, WindowIsShownAndTakesRealInput)
     EXPECT_NE(frame.winId(), 0u);
 
     const QPoint centre = edit->mapToGlobal(edit->rect().center());
-    ASSERT_EQ(XdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}), 0);
-    ASSERT_EQ(XdoTool({"type", "--delay", "20", "abc"}), 0);
+    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}), 0);
+    ASSERT_EQ(RunXdoTool({"type", "--delay", "20", "abc"}), 0);
     for (int i = 0; i < 100 && edit->text() != "abc"; ++i)
         QTest::qWait(20);
     EXPECT_EQ(edit->text(), "abc");
