@@ -3,6 +3,7 @@
 #include "controls/imagectrl/ImageCtrl.h"
 
 #include "media/Dib.h"
+#include "platform/gui/FrameWnd.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
 
@@ -31,26 +32,6 @@ bool ZoomsIn(int mode, bool keyDown)
 bool IsAdditive(int mode)
 {
     return mode == kMouseModeZoomStep || mode == kMouseModeZoomOutStep;
-}
-
-// The entries of the menu's popup number `index` (depth 0), as a Qt menu of command ids.
-void AddMenuEntries(QMenu* menu, const MenuResource& resource, size_t& i, int depth)
-{
-    while (i < resource.items.size() && resource.items[i].depth >= depth) {
-        const MenuItemResource& item = resource.items[i];
-        ++i;
-        if (item.depth > depth)
-            continue; // below a skipped entry
-        const bool separator = item.id == 0 && (!item.text || !*item.text);
-        if (separator) {
-            menu->addSeparator();
-        } else if (item.id == 0) {
-            AddMenuEntries(menu->addMenu(QString::fromUtf8(item.text)), resource, i, depth + 1);
-        } else {
-            QAction* action = menu->addAction(QString::fromUtf8(item.text));
-            action->setData(item.id);
-        }
-    }
 }
 
 } // namespace
@@ -357,24 +338,17 @@ void CImageCtrl::contextMenuEvent(QContextMenuEvent* event)
 
 void CImageCtrl::ShowContextMenu(const QPoint& globalPos)
 {
-    const MenuResource* resource = FindMenuResource(m_menuId);
-    if (!resource)
-        return;
-    // The first popup of the menu.
-    size_t i = 0;
-    while (i < resource->items.size() && !(resource->items[i].depth == 0 && resource->items[i].id == 0 &&
-                                           resource->items[i].text && *resource->items[i].text))
-        ++i;
-    if (i == resource->items.size())
-        return;
-    ++i;
-    QMenu menu(this);
-    AddMenuEntries(&menu, *resource, i, 1);
-    QAction* chosen = menu.exec(globalPos);
-    if (!chosen)
-        return;
+    // The main window is the command target: its actions run the commands through its
+    // routing and enable rules.
     CWinApp* app = AfxGetApp();
-    CWndBase* target = app ? CWndBase::FromWidget(app->GetMainWnd()) : nullptr;
-    if (target)
-        target->PostMessage(WM_COMMAND, chosen->data().toUInt(), 0);
+    auto* frame = app ? dynamic_cast<CFrameWnd*>(app->GetMainWnd()) : nullptr;
+    if (!frame)
+        return;
+    QWidget holder; // the popups live for this one showing
+    for (const CFrameWnd::MenuEntry& entry : frame->BuildMenu(m_menuId, &holder)) {
+        if (entry.popup) {
+            entry.popup->exec(globalPos);
+            return;
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "ImageCtrlTestSupport.h"
 
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/FrameWnd.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
 
@@ -411,9 +412,11 @@ const ResourceModule kModule{{}, kMenus, {}, {}, {}};
 TEST_F(AreaTest, ContextMenuSendsItsCommandToTheMainWindow)
 {
     CWinApp app("test", &kModule);
-    app.SetMainWnd(&h.owner);
+    CFrameWnd frame;
+    app.SetMainWnd(&frame);
     UINT ran = 0;
-    h.owner.AddCommand(249, [&] { ran = 249; });
+    frame.AddCommand(57634, [&] { ran = 57634; });
+    frame.AddCommand(249, [&] { ran = 249; });
     h.ctrl->SetContextMenu(161);
     QStringList shown;
     QTimer::singleShot(0, [&] {
