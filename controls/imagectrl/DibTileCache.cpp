@@ -44,12 +44,22 @@ void RenderInto(QImage& out, const CDib& dib, const CDibTileCache::Scale& scale,
         previousRow = row;
         const uint8_t* src = dib.GetRow(row);
         switch (bitCount) {
-        case 24:
+        case 24: {
+            // B, G, R in the DIB is the byte order of a 32-bit screen pixel: one 4-byte load per
+            // pixel, except for the row's last pixel, whose fourth byte may lie past the bits.
+            const int last = size.cx - 1;
             for (int i = 0; i < part.width(); ++i) {
-                const uint8_t* p = src + 3 * columns[size_t(i)];
-                line[i] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+                const int x = columns[size_t(i)];
+                const uint8_t* p = src + 3 * x;
+                uint32_t v;
+                if (x < last)
+                    std::memcpy(&v, p, 4);
+                else
+                    v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                line[i] = 0xFF000000u | (v & 0xFFFFFFu);
             }
             break;
+        }
         case 32:
             for (int i = 0; i < part.width(); ++i) {
                 const uint8_t* p = src + 4 * columns[size_t(i)];
@@ -84,8 +94,24 @@ CDibTileCache::CDibTileCache(size_t budgetBytes) : m_budget(budgetBytes) {}
 
 void CDibTileCache::Clear()
 {
-    m_tiles.clear();
+    DropTiles();
     m_source = Source{};
+}
+
+void CDibTileCache::DropTiles()
+{
+    for (auto& [key, tile] : m_tiles)
+        Recycle(std::move(tile.image));
+    m_tiles.clear();
+}
+
+void CDibTileCache::Recycle(QImage&& image)
+{
+    // Whole tiles keep their memory for the next ones (a new zoom, a new picture): fresh
+    // memory costs a page fault for every 4 KiB the first time it is written.
+    const size_t tileBytes = size_t(kTileSize) * kTileSize * 4;
+    if (image.width() == kTileSize && image.height() == kTileSize && m_spare.size() * tileBytes < m_budget)
+        m_spare.push_back(std::move(image));
 }
 
 QImage CDibTileCache::Render(const CDib& dib, const Scale& scale, const QRect& part, POINT origin)
@@ -114,8 +140,14 @@ const CDibTileCache::Tile& CDibTileCache::GetTile(const CDib& dib, int tx, int t
     Tile& tile = m_tiles[key];
     tile.used = ++m_clock;
     if (tile.image.isNull()) {
-        const QRect area(tx * kTileSize, ty * kTileSize, kTileSize, kTileSize);
-        tile.image = Render(dib, m_source.scale, area.intersected(m_bounds), m_source.origin);
+        const QRect area = QRect(tx * kTileSize, ty * kTileSize, kTileSize, kTileSize).intersected(m_bounds);
+        if (area.size() == QSize(kTileSize, kTileSize) && !m_spare.empty()) {
+            tile.image = std::move(m_spare.back());
+            m_spare.pop_back();
+            RenderInto(tile.image, dib, m_source.scale, area, m_source.origin);
+        } else {
+            tile.image = Render(dib, m_source.scale, area, m_source.origin);
+        }
         ++m_built;
     }
     return tile;
@@ -132,8 +164,11 @@ void CDibTileCache::Evict()
     for (const auto& [key, tile] : m_tiles)
         byUse.emplace_back(tile.used, key);
     std::sort(byUse.begin(), byUse.end());
-    for (size_t i = 0; i + keep < byUse.size(); ++i)
-        m_tiles.erase(byUse[i].second);
+    for (size_t i = 0; i + keep < byUse.size(); ++i) {
+        auto it = m_tiles.find(byUse[i].second);
+        Recycle(std::move(it->second.image));
+        m_tiles.erase(it);
+    }
 }
 
 void CDibTileCache::Paint(QPainter& painter, const CDib& dib, const Scale& scale, const QRect& part, QPoint at,
@@ -144,7 +179,7 @@ void CDibTileCache::Paint(QPainter& painter, const CDib& dib, const Scale& scale
         return;
     const Source source{&dib, dib.GetBits(), dib.GetSize(), dib.GetBitCount(), scale, origin};
     if (!(source == m_source)) {
-        m_tiles.clear();
+        DropTiles();
         m_source = source;
         m_bounds = DisplayBounds(dib.GetSize(), scale, origin);
     }

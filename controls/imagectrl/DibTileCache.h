@@ -12,6 +12,7 @@
 #include <QImage>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CDib;
 class QPainter;
@@ -65,11 +66,14 @@ private:
     };
     const Tile& GetTile(const CDib& dib, int tx, int ty);
     void Evict();
+    void DropTiles();
+    void Recycle(QImage&& image);
 
     size_t m_budget;
     Source m_source;
     QRect m_bounds;
     std::unordered_map<uint64_t, Tile> m_tiles;
+    std::vector<QImage> m_spare; // memory of dropped whole tiles, for reuse
     uint64_t m_clock = 0;
     uint64_t m_built = 0;
 };

@@ -10,6 +10,7 @@
 #include "platform/gui/SysMetrics.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QResizeEvent>
@@ -637,7 +638,7 @@ void CImageCtrl::resizeEvent(QResizeEvent* event)
     }
     m_halfClientWidth = c.Width() / 2;
     m_halfClientHeight = c.Height() / 2;
-    if (m_keepVisibleArea && !m_visibleRect.IsEmpty() && m_zoomMode) {
+    if (m_keepVisibleArea && !m_visibleRect.IsEmpty()) {
         const RECT keep = m_visibleRect;
         m_zoom = CalcFitZoom(keep);
         UpdateScrollBars();
@@ -677,6 +678,7 @@ void CImageCtrl::OnTimer(UINT id)
         CheckHover();
         AdvanceAnts();
     } else if (id == kImageCtrlKeyTimer) {
+        m_modifiers = QGuiApplication::queryKeyboardModifiers();
         const bool down = IsKeyDown(m_zoomOutKey);
         if (down != m_lastZoomKey) {
             m_lastZoomKey = down;

@@ -322,6 +322,27 @@ TEST_F(AreaTest, ZoomClicks)
     EXPECT_EQ(h.owner.Codes(), (std::vector<int>{ICN_LBUTTONDBLCLK})); // fit mode: nothing
 }
 
+TEST_F(AreaTest, ZoomKeyPollRefreshesTheCursor)
+{
+    h.ctrl->SetCursors(1067, 1068, 1069);
+    h.ctrl->SetMouseMode(kMouseModeZoomStep);
+    EXPECT_TRUE(h.ctrl->HasTimer(kImageCtrlKeyTimer));
+    EXPECT_EQ(h.ctrl->GetTimerPeriod(kImageCtrlKeyTimer), 150u);
+    QTest::mouseMove(h.ctrl, QPoint(100, 100));
+    EXPECT_EQ(h.owner.Codes(true).back(), ICN_CURSOR1);
+    QTest::keyPress(&h.owner, Qt::Key_Control, Qt::ControlModifier);
+    h.owner.Clear();
+    h.ctrl->SendMessage(WM_TIMER, kImageCtrlKeyTimer);
+    EXPECT_EQ(h.owner.Codes(true), (std::vector<int>{ICN_CURSOR2}));
+    h.ctrl->SendMessage(WM_TIMER, kImageCtrlKeyTimer); // no change, no refresh
+    EXPECT_EQ(h.owner.Codes(true).size(), 1u);
+    QTest::keyRelease(&h.owner, Qt::Key_Control, Qt::NoModifier);
+    h.ctrl->SendMessage(WM_TIMER, kImageCtrlKeyTimer);
+    EXPECT_EQ(h.owner.Codes(true).back(), ICN_CURSOR1);
+    h.ctrl->SetMouseMode(kMouseModeArea);
+    EXPECT_FALSE(h.ctrl->HasTimer(kImageCtrlKeyTimer));
+}
+
 TEST_F(AreaTest, HandDragScrolls)
 {
     h.ctrl->SetMouseMode(kMouseModeHand);
