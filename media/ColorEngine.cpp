@@ -10,8 +10,6 @@
 #include <filesystem>
 #include <vector>
 
-std::recursive_mutex g_colorEngineLock;
-
 namespace {
 
 std::mutex g_stateMutex;

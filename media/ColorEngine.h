@@ -7,6 +7,7 @@
 
 #include "media/ImageType.h"
 #include "media/ProfileChoice.h"
+#include "platform/system/ProcessLocks.h"
 
 #include <cstdint>
 #include <mutex>
@@ -15,8 +16,8 @@
 class CFile;
 using ColorProgressProc = int32_t (*)(int32_t done, int32_t total, intptr_t user);
 
-// Guards every call into Develib2, whose calls must never overlap.
-extern std::recursive_mutex g_colorEngineLock;
+// g_colorEngineLock (platform/system/ProcessLocks.h) guards every call into Develib2, whose
+// calls must never overlap.
 
 // The folder in front of the profile paths ("" until set: the current folder). It ends with
 // a separator when not empty.

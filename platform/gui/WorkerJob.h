@@ -25,6 +25,12 @@ public:
     bool IsStarted() const { return m_started; }
 
     void Cancel() { m_cancel.store(true); }
+    // Sets the cancel flag when it is clear; true when this call set it.
+    bool CancelIfClear()
+    {
+        bool expected = false;
+        return m_cancel.compare_exchange_strong(expected, true);
+    }
     bool IsCancelled() const { return m_cancel.load(); }
     // Set by the thread as its last step, on every path (also when the job throws).
     bool IsDone() const { return m_done.load(); }

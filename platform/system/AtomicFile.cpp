@@ -25,9 +25,9 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// The file a save really replaces. A symbolic link is followed to its target (a relative
-// target is taken from the link's folder), so that the link stays and the file behind it gets
-// the new content. Empty for a chain of links that never ends.
+} // namespace
+
+// A symbolic link is followed so that the link stays and the file behind it gets the new content.
 std::string FollowLinks(std::string path)
 {
     namespace fs = std::filesystem;
@@ -43,8 +43,6 @@ std::string FollowLinks(std::string path)
     }
     return {};
 }
-
-} // namespace
 
 bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, mode_t newFileMode)
 {

@@ -10,3 +10,7 @@
 // a new one gets `newFileMode`. A symbolic link is kept and the file it leads to is replaced
 // (beside that file, in the same way). False (and the target untouched) on any failure.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+
+// The file a save of `path` really replaces: symbolic links followed to the file they lead to
+// (a relative target taken from the link's folder). Empty for a chain of links that never ends.
+std::string FollowLinks(std::string path);

@@ -23,6 +23,6 @@ std::span<const ImageResource> Images()
 const ResourceModule* VelostraPIResources()
 {
     static const ResourceModule module{pvx_res_vpi::Strings(), pvx_res_vpi::Menus(), pvx_res_vpi::Accelerators(),
-                                       pvx_res_vpi::Images(), {}};
+                                       pvx_res_vpi::Images(), pvx_res_vpi::Dialogs()};
     return &module;
 }

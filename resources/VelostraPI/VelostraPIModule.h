@@ -8,4 +8,5 @@ std::span<const StringResource> Strings();
 std::span<const MenuResource> Menus();
 std::span<const AccelTableResource> Accelerators();
 std::span<const ImageResource> Images();
+std::span<const DialogResource> Dialogs();
 } // namespace pvx_res_vpi

@@ -1,0 +1,170 @@
+#include "core/app/ExportImage.h"
+
+#include "core/AppSettings.h"
+#include "media/ByteBlob.h"
+#include "media/ColorEngine.h"
+#include "media/ExifData.h"
+#include "media/ExportBlocks.h"
+#include "media/ExporterHost.h"
+#include "media/ImageBuffer.h"
+#include "media/PluginFolder.h"
+#include "media/ProfileChoice.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/WaitCursor.h"
+#include "platform/system/AtomicFile.h"
+#include "platform/system/TempFile.h"
+#include "ui/dialogs/ExportProgressDlog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr UINT kReadOnlyString = 6274;
+constexpr UINT kWriteFailedString = 6131;
+constexpr UINT kCannotReplaceString = 6248;
+
+// Until the shared utilities offer it: an existing file without write permission, or one this
+// user may not write, is refused with its path, as a read-only file is on the platform the
+// system was made for (root may write anything, but a file nobody may write stays read-only).
+bool WarnIfCannotWrite(const std::string& path, QWidget* owner)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if ((st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+        return false;
+    AfxMessageBox(kReadOnlyString, MB_OK, path, owner);
+    return true;
+}
+
+void RemoveQuietly(const std::string& path)
+{
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+// The profile the exporter embeds: the choice's own bytes, the picture's own profile for the
+// embedded kinds (taken from the source file), or the library's bytes of a named profile.
+CByteBlob ProfileBytes(const ProfileChoice& profile, const std::string& sourcePath)
+{
+    CByteBlob blob;
+    if (profile.HasBytes())
+        return profile.GetBytes();
+    if (ProfileChoice::IsEmbeddedKind(profile.GetKind())) {
+        CExifData exif;
+        exif.ReadFile(sourcePath, GetImageFileType(sourcePath));
+        blob.SetFromExif(exif);
+        return blob;
+    }
+    if (profile.GetKind() == ProfileChoice::kKindNone)
+        return blob;
+    CColorEngine engine;
+    engine.GetProfileBytes(profile, blob);
+    return blob;
+}
+
+} // namespace
+
+int ExportImageFile(QWidget* owner, CImageBuffer& picture, const ProfileChoice& profile, const std::string& sourcePath,
+                    const std::string& targetPath, const ExportImageOptions& options)
+{
+    const int targetType = GetImageFileType(targetPath);
+    ExportBlocks blocks;
+    if (!sourcePath.empty())
+        MakeExifForFile(blocks.exif, picture, sourcePath, targetType, options.lightSource);
+    CopyExifWithBlob(ProfileBytes(profile, sourcePath), targetType, blocks.icc);
+    if (!sourcePath.empty())
+        CopyBaseTags(sourcePath, blocks.tags);
+    return ExportViaTempFile(owner, picture, blocks, targetPath, options);
+}
+
+int ExportViaTempFile(QWidget* owner, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& linkOrPath,
+                      const ExportImageOptions& options)
+{
+    CWaitCursor wait;
+    if (WarnIfCannotWrite(linkOrPath, owner))
+        return 1;
+    // A symbolic link stays; the file it leads to is replaced. Only regular files are replaced.
+    const std::string targetPath = FollowLinks(linkOrPath);
+    std::error_code ec;
+    const fs::file_status before = targetPath.empty() ? fs::file_status() : fs::status(targetPath, ec);
+    if (targetPath.empty() || (fs::exists(before) && !fs::is_regular_file(before))) {
+        AfxMessageBox(kWriteFailedString, MB_OK, {}, owner);
+        return 1;
+    }
+    // The temporary name is reserved beside the target; the export goes to it with the
+    // target's extension added, so the exporter of the target's type writes it.
+    const std::string folder = fs::path(targetPath).parent_path().string();
+    const std::optional<std::string> reserved = CreateTempFileName(kTempPrefixExport, folder.empty() ? "." : folder);
+    if (!reserved) {
+        AfxMessageBox(kWriteFailedString, MB_OK, {}, owner);
+        return 1;
+    }
+    const std::string extension = PathExtension(targetPath);
+    const std::string temporary = extension.empty() ? *reserved + ".tmp" : *reserved + "." + extension;
+    const bool failed = ExportImage(owner, picture, blocks, temporary, options) != 0;
+    const std::string temporarySidecar = GetThumbnailSidecarPath(temporary);
+    auto removeTemporaries = [&] {
+        RemoveQuietly(temporary);
+        RemoveQuietly(temporarySidecar);
+        RemoveQuietly(*reserved);
+    };
+    if (failed) {
+        removeTemporaries();
+        return 1;
+    }
+    // A replaced file keeps the permissions it had.
+    if (fs::exists(before))
+        fs::permissions(temporary, before.permissions(), ec);
+    if (std::rename(temporary.c_str(), targetPath.c_str()) != 0) {
+        removeTemporaries();
+        AfxMessageBox(kCannotReplaceString, MB_OK, {}, owner);
+        return 1;
+    }
+    if (CExporterHost::IsTiffFile(targetPath)) {
+        // The old sidecar shows the old picture: a missing one is better than a wrong one.
+        const std::string sidecar = GetThumbnailSidecarPath(targetPath);
+        if (!fs::exists(temporarySidecar, ec) || std::rename(temporarySidecar.c_str(), sidecar.c_str()) != 0)
+            RemoveQuietly(sidecar);
+    }
+    removeTemporaries();
+    return 0;
+}
+
+int ExportImage(QWidget* owner, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& path,
+                const ExportImageOptions& options)
+{
+    CExportProgressDlog::Request request;
+    request.pattern = GetExporterSearchPath();
+    request.target = path;
+    request.exif = blocks.exif;
+    request.icc = blocks.icc;
+    request.tags = blocks.tags;
+    request.index = options.index;
+    request.count = options.count;
+    request.showBar = options.showBar;
+    request.messageId = options.messageId;
+    bool failed;
+    {
+        CExportProgressDlog dialog(owner, picture, std::move(request));
+        dialog.DoModal();
+        failed = dialog.HasFailed();
+    }
+    const bool tiff = CExporterHost::IsTiffFile(path);
+    // A thumbnail that cannot be made costs the picture nothing.
+    if (!failed && tiff)
+        WriteThumbnailSidecarFromImage(picture, path);
+    if (failed) {
+        RemoveQuietly(path);
+        if (tiff || GetImageFileType(path) == kExifSourceRaw)
+            RemoveThumbnailSidecar(path);
+    }
+    return failed ? 1 : 0;
+}

@@ -1,0 +1,247 @@
+// Export of one picture through the installed exporter plug-ins: over its own source, over
+// another file, over a link, over a read-only file, failing and cancelled mid-way. Whatever
+// happens, the file that was there is either replaced completely or left exactly as it was,
+// the ".THM" sidecar of a TIFF file follows it, no temporary file is left behind, and the
+// exporters' progress callback is the quiet one again afterwards.
+#include "core/app/ExportImage.h"
+
+#include "core/AppSettings.h"
+#include "media/ExporterHost.h"
+#include "media/ImageBuffer.h"
+#include "media/ImporterHost.h"
+#include "media/ProfileChoice.h"
+#include "media/ProfileSettings.h"
+#include "platform/system/Registry.h"
+#include "platform/system/tests/ScratchFolder.h"
+#include "ui/dialogs/ProgressDlog.h"
+#include "ui/dialogs/tests/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void MakePicture(CImageBuffer& picture, int width, int height, int shade)
+{
+    picture.Create(0, SIZE{width, height}, kImageTypeBgr24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = picture.GetRowPointer(y);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = static_cast<uint8_t>(x * 255 / width);
+            row[3 * x + 1] = static_cast<uint8_t>(y * 255 / height);
+            row[3 * x + 2] = static_cast<uint8_t>(shade);
+        }
+    }
+}
+
+int Shell(const std::string& command, std::string* out = nullptr)
+{
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
+        if (out)
+            out->append(buffer, n);
+    return ::pclose(p);
+}
+
+// The mean red of a picture file as Pillow reads it.
+int MeanRed(const std::string& path)
+{
+    std::string out;
+    Shell("/usr/bin/python3 -c \"import sys; from PIL import Image, ImageStat; "
+        "print(int(ImageStat.Stat(Image.open(sys.argv[1]).convert('RGB')).mean[0] + 0.5))\" '" + path + "'", &out);
+    return out.empty() ? -1 : std::stoi(out);
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ExportImageTest : public ::testing::Test {
+protected:
+    ExportImageTest()
+        : m_user(registry::kUserDirVariable, m_registry / "user"),
+          m_machine(registry::kMachineDirVariable, m_registry / "machine")
+    {
+        fs::create_directories(m_dir / "out");
+        registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
+        SetSettingsRoot(HKEY_CURRENT_USER);
+        SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
+        m_quiet = CExporterHost::GetProgressCallback();
+    }
+    ~ExportImageTest() override { EXPECT_EQ(CExporterHost::GetProgressCallback(), m_quiet) << "callback restored"; }
+
+    std::string Out(const std::string& name) const { return m_dir / ("out/" + name); }
+
+    // Exports `picture` to `target` (with `source` as the EXIF source) and cancels the export
+    // as soon as the exporter reports its first rows, when asked.
+    int Export(CImageBuffer& picture, const std::string& source, const std::string& target, bool cancelMidway = false)
+    {
+        QTimer watcher;
+        bool cancelled = false;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            const auto& open = CProgressDlog::GetOpenDialogs();
+            if (!cancelMidway || cancelled || open.empty() || !open.front()->isVisible())
+                return;
+            // Positions 10 and 20 are the job's own; the exporter's rows come after.
+            if (open.front()->GetJob().GetPosition() <= 20 || open.front()->GetJob().GetTotal() <= 100)
+                return;
+            m_positionAtCancel = open.front()->GetJob().GetPosition();
+            m_totalAtCancel = open.front()->GetJob().GetTotal();
+            QTest::mouseClick(open.front()->GetDlgItem(IDCANCEL), Qt::LeftButton);
+            cancelled = true;
+        });
+        watcher.start(1);
+        const int result = ExportImageFile(nullptr, picture, ProfileChoice(), source, target);
+        if (cancelMidway) {
+            EXPECT_TRUE(cancelled) << "the export ended before it could be cancelled";
+        }
+        return result;
+    }
+
+    ScratchFolder m_dir;
+    ScratchFolder m_registry;
+    ScopedEnv m_user, m_machine;
+    ProgramResources m_resources;
+    MessageRecorder m_messages;
+    ImageProgressProc m_quiet;
+    int m_positionAtCancel = 0;
+    int m_totalAtCancel = 0;
+};
+
+} // namespace
+
+TEST_F(ExportImageTest, OverItsOwnSourceTheSourceIsReplacedAndItsExifKept)
+{
+    const std::string source = Out("photo.jpg");
+    // A camera's file: EXIF directly after the start of the image, no JFIF segment.
+    ASSERT_EQ(Shell("convert -size 320x240 xc:'rgb(20,200,40)' -quality 95 '" + source + "' && "
+                  "exiftool -q -overwrite_original -JFIF:all= -Model='QV-Test' -ExifVersion=0220 "
+                    "-DateTimeOriginal='2004:05:06 07:08:09' '" + source + "'"), 0);
+    CImageBuffer picture;
+    MakePicture(picture, 320, 240, 230);
+    ASSERT_EQ(Export(picture, source, source), 0);
+    EXPECT_NEAR(MeanRed(source), 230, 3) << "the new picture is in the file";
+    std::string exif;
+    Shell("exiftool -s3 -Model -DateTimeOriginal '" + source + "'", &exif);
+    EXPECT_EQ(exif, "QV-Test\n2004:05:06 07:08:09\n") << "EXIF taken from the source before it was replaced";
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"photo.jpg"}));
+    EXPECT_TRUE(m_messages.shown.empty());
+}
+
+TEST_F(ExportImageTest, OverAnotherFileAndThroughALinkThePermissionsAndTheLinkStay)
+{
+    const std::string target = Out("other.jpg");
+    ASSERT_EQ(Shell("convert -size 64x48 xc:black '" + target + "'"), 0);
+    ::chmod(target.c_str(), 0640);
+    fs::create_symlink("other.jpg", Out("link.jpg"));
+    CImageBuffer picture;
+    MakePicture(picture, 200, 100, 180);
+    ASSERT_EQ(Export(picture, "", target), 0);
+    EXPECT_NEAR(MeanRed(target), 180, 3);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+
+    MakePicture(picture, 200, 100, 90);
+    ASSERT_EQ(Export(picture, "", Out("link.jpg")), 0);
+    EXPECT_TRUE(fs::is_symlink(Out("link.jpg")));
+    EXPECT_NEAR(MeanRed(target), 90, 3) << "the file behind the link was replaced";
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"link.jpg", "other.jpg"}));
+}
+
+TEST_F(ExportImageTest, AReadOnlyTargetIsRefusedWithItsPath)
+{
+    const std::string target = Out("locked.jpg");
+    ASSERT_EQ(Shell("convert -size 64x48 xc:black '" + target + "'"), 0);
+    const std::string before = ScratchFolder::ReadFile(target);
+    ::chmod(target.c_str(), 0444);
+    CImageBuffer picture;
+    MakePicture(picture, 64, 48, 200);
+    EXPECT_EQ(Export(picture, "", target), 1);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, target + "\nこのファイルは読み取り専用です");
+    EXPECT_EQ(ScratchFolder::ReadFile(target), before);
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"locked.jpg"}));
+}
+
+TEST_F(ExportImageTest, AFailedExportIsReportedOnceAfterTheDialogAndKeepsTheFile)
+{
+    const std::string target = Out("keep.jpg");
+    ASSERT_EQ(Shell("convert -size 64x48 xc:black '" + target + "'"), 0);
+    const std::string before = ScratchFolder::ReadFile(target);
+    // JPEG files hold no 16-bit samples: the exporter refuses the picture.
+    CImageBuffer picture;
+    ASSERT_TRUE(picture.Create(0, SIZE{64, 48}, kImageTypeBgr48));
+    EXPECT_EQ(Export(picture, "", target), 1);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, "ディスクがいっぱいです");
+    EXPECT_FALSE(m_messages.shown[0].dialogOpen) << "shown after the progress dialog closed";
+    EXPECT_EQ(ScratchFolder::ReadFile(target), before);
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"keep.jpg"}));
+
+    // No exporter takes the extension.
+    MakePicture(picture, 64, 48, 1);
+    m_messages.shown.clear();
+    EXPECT_EQ(Export(picture, "", Out("strange.xyz")), 1);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, "ファイルの書き出しに失敗しました。");
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"keep.jpg"}));
+}
+
+TEST_F(ExportImageTest, ATiffGetsItsThumbnailSidecarAndAJpegNone)
+{
+    CImageBuffer picture;
+    MakePicture(picture, 300, 200, 250);
+    ASSERT_EQ(Export(picture, "", Out("a.tif")), 0);
+    ASSERT_EQ(Export(picture, "", Out("b.jpg")), 0);
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"a.THM", "a.tif", "b.jpg"}));
+    std::string info;
+    EXPECT_EQ(Shell("tiffinfo '" + Out("a.tif") + "' 2>/dev/null", &info), 0);
+    EXPECT_NE(info.find("Image Width: 300 Image Length: 200"), std::string::npos) << info;
+    EXPECT_NEAR(MeanRed(Out("a.THM")), 250, 12) << "the sidecar shows this picture";
+
+    // Replacing the TIFF replaces its sidecar too.
+    MakePicture(picture, 300, 200, 10);
+    ASSERT_EQ(Export(picture, "", Out("a.tif")), 0);
+    EXPECT_NEAR(MeanRed(Out("a.tif")), 10, 3);
+    EXPECT_LT(MeanRed(Out("a.THM")), 60);
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"a.THM", "a.tif", "b.jpg"}));
+}
+
+TEST_F(ExportImageTest, ACancelMidwayKeepsTheFileAndItsSidecarAndShowsNothing)
+{
+    CImageBuffer small;
+    MakePicture(small, 300, 200, 250);
+    ASSERT_EQ(Export(small, "", Out("big.tif")), 0);
+    ASSERT_EQ(Export(small, "", Out("big.jpg")), 0);
+    const std::string tiff = ScratchFolder::ReadFile(Out("big.tif"));
+    const std::string sidecar = ScratchFolder::ReadFile(Out("big.THM"));
+    const std::string jpeg = ScratchFolder::ReadFile(Out("big.jpg"));
+
+    CImageBuffer picture;
+    MakePicture(picture, 4000, 3000, 5);
+    for (const char* name : {"big.tif", "big.jpg"}) {
+        EXPECT_EQ(Export(picture, "", Out(name), true), 1) << name;
+        EXPECT_LT(m_positionAtCancel, m_totalAtCancel) << name << ": cancelled before the end";
+    }
+    EXPECT_TRUE(m_messages.shown.empty());
+    EXPECT_EQ(ScratchFolder::ReadFile(Out("big.tif")), tiff);
+    EXPECT_EQ(ScratchFolder::ReadFile(Out("big.THM")), sidecar);
+    EXPECT_EQ(ScratchFolder::ReadFile(Out("big.jpg")), jpeg);
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"big.THM", "big.jpg", "big.tif"}));
+}

@@ -1,0 +1,31 @@
+#include "ui/dialogs/tests/DialogTestSupport.h"
+
+#include "media/ImageBuffer.h"
+
+#include <QElapsedTimer>
+#include <cstring>
+#include <QThread>
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+bool SamePixels(const CImageBuffer& a, const CImageBuffer& b)
+{
+    if (a.GetSize().cx != b.GetSize().cx || a.GetSize().cy != b.GetSize().cy || a.GetImageType() != b.GetImageType())
+        return false;
+    const int bytes = a.GetWidth() * a.GetBytesPerPixel();
+    for (int y = 0; y < a.GetHeight(); ++y)
+        if (std::memcmp(a.GetRowPointer(y), b.GetRowPointer(y), static_cast<size_t>(bytes)) != 0)
+            return false;
+    return true;
+}
