@@ -30,8 +30,8 @@ const DialogItemResource kRecord[] = {
     {1082, "button", "録音", 7, 22, 44, 14, kButton},
     {1078, "button", "停止", 55, 22, 44, 14, kButton},
     {1075, "button", "再生", 103, 22, 44, 14, kButton},
-    {IDOK, "defbutton", "OK", 117, 44, 46, 14, kButton},
-    {IDCANCEL, "button", "キャンセル", 167, 44, 46, 14, kButton},
+    {IDOK, "defbutton", "OK", 109, 44, 50, 14, kButton},
+    {IDCANCEL, "button", "キャンセル", 163, 44, 50, 14, kButton},
 };
 
 const DialogResource kDialogs[] = {

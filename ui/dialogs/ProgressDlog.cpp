@@ -1,5 +1,6 @@
 #include "ui/dialogs/ProgressDlog.h"
 
+#include "media/draw/ColorScheme.h"
 #include "platform/gui/Resources.h"
 
 #include <QKeyEvent>
@@ -41,7 +42,7 @@ std::string FormatNumber(UINT stringId, int value)
 } // namespace
 
 CProgressDlog::CProgressDlog(UINT templateId, JobFunction job, QWidget* parent)
-    : CDialog(templateId, parent), m_function(std::move(job)),
+    : CDialogEx(templateId, parent), m_function(std::move(job)),
       m_job(m_function ? CWorkerJob::Job([this](CWorkerJob& j) { m_function(*this, j); }) : CWorkerJob::Job())
 {
     OpenDialogs().insert(OpenDialogs().begin(), this);
@@ -75,10 +76,15 @@ void CProgressDlog::SetLastPosition(QPoint position)
 
 bool CProgressDlog::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CDialogEx::OnInitDialog();
     if (auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS_BAR))) {
         bar->setTextVisible(false);
         bar->setVisible(false);
+        const COLORREF c = GetSchemeSysColor(COLOR_MENU);
+        QPalette palette = bar->palette();
+        palette.setColor(QPalette::Base, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        palette.setColor(QPalette::Window, QColor(GetRValue(c), GetGValue(c), GetBValue(c)));
+        bar->setPalette(palette);
     }
     SetTimer(kPollTimer, kPollMs);
     return true;
@@ -87,17 +93,17 @@ bool CProgressDlog::OnInitDialog()
 int CProgressDlog::DoModal()
 {
     m_modal = true;
-    const int result = CDialog::DoModal();
+    const int result = CDialogEx::DoModal();
     m_modal = false;
     m_job.Join();
     OnJobEnded();
     return result;
 }
 
-void CProgressDlog::showEvent(QShowEvent* event)
+void CProgressDlog::OnShowWindow(bool show)
 {
-    CDialog::showEvent(event);
-    if (m_shownOnce)
+    CDialogEx::OnShowWindow(show);
+    if (!show || m_shownOnce)
         return;
     m_shownOnce = true;
     const QPoint last = LastPosition();
@@ -154,7 +160,7 @@ void CProgressDlog::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    CDialog::keyPressEvent(event);
+    CDialogEx::keyPressEvent(event);
 }
 
 void CProgressDlog::ApplyJobState()
@@ -177,7 +183,7 @@ void CProgressDlog::OnTimer(UINT id)
         return;
     }
     if (id != kPollTimer)
-        return CDialog::OnTimer(id);
+        return CDialogEx::OnTimer(id);
     ApplyJobState();
     if (m_job.GetTotal() > 0 && !m_startClock.isValid())
         m_startClock.start();

@@ -6,7 +6,7 @@
 // the controls on the user-interface thread.
 #pragma once
 
-#include "platform/gui/Dialog.h"
+#include "controls/dialog/DialogEx.h"
 #include "platform/gui/WorkerJob.h"
 
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@ constexpr UINT IDC_PROGRESS_MESSAGE = 2043;
 constexpr UINT IDC_PROGRESS_REMAINING = 2310;
 constexpr UINT IDC_PROGRESS_BAR = 2228;
 
-class CProgressDlog : public CDialog {
+class CProgressDlog : public CDialogEx {
 public:
     using JobFunction = std::function<void(CProgressDlog& dialog, CWorkerJob& job)>;
 
@@ -76,7 +76,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnTimer(UINT id) override;
-    void showEvent(QShowEvent* event) override;
+    void OnShowWindow(bool show) override;
     void keyPressEvent(QKeyEvent* event) override;
     // After the job was joined, on the user-interface thread: restore what the job borrowed
     // and report what it stored.

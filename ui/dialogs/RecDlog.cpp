@@ -1,5 +1,7 @@
 #include "ui/dialogs/RecDlog.h"
 
+#include "controls/bars/ButtonEx.h"
+#include "media/draw/ColorScheme.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WaitCursor.h"
@@ -26,7 +28,7 @@ std::string Format(UINT id, int kiloHertz, const std::string& elapsed, const std
 
 } // namespace
 
-CRecDlog::CRecDlog(QWidget* parent, CWave* target) : CDialog(IDD_RECORD, parent), m_target(target)
+CRecDlog::CRecDlog(QWidget* parent, CWave* target) : CDialogEx(IDD_RECORD, parent), m_target(target)
 {
     AddCommand(IDC_REC_RECORD, [this] { OnRecord(); });
     AddCommand(IDC_REC_STOP, [this] { OnStop(); });
@@ -43,7 +45,9 @@ CRecDlog::~CRecDlog()
 
 bool CRecDlog::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    CDialogEx::OnInitDialog();
+    for (UINT id : {IDC_REC_RECORD, IDC_REC_STOP, IDC_REC_PLAY, UINT(IDOK), UINT(IDCANCEL)})
+        CButtonEx::SubclassDlgItem(id, this, GetSchemeSysColor(COLOR_BTNFACE));
     SetTimer(kStatusTimer, kStatusMs);
     UpdateButtons();
     SetDlgItemText(IDC_REC_STATUS, BuildStatusText());
@@ -185,7 +189,7 @@ std::string CRecDlog::BuildStatusText() const
 void CRecDlog::OnTimer(UINT id)
 {
     if (id != kStatusTimer)
-        return CDialog::OnTimer(id);
+        return CDialogEx::OnTimer(id);
     if (m_recording && ElapsedMs() >= kLimitMs)
         OnStop();
     const std::string text = BuildStatusText();

@@ -5,7 +5,7 @@
 
 #include "media/Wave.h"
 #include "media/WaveListener.h"
-#include "platform/gui/Dialog.h"
+#include "controls/dialog/DialogEx.h"
 
 #include <QElapsedTimer>
 #include <string>
@@ -16,7 +16,7 @@ constexpr UINT IDC_REC_STOP = 1078;
 constexpr UINT IDC_REC_PLAY = 1075;
 constexpr UINT IDC_REC_STATUS = 2706;
 
-class CRecDlog : public CDialog, public CWaveListener {
+class CRecDlog : public CDialogEx, public CWaveListener {
 public:
     static constexpr UINT kStatusTimer = 1;
     static constexpr UINT kStatusMs = 100;

@@ -2,22 +2,7 @@
 
 #include "media/ImageBuffer.h"
 
-#include <QElapsedTimer>
 #include <cstring>
-#include <QThread>
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 bool SamePixels(const CImageBuffer& a, const CImageBuffer& b)
 {

@@ -61,9 +61,6 @@ int RunModalWith(Dialog& dialog, std::function<bool()> step)
     return dialog.DoModal();
 }
 
-// Processes events until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
-
 class CImageBuffer;
 // Same size, type and pixels.
 bool SamePixels(const CImageBuffer& a, const CImageBuffer& b);
