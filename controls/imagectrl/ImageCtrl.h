@@ -302,8 +302,8 @@ private:
 
     // Painting (ImageCtrlPaint.cpp).
     void PaintImage(QPainter& painter, const RECT& imageRect, const RECT& dest, const QRegion& region);
-    void DrawAreas(CDC& dc);
-    void DrawOutline(CDC& dc, const CCornerRect& clientArea, int phase) const;
+    void DrawAreas(CDC& dc, const QRect& box);
+    void DrawOutline(CDC& dc, const CCornerRect& clientArea, int phase, const QRect& box) const;
     QRegion OutlineRegion(int index, bool antsOnly) const;
     void AdvanceAnts();
 

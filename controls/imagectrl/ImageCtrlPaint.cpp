@@ -72,6 +72,20 @@ QRect StraightStrip(const Edge& e)
     return QRect(e.from.x, top, 1, y1 - y0);
 }
 
+// The part [first, last) of an edge's steps whose pixels can lie in the box: along the
+// longer axis every step moves one pixel, so the box's extent on that axis bounds it.
+std::pair<LONG, LONG> StepsIn(const Edge& e, const QRect& box)
+{
+    const LONG length = Length(e);
+    const bool alongX = std::abs(e.to.x - e.from.x) >= std::abs(e.to.y - e.from.y);
+    const LONG start = alongX ? e.from.x : e.from.y;
+    const LONG dir = (alongX ? e.to.x - e.from.x : e.to.y - e.from.y) < 0 ? -1 : 1;
+    const LONG lo = (alongX ? box.left() : box.top()) - 1, hi = (alongX ? box.right() : box.bottom()) + 1;
+    LONG first = dir > 0 ? lo - start : start - hi;
+    LONG last = (dir > 0 ? hi - start : start - lo) + 1;
+    return {std::clamp<LONG>(first, 0, length), std::clamp<LONG>(last, 0, length)};
+}
+
 QColor ToQColor(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
@@ -138,7 +152,7 @@ void CImageCtrl::paintEvent(QPaintEvent* event)
         m_overlayPainter.proc(&dc, &lessOne, m_image, &m_visibleRect, &imageRect, m_overlayPainter.user1,
                               m_overlayPainter.user2);
     }
-    DrawAreas(dc);
+    DrawAreas(dc, region.boundingRect());
     if (m_stepPending) {
         const QRect whole = OutlineRegion(m_activeIndex, false).boundingRect();
         if ((QRegion(whole) - region).isEmpty())
@@ -223,7 +237,7 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
 
 // --- Outlines -----------------------------------------------------------------------------------
 
-void CImageCtrl::DrawAreas(CDC& dc)
+void CImageCtrl::DrawAreas(CDC& dc, const QRect& box)
 {
     if (!isVisible() || !CDib::IsValid(m_image))
         return;
@@ -233,7 +247,7 @@ void CImageCtrl::DrawAreas(CDC& dc)
         const bool drawn =
             m_areaPainter && m_areaPainter.proc(&dc, i, &client, phase, m_areaPainter.user1, m_areaPainter.user2);
         if (!drawn && !m_areas[size_t(i)].IsEmpty())
-            DrawOutline(dc, client, phase);
+            DrawOutline(dc, client, phase, box);
     }
     if (m_stepPending && m_selectionPainter && m_activeIndex >= 0 && m_activeIndex < GetAreaCount()) {
         CCornerRect client = ImageToClient(m_areas[size_t(m_activeIndex)]);
@@ -242,29 +256,52 @@ void CImageCtrl::DrawAreas(CDC& dc)
     }
 }
 
-void CImageCtrl::DrawOutline(CDC& dc, const CCornerRect& a, int phase) const
+void CImageCtrl::DrawOutline(CDC& dc, const CCornerRect& a, int phase, const QRect& box) const
 {
     CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
     CPen* oldPen = dc.SelectObject(&pen);
     const int oldRop = dc.SetROP2(R2_NOTXORPEN);
+    // Only the steps inside the painted box are drawn (a large area at a high zoom would cost
+    // thousands of dashes per strip). Sloped edges go in pieces on a fixed grid of 8 steps, so
+    // a partial repaint draws the very pixels a full one does.
+    const auto drawPieces = [&](const Edge& e, LONG first, LONG dash) {
+        const LONG length = Length(e);
+        const auto [lo, hi] = StepsIn(e, box);
+        if (lo >= hi)
+            return;
+        LONG t = first;
+        if (lo > t)
+            t += (lo - t) / 8 * 8;
+        for (; t < hi; t += 8) {
+            dc.MoveTo(At(e, t, length));
+            dc.LineTo(At(e, std::min<LONG>(t + dash, length), length));
+        }
+    };
     if (!m_animatedOutline) {
-        const POINT outline[5] = {a.TopLeft(),
-                                  POINT{a.TopRight().x - 1, a.TopRight().y},
-                                  POINT{a.BottomRight().x - 1, a.BottomRight().y - 1},
-                                  POINT{a.BottomLeft().x, a.BottomLeft().y - 1},
-                                  a.TopLeft()};
-        dc.Polyline(outline, 5);
-    } else {
-        for (const Edge& e : AntEdges(a)) {
+        const POINT corner[5] = {a.TopLeft(),
+                                 POINT{a.TopRight().x - 1, a.TopRight().y},
+                                 POINT{a.BottomRight().x - 1, a.BottomRight().y - 1},
+                                 POINT{a.BottomLeft().x, a.BottomLeft().y - 1},
+                                 a.TopLeft()};
+        for (int i = 0; i < 4; ++i) {
+            const Edge e{corner[i], corner[i + 1]};
+            if (!IsStraight(e)) {
+                drawPieces(e, 0, 8);
+                continue;
+            }
+            // A straight side is one run: only its part inside the box.
             const LONG length = Length(e);
-            // Straight edges march with the phase; sloped ones draw the first half of every
-            // eight pixels along their longer axis.
-            const LONG first = IsStraight(e) ? phase : 0;
-            for (LONG t = first; t < length; t += 8) {
-                dc.MoveTo(At(e, t, length));
-                dc.LineTo(At(e, std::min<LONG>(t + 4, length), length));
+            const auto [lo, hi] = StepsIn(e, box);
+            if (lo < hi) {
+                dc.MoveTo(At(e, lo, length));
+                dc.LineTo(At(e, hi, length));
             }
         }
+    } else {
+        for (const Edge& e : AntEdges(a))
+            // Straight edges march with the phase; sloped ones draw the first half of every
+            // eight pixels along their longer axis.
+            drawPieces(e, IsStraight(e) ? phase : 0, 4);
     }
     dc.SetROP2(oldRop);
     dc.SelectObject(oldPen);
@@ -292,7 +329,9 @@ QRegion CImageCtrl::OutlineRegion(int index, bool antsOnly) const
         if (antsOnly)
             continue; // sloped edges do not march
         const LONG length = Length(e);
-        for (LONG t = 0; t < length; t += 8) {
+        const RECT c = GetClientRect();
+        const auto [lo, hi] = StepsIn(e, QRect(0, 0, c.Width(), c.Height()).adjusted(-8, -8, 8, 8));
+        for (LONG t = lo / 8 * 8; t < hi; t += 8) {
             const POINT p = At(e, t, length);
             const POINT q = At(e, std::min<LONG>(t + 8, length), length);
             region |= QRect(QPoint(std::min(p.x, q.x) - 1, std::min(p.y, q.y) - 1),

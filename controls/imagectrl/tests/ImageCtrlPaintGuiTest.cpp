@@ -113,6 +113,37 @@ TEST_F(PaintTest, AntsAndScrollingInterleaved)
     EXPECT_TRUE(SameImage(h.Screen(), h.Fresh()));
 }
 
+TEST_F(PaintTest, LargeQuadrilateralAtHighZoom)
+{
+    // Outlines far larger than the window: only their visible pieces are drawn, and strip by
+    // strip they come out as a full repaint draws them.
+    ASSERT_TRUE(h.ctrl->SetArea(CCornerRect(POINT{20, 10}, POINT{600, 40}, POINT{5, 470}, POINT{630, 430})));
+    for (bool animated : {true, false}) {
+        h.ctrl->SetAnimatedOutline(animated);
+        h.ctrl->SetZoomAt(40000, 20, 200); // the left edge runs down the window
+        Pump();
+        for (int i = 0; i < 6; ++i) {
+            // Each strip painted on its own: one axis at a time.
+            h.ctrl->ScrollVert(i % 2 ? SB_PAGEDOWN : SB_LINEDOWN);
+            Pump();
+            h.ctrl->ScrollHorz(SB_LINERIGHT);
+            Pump();
+            Tick();
+        }
+        EXPECT_TRUE(SameImage(h.Screen(), h.Fresh())) << (animated ? "ants" : "solid");
+    }
+    // Straight edges of a large rectangle, scrolled along.
+    ASSERT_TRUE(h.ctrl->SetArea(CCornerRect(RECT{10, 10, 630, 470})));
+    h.ctrl->SetAnimatedOutline(TRUE);
+    h.ctrl->SetZoomAt(40000, 320, 12);
+    Pump();
+    for (int i = 0; i < 6; ++i) {
+        h.ctrl->ScrollHorz(SB_PAGERIGHT);
+        Tick();
+    }
+    EXPECT_TRUE(SameImage(h.Screen(), h.Fresh()));
+}
+
 TEST_F(PaintTest, AntsStayStillWhereNothingMarches)
 {
     // Sloped edges do not march: no repaint at all.

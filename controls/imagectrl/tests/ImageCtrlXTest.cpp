@@ -9,6 +9,7 @@
 #include "platform/gui/SysMetrics.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -164,6 +165,51 @@ TEST(ImageCtrlOnX, EdgeRingsScrollBarsAndDisabledLook)
             marked += screen.pixel(x, y) == qRgb(85, 127, 170);
     EXPECT_EQ(marked, 32); // a 50 % checker
     SaveScreenScreenshot(&h.owner, "imagectrl_disabled");
+}
+
+// Collects the regions the control is asked to paint.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* w) { w->installEventFilter(this); }
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted |= static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+TEST(ImageCtrlOnX, ScrollingPaintsOnlyTheUncoveredStrips)
+{
+    ImageCtrlHarness h(400, 300);
+    h.owner.move(40, 40);
+    h.ShowCoded(640, 480);
+    h.ctrl->SetZoomMode(TRUE, TRUE);
+    // An outline far larger than the window, sloped and straight, at 400 %.
+    ASSERT_TRUE(h.ctrl->SetAreas({CCornerRect(POINT{20, 10}, POINT{600, 40}, POINT{5, 470}, POINT{630, 430}),
+                                  CCornerRect(RECT{30, 150, 620, 460})}));
+    h.ctrl->SetZoomAt(40000, 20, 200);
+    Pump(100);
+    const RECT c = h.ctrl->GetClientRect();
+    for (int i = 0; i < 8; ++i) {
+        PaintRecorder recorder(h.ctrl);
+        if (i % 2)
+            h.ctrl->ScrollHorz(SB_LINERIGHT);
+        else
+            h.ctrl->ScrollVert(i % 4 ? SB_LINEDOWN : SB_LINEUP);
+        Pump();
+        // One strip of a line step in the client, not the window (the bars paint themselves).
+        const QRegion client = recorder.painted & QRect(0, 0, c.Width(), c.Height());
+        const QRect strip = client.boundingRect();
+        EXPECT_TRUE(strip.width() <= 8 || strip.height() <= 8) << i << ": " << strip.width() << "x" << strip.height();
+        h.ctrl->SendMessage(WM_TIMER, kImageCtrlAntsTimer);
+        Pump();
+    }
+    EXPECT_TRUE(SameImage(h.Screen(), h.Fresh()));
+    SaveScreenScreenshot(&h.owner, "imagectrl_large_outlines_400");
 }
 
 TEST(ImageCtrlOnX, TurnedPictureFittedToTheWindow)
