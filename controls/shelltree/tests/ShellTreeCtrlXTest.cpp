@@ -7,7 +7,7 @@
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <QApplication>
-#include <QProcess>
+#include <QLineEdit>
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,11 +43,6 @@ protected:
     }
 };
 
-int XdoTool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
-
 TEST(ShellTreeOnX, OpenedAndRenamedWithRealInput)
 {
     ScratchFolder scratch;
@@ -78,25 +73,21 @@ TEST(ShellTreeOnX, OpenedAndRenamedWithRealInput)
     }
     ASSERT_NE(photo, nullptr);
     const QPoint at = tree->viewport()->mapToGlobal(tree->visualItemRect(photo).center());
-    ASSERT_EQ(XdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "--delay", "80", "1"}), 0);
-    for (int i = 0; i < 100 && !photo->isExpanded(); ++i)
-        QTest::qWait(20);
-    EXPECT_TRUE(photo->isExpanded());
+    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return photo->isExpanded(); }));
     EXPECT_EQ(photo->childCount(), 2);
     EXPECT_EQ(tree->GetSelectedItem(), photo);
     SaveScreenScreenshot(&window, "shelltree_opened");
 
-    ASSERT_EQ(XdoTool({"key", "F2"}), 0);
-    QTest::qWait(100);
-    ASSERT_EQ(XdoTool({"key", "ctrl+a", "BackSpace"}), 0);
-    ASSERT_EQ(XdoTool({"type", "--delay", "20", "Bilder"}), 0);
-    QTest::qWait(100);
+    ASSERT_EQ(RunXdoTool({"key", "F2"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return tree->findChild<QLineEdit*>() != nullptr; }));
+    ASSERT_EQ(RunXdoTool({"key", "ctrl+a", "BackSpace"}), 0);
+    ASSERT_EQ(RunXdoTool({"type", "--delay", "20", "Bilder"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return tree->findChild<QLineEdit*>()->text() == "Bilder"; }));
     SaveScreenScreenshot(&window, "shelltree_renaming");
-    ASSERT_EQ(XdoTool({"key", "Return"}), 0);
-    for (int i = 0; i < 100 && !fs::exists(home + "/Bilder"); ++i)
-        QTest::qWait(20);
+    ASSERT_EQ(RunXdoTool({"key", "Return"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(home + "/Bilder"); }));
     EXPECT_TRUE(fs::is_directory(home + "/Bilder/2024"));
-    QTest::qWait(100);
     EXPECT_EQ(tree->GetItemPath(tree->GetSelectedItem()), home + "/Bilder");
     SaveScreenScreenshot(&window, "shelltree_renamed");
 }

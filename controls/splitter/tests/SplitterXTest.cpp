@@ -8,16 +8,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-int XdoTool(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
-}
 
 QString Num(int v)
 {
@@ -45,17 +39,14 @@ TEST(SplitterOnX, BarDraggedWithTheRealPointer)
     SaveScreenScreenshot(&window, "splitter_before_drag");
 
     const QPoint bar = splitter->mapToGlobal(QPoint(2 + 300 + CSplitter::kGap / 2, 180));
-    ASSERT_EQ(XdoTool({"mousemove", Num(bar.x()), Num(bar.y()), "mousedown", "1"}), 0);
-    ASSERT_EQ(XdoTool({"mousemove", Num(bar.x() + 40), Num(bar.y())}), 0);
-    ASSERT_EQ(XdoTool({"mousemove", Num(bar.x() + 80), Num(bar.y())}), 0);
-    for (int i = 0; i < 100 && !splitter->IsTracking(); ++i)
-        QTest::qWait(20);
-    EXPECT_TRUE(splitter->IsTracking());
+    ASSERT_EQ(RunXdoTool({"mousemove", Num(bar.x()), Num(bar.y()), "mousedown", "1"}), 0);
+    ASSERT_EQ(RunXdoTool({"mousemove", Num(bar.x() + 40), Num(bar.y())}), 0);
+    ASSERT_EQ(RunXdoTool({"mousemove", Num(bar.x() + 80), Num(bar.y())}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return splitter->IsTracking(); }));
     QTest::qWait(100);
     SaveScreenScreenshot(&window, "splitter_dragging");
-    ASSERT_EQ(XdoTool({"mouseup", "1"}), 0);
-    for (int i = 0; i < 100 && left->width() == 300; ++i)
-        QTest::qWait(20);
+    ASSERT_EQ(RunXdoTool({"mouseup", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return left->width() != 300; }));
     EXPECT_EQ(left->width(), 380);
     EXPECT_EQ(right->geometry().left(), 2 + 380 + CSplitter::kGap);
     SaveScreenScreenshot(&window, "splitter_after_drag");

@@ -6,7 +6,6 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 
 #include <QApplication>
-#include <QProcess>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,15 +29,11 @@ TEST(TabCtrlOnX, TabClickedWithTheRealPointer)
     RECT r;
     ASSERT_TRUE(tabs->GetItemRect(2, &r));
     const QPoint p = tabs->mapToGlobal(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"}), 0);
-    for (int i = 0; i < 100 && tabs->GetCurSel() != 2; ++i)
-        QTest::qWait(20);
-    EXPECT_EQ(tabs->GetCurSel(), 2);
+    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return tabs->GetCurSel() == 2; }));
     EXPECT_TRUE(tabs->hasFocus());
-    ASSERT_EQ(QProcess::execute("xdotool", {"key", "Left"}), 0);
-    for (int i = 0; i < 100 && tabs->GetCurSel() != 1; ++i)
-        QTest::qWait(20);
-    EXPECT_EQ(tabs->GetCurSel(), 1);
+    ASSERT_EQ(RunXdoTool({"key", "Left"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return tabs->GetCurSel() == 1; }));
     SaveScreenScreenshot(&window, "tabctrl_second");
 }
 
