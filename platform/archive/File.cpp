@@ -25,16 +25,15 @@ int ToOpenFlags(UINT flags)
     return oflags;
 }
 
-// The platform's read-only attribute: no write permission at all, or none for this user.
-bool IsReadOnlyFile(const std::string& path)
+} // namespace
+
+bool CFile::IsReadOnly(const std::string& path)
 {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     return (st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
 }
-
-} // namespace
 
 CFile::CFile(const std::string& path, UINT openFlags)
 {
@@ -193,7 +192,7 @@ std::string CFile::GetFileName() const
 
 void CFile::Remove(const std::string& path)
 {
-    if (IsReadOnlyFile(path))
+    if (IsReadOnly(path))
         throw CFileException(CFileException::accessDenied, EACCES, path);
     if (::unlink(path.c_str()) != 0) {
         const int e = errno;

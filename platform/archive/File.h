@@ -68,6 +68,9 @@ public:
     std::string GetFileName() const;
     int GetHandle() const { return m_fd; }
 
+    // The platform's read-only attribute: a regular file with no write permission at all, or
+    // none for this user.
+    static bool IsReadOnly(const std::string& path);
     // Deletes a file. A file the user cannot write is refused (accessDenied), as the
     // original platform refuses read-only files.
     static void Remove(const std::string& path);

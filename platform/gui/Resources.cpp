@@ -107,6 +107,16 @@ const ImageResource* FindImageResource(UINT id)
     return FindIn<ImageResource>(id, [](const ResourceModule& m) { return m.images; });
 }
 
+bool ResolveResourceBitmap(uint32_t id, std::span<const uint8_t>* data)
+{
+    const ImageResource* r = FindImageResource(id);
+    if (!r || !r->data || r->size == 0)
+        return false;
+    if (data)
+        *data = std::span<const uint8_t>(r->data, r->size);
+    return true;
+}
+
 QImage LoadImageResource(UINT id)
 {
     const ImageResource* r = FindImageResource(id);

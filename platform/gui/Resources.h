@@ -122,6 +122,8 @@ const MenuResource* FindMenuResource(UINT id);
 const AccelTableResource* FindAccelResource(UINT id);
 const DialogResource* FindDialogResource(UINT id);
 const ImageResource* FindImageResource(UINT id);
+// The resolver the non-GUI layers' bitmap lookups use (installed by the application object).
+bool ResolveResourceBitmap(uint32_t id, std::span<const uint8_t>* data);
 
 // A bitmap resource as an image; null when missing or unreadable.
 QImage LoadImageResource(UINT id);

@@ -51,6 +51,7 @@ CWinApp::CWinApp(std::string appName, const ResourceModule* resources)
     SetMessageBoxCaption(m_appName);
     SetScreenAreaProvider(&QtScreenArea);
     SetStringResolver(&ResolveResourceString);
+    SetBitmapResolver(&ResolveResourceBitmap);
     AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_APP_EXIT, [this] { OnAppExit(); });
@@ -63,6 +64,7 @@ CWinApp::~CWinApp()
     m_templates.clear();
     SetScreenAreaProvider(nullptr);
     SetStringResolver(nullptr);
+    SetBitmapResolver(nullptr);
     if (m_resources)
         UnregisterResourceModule(m_resources);
     if (g_app == this)

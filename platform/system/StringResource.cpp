@@ -4,6 +4,7 @@
 
 namespace {
 std::atomic<StringResolver> g_resolver{nullptr};
+std::atomic<BitmapResolver> g_bitmapResolver{nullptr};
 }
 
 void SetStringResolver(StringResolver resolver)
@@ -23,4 +24,18 @@ std::optional<std::string> FindResourceString(uint32_t id)
 std::string LoadResourceString(uint32_t id)
 {
     return FindResourceString(id).value_or(std::string());
+}
+
+void SetBitmapResolver(BitmapResolver resolver)
+{
+    g_bitmapResolver.store(resolver);
+}
+
+std::optional<std::span<const uint8_t>> FindResourceBitmap(uint32_t id)
+{
+    const BitmapResolver resolver = g_bitmapResolver.load();
+    std::span<const uint8_t> data;
+    if (!resolver || !resolver(id, &data))
+        return std::nullopt;
+    return data;
 }

@@ -27,4 +27,27 @@ TEST(StringResource, UnknownUntilAResolverIsInstalled)
     SetStringResolver(nullptr);
 }
 
+const uint8_t kBitmap[] = {'B', 'M', 1, 2, 3};
+
+bool Bitmaps(uint32_t id, std::span<const uint8_t>* data)
+{
+    if (id != 4025)
+        return false;
+    *data = kBitmap;
+    return true;
+}
+
+TEST(StringResource, BitmapsByIdThroughTheirOwnResolver)
+{
+    SetBitmapResolver(nullptr);
+    EXPECT_FALSE(FindResourceBitmap(4025));
+    SetBitmapResolver(&Bitmaps);
+    const auto bytes = FindResourceBitmap(4025);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->data(), kBitmap);
+    EXPECT_EQ(bytes->size(), sizeof kBitmap);
+    EXPECT_FALSE(FindResourceBitmap(4026));
+    SetBitmapResolver(nullptr);
+}
+
 } // namespace
