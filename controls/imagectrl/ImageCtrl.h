@@ -175,6 +175,10 @@ public:
     int GetAreaCount() const { return static_cast<int>(m_areas.size()); }
     int GetActiveIndex() const { return m_activeIndex; }
     const std::vector<POINT>& GetLassoPoints() const { return m_lasso; }
+    // The image point of the last button press (left in the area and lasso modes, right in
+    // every mode: the owner reads it when 1029 arrives) and whether it lay on the image.
+    POINT GetAnchorPoint() const { return m_anchor; }
+    BOOL IsAnchorOnImage() const { return m_anchorOnImage; }
     void SetSelection(const CCornerRect& area);
     void SelectWholeImage();
     void ClearSelection();

@@ -53,7 +53,7 @@ void CImageCtrl::mousePressEvent(QMouseEvent* event)
     m_modifiers = event->modifiers();
     const POINT client = ToClient(event->position());
     if (event->button() == Qt::RightButton) {
-        ClientToImage(client.x, client.y, &m_anchor);
+        m_anchorOnImage = ClientToImage(client.x, client.y, &m_anchor) != FALSE;
         Notify(ICN_RBUTTONDOWN);
         return;
     }

@@ -420,8 +420,16 @@ TEST_F(AreaTest, HoverNotices)
 TEST_F(AreaTest, RightButtonNotice)
 {
     h.owner.Clear();
-    QTest::mouseClick(h.ctrl, Qt::RightButton, {}, QPoint(20, 20));
-    EXPECT_EQ(h.owner.Codes(), (std::vector<int>{ICN_RBUTTONDOWN}));
+    POINT anchor{};
+    h.owner.onNotice = [&](const Notice& n) {
+        if (n.code == ICN_RBUTTONDOWN)
+            anchor = h.ctrl->GetAnchorPoint();
+    };
+    h.ctrl->ScrollHorz(SB_THUMBPOSITION, 100);
+    QTest::mouseClick(h.ctrl, Qt::RightButton, {}, QPoint(20, 30));
+    EXPECT_EQ(h.owner.Codes(), (std::vector<int>{ICN_HSCROLL, ICN_RBUTTONDOWN}));
+    EXPECT_EQ(anchor, (POINT{120, 30}));
+    EXPECT_TRUE(h.ctrl->IsAnchorOnImage());
 }
 
 const MenuItemResource kMenuItems[] = {
