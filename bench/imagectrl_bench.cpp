@@ -15,7 +15,7 @@
 #include "bench/Compare.h"
 
 #include "controls/imagectrl/ImageCtrl.h"
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "media/draw/DibDraw.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/DibPaint.h"

@@ -21,9 +21,9 @@
 
 #include "bench/Compare.h"
 #include "bench/PythonSide.h"
-#include "media/ImageBuffer.h"
-#include "media/JpegService.h"
-#include "media/Resample.h"
+#include "media/image/ImageBuffer.h"
+#include "media/jpeg/JpegService.h"
+#include "media/image/Resample.h"
 #include "platform/system/GlobalMemory.h"
 
 namespace {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/Compare.h"
-#include "core/APhotoContent.h"
-#include "media/JpegService.h"
+#include "core/format/APhotoContent.h"
+#include "media/jpeg/JpegService.h"
 #include "platform/archive/File.h"
 
 namespace {

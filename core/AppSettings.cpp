@@ -1,9 +1,9 @@
 #include "core/AppSettings.h"
 
-#include "core/ImageLimits.h"
-#include "media/ExportBlocks.h"
-#include "media/ImporterHost.h"
-#include "media/ProfileSettings.h"
+#include "media/image/ImageLimits.h"
+#include "media/plugins/ExportBlocks.h"
+#include "media/plugins/ImporterHost.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/system/AtomicFile.h"
 #include "platform/system/ProgramPath.h"
 

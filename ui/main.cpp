@@ -2,7 +2,7 @@
 // templates, preferences, command line); the annotation frame and view are the framework's
 // plain ones until the authoring windows exist.
 #include "core/app/APhotoApp.h"
-#include "media/Wave.h"
+#include "media/sound/Wave.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/FrameWnd.h"

@@ -1,6 +1,6 @@
 #include "controls/imagectrl/CornerRect.h"
 
-#include "media/FixedTrig.h"
+#include "media/image/FixedTrig.h"
 #include "platform/gui/Rgn.h"
 
 #include <algorithm>

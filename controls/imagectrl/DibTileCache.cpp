@@ -1,6 +1,6 @@
 #include "controls/imagectrl/DibTileCache.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 
 #include <QPainter>
 #include <algorithm>

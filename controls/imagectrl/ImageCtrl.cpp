@@ -2,9 +2,9 @@
 // and scrolling, resizing, rotation, timers and the modal loop.
 #include "controls/imagectrl/ImageCtrl.h"
 
-#include "media/Dib.h"
-#include "media/FixedTrig.h"
-#include "media/RectUtils.h"
+#include "media/image/Dib.h"
+#include "media/image/FixedTrig.h"
+#include "media/util/RectUtils.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/SysMetrics.h"

@@ -2,7 +2,7 @@
 // creates, resizes and moves the active area or collects a free-hand point list.
 #include "controls/imagectrl/ImageCtrl.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // clicks, the hand drag, cursors and their notices, hover notices and the context menu.
 #include "controls/imagectrl/ImageCtrl.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"

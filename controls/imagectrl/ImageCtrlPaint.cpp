@@ -4,7 +4,7 @@
 // them asks for a repaint of just their strips.
 #include "controls/imagectrl/ImageCtrl.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "media/draw/DrawHelpers.h"
 #include "platform/gui/DC.h"
 #include "platform/gui/Pen.h"

@@ -1,6 +1,6 @@
 #include "controls/statushelp/DibDataSource.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "media/draw/DibDraw.h"
 #include "platform/gui/Clipboard.h"
 

@@ -4,7 +4,7 @@
 // through its content, and prepares what mail sends.
 #pragma once
 
-#include "core/APhotoContent.h"
+#include "core/format/APhotoContent.h"
 #include "platform/gui/Document.h"
 #include "platform/system/WinTypes.h"
 

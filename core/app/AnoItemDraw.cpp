@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
-#include "core/AnoImageCodec.h"
+#include "core/format/AnoImageCodec.h"
 #include "platform/gui/Brush.h"
 #include "platform/gui/DC.h"
 #include "platform/gui/DibPaint.h"

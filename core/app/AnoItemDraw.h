@@ -2,7 +2,7 @@
 // part (sound icon or thumbnail), on screen at 96 dpi or for print at any resolution.
 #pragma once
 
-#include "core/AnoItem.h"
+#include "core/format/AnoItem.h"
 #include "platform/system/WinTypes.h"
 
 class CDC;

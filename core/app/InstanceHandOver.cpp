@@ -1,7 +1,7 @@
 #include "core/app/InstanceHandOver.h"
 
 #include "core/AppSettings.h"
-#include "media/ProfileSettings.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/system/SingleInstance.h"
 
 #include <QLocalServer>

@@ -1,9 +1,9 @@
 #include "core/AppSettings.h"
 
 #include "core/tests/PythonOracle.h"
-#include "media/ImageBuffer.h"
-#include "media/ImageType.h"
-#include "media/ProfileSettings.h"
+#include "media/image/ImageBuffer.h"
+#include "media/image/ImageType.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"

@@ -1,7 +1,7 @@
 #include "core/MailSend.h"
 
 #include "core/AppSettings.h"
-#include "media/ProfileSettings.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/StringResource.h"
 #include "core/tests/PythonOracle.h"

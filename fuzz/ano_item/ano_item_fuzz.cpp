@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/AnoItem.h"
+#include "core/format/AnoItem.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/Exceptions.h"
 #include "platform/archive/MemFile.h"

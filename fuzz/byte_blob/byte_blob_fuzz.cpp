@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "media/ByteBlob.h"
+#include "media/exif/ByteBlob.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/MemFile.h"
 

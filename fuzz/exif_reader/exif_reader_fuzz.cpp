@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "media/Dib.h"
-#include "media/ExifData.h"
+#include "media/image/Dib.h"
+#include "media/exif/ExifData.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -6,8 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "media/ExifWriter.h"
-#include "media/ExportBlocks.h"
+#include "media/exif/ExifWriter.h"
+#include "media/plugins/ExportBlocks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

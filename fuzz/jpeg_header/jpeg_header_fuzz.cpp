@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "media/ImageBuffer.h"
-#include "media/JpegService.h"
+#include "media/image/ImageBuffer.h"
+#include "media/jpeg/JpegService.h"
 #include "platform/archive/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "media/ImageBuffer.h"
-#include "media/ImporterHost.h"
+#include "media/image/ImageBuffer.h"
+#include "media/plugins/ImporterHost.h"
 
 extern "C" {
 struct FuzzReport {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "core/APhotoContent.h"
+#include "core/format/APhotoContent.h"
 #include "platform/archive/Exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

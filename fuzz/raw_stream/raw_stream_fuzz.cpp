@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "media/ImageBuffer.h"
+#include "media/image/ImageBuffer.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/MemFile.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "media/WaveRiff.h"
+#include "media/sound/WaveRiff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

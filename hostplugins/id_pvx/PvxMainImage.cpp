@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/PvxFormat.h"
-#include "media/JpegService.h"
+#include "core/format/PvxFormat.h"
+#include "media/jpeg/JpegService.h"
 #include "platform/system/CheckedRead.h"
 #include "platform/system/WinTypes.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/APhotoContent.h"
-#include "core/PvxFormat.h"
+#include "core/format/APhotoContent.h"
+#include "core/format/PvxFormat.h"
 #include "hostplugins/tests/HostStandIn.h"
-#include "media/ImageBuffer.h"
-#include "media/JpegService.h"
+#include "media/image/ImageBuffer.h"
+#include "media/jpeg/JpegService.h"
 #include "platform/system/GlobalMemory.h"
 #include "platform/system/WinTypes.h"
 

@@ -1,6 +1,6 @@
 #include "media/draw/DibDraw.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "platform/gui/DC.h"
 #include "platform/gui/DibPaint.h"
 #include "platform/gui/DrawGuards.h"

@@ -1,6 +1,6 @@
 #include "media/draw/ImporterFallback.h"
 
-#include "media/ImporterHost.h"
+#include "media/plugins/ImporterHost.h"
 #include "platform/archive/Exceptions.h"
 #include "platform/system/StringResource.h"
 

@@ -3,7 +3,7 @@
 // rendered into a picture (in place of OLE rendering), and otherwise the file's icon.
 #pragma once
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "platform/system/WinTypes.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/ImageLimits.h"
-#include "media/Dib.h"
+#include "media/image/ImageLimits.h"
+#include "media/image/Dib.h"
 #include "platform/gui/DC.h"
 
 namespace {

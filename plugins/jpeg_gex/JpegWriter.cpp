@@ -1,7 +1,7 @@
 #include "plugins/jpeg_gex/JpegWriter.h"
 
-#include "media/ExportBlocks.h"
-#include "media/JpegCodec.h"
+#include "media/plugins/ExportBlocks.h"
+#include "media/jpeg/JpegCodec.h"
 #include "plugins/bmp_gex/ExportSupport.h"
 
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "plugins/pvx_gim/PvxReader.h"
 
-#include "core/APhotoContent.h"
-#include "core/PvxFormat.h"
-#include "core/AnoImageCodec.h"
+#include "core/format/APhotoContent.h"
+#include "core/format/PvxFormat.h"
+#include "core/format/AnoImageCodec.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/MemFile.h"
 

@@ -2,8 +2,8 @@
 // exporter host and read back by Pillow and ImageMagick; failures leave no file behind.
 #include "plugins/tests/PluginTestSupport.h"
 
-#include "media/ExporterHost.h"
-#include "media/ImageBuffer.h"
+#include "media/plugins/ExporterHost.h"
+#include "media/image/ImageBuffer.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

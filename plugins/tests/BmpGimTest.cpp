@@ -3,8 +3,8 @@
 // files through a direct dlopen with buffers of exactly the announced size.
 #include "plugins/tests/PluginTestSupport.h"
 
-#include "media/ImageBuffer.h"
-#include "media/ImporterHost.h"
+#include "media/image/ImageBuffer.h"
+#include "media/plugins/ImporterHost.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

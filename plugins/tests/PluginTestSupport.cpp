@@ -1,6 +1,6 @@
 #include "plugins/tests/PluginTestSupport.h"
 
-#include "media/ImageBuffer.h"
+#include "media/image/ImageBuffer.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

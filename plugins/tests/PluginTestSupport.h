@@ -3,7 +3,7 @@
 // turned into top-down R, G, B bytes so any two decodings can be compared.
 #pragma once
 
-#include "media/ImporterHost.h"
+#include "media/plugins/ImporterHost.h"
 #include "plugins/ImagePlugin.h"
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 // through the importer host and loaded directly.
 #include "plugins/tests/PluginTestSupport.h"
 
-#include "core/APhotoContent.h"
-#include "core/PvxFormat.h"
-#include "media/ImageBuffer.h"
-#include "media/ImporterHost.h"
+#include "core/format/APhotoContent.h"
+#include "core/format/PvxFormat.h"
+#include "media/image/ImageBuffer.h"
+#include "media/plugins/ImporterHost.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

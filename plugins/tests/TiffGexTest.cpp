@@ -3,8 +3,8 @@
 // tag 34675, the Exif directory, 16-bit samples; failures leave no file behind.
 #include "plugins/tests/PluginTestSupport.h"
 
-#include "media/ExporterHost.h"
-#include "media/ImageBuffer.h"
+#include "media/plugins/ExporterHost.h"
+#include "media/image/ImageBuffer.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 // Pillow's decoding through both host paths; tiled, truncated and broken files.
 #include "plugins/tests/PluginTestSupport.h"
 
-#include "media/ImageBuffer.h"
-#include "media/ImporterHost.h"
+#include "media/image/ImageBuffer.h"
+#include "media/plugins/ImporterHost.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "plugins/tiff_gex/TiffWriter.h"
 
-#include "media/ExportBlocks.h"
+#include "media/plugins/ExportBlocks.h"
 #include "plugins/bmp_gex/ExportSupport.h"
 #include "plugins/tiff_gim/TiffClient.h"
 #include "platform/system/CheckedRead.h"

@@ -4,10 +4,10 @@
 // when every step succeeded: a cancel or a failure leaves every picture as it was.
 #pragma once
 
-#include "media/ColorMatcher.h"
-#include "media/Dib.h"
-#include "media/ImageBuffer.h"
-#include "media/ProfileChoice.h"
+#include "media/color/ColorMatcher.h"
+#include "media/image/Dib.h"
+#include "media/image/ImageBuffer.h"
+#include "media/exif/ProfileChoice.h"
 #include "ui/dialogs/ProgressDlog.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "ui/dialogs/ExportProgressDlog.h"
 
-#include "media/ExporterHost.h"
+#include "media/plugins/ExporterHost.h"
 #include "platform/archive/Exceptions.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"

@@ -5,7 +5,7 @@
 // dialog has closed, unless the user cancelled.
 #pragma once
 
-#include "media/ImageBuffer.h"
+#include "media/image/ImageBuffer.h"
 #include "ui/dialogs/ProgressDlog.h"
 
 #include <cstdint>

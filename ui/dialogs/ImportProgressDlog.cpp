@@ -1,10 +1,10 @@
 #include "ui/dialogs/ImportProgressDlog.h"
 
 #include "core/AppSettings.h"
-#include "media/ColorSettings.h"
-#include "media/ExifData.h"
-#include "media/ExifDisplay.h"
-#include "media/ExportBlocks.h"
+#include "media/color/ColorSettings.h"
+#include "media/exif/ExifData.h"
+#include "media/exif/ExifDisplay.h"
+#include "media/plugins/ExportBlocks.h"
 #include "platform/gui/Resources.h"
 
 #include <filesystem>

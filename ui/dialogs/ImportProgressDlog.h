@@ -4,14 +4,14 @@
 // the view loads pictures.
 #pragma once
 
-#include "media/ByteBlob.h"
-#include "media/ColorEngine.h"
-#include "media/ColorMatcher.h"
-#include "media/ImporterHost.h"
+#include "media/exif/ByteBlob.h"
+#include "media/color/ColorEngine.h"
+#include "media/color/ColorMatcher.h"
+#include "media/plugins/ImporterHost.h"
 #include "ui/dialogs/ProgressDlog.h"
 
-#include "media/Dib.h"
-#include "media/ImageBuffer.h"
+#include "media/image/Dib.h"
+#include "media/image/ImageBuffer.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 // A recording ends by Stop, OK, Cancel or after ten minutes and one second.
 #pragma once
 
-#include "media/Wave.h"
-#include "media/WaveListener.h"
+#include "media/sound/Wave.h"
+#include "media/sound/WaveListener.h"
 #include "controls/dialog/DialogEx.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // exactly as the mapping says, the same through the tiles as rendered directly, and the
 // memory budget.
 #include "controls/imagectrl/DibTileCache.h"
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

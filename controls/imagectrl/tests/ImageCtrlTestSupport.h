@@ -3,7 +3,7 @@
 #pragma once
 
 #include "controls/imagectrl/ImageCtrl.h"
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 
 #include <QImage>
 #include <QPoint>

@@ -2,7 +2,7 @@
 // picture that cannot be offered never touches the user's clipboard.
 #include "controls/statushelp/DibDataSource.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "platform/gui/Clipboard.h"
 
 #include <QApplication>

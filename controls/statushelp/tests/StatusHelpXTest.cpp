@@ -4,7 +4,7 @@
 #include "controls/statushelp/DibDataSource.h"
 #include "controls/statushelp/StatusBarHelp.h"
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/testmain/TestScreenshots.h"

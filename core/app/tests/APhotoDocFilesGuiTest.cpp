@@ -4,8 +4,8 @@
 
 #include "core/AppSettings.h"
 #include "core/app/APhotoDocView.h"
-#include "media/ImporterHost.h"
-#include "media/ProfileSettings.h"
+#include "media/plugins/ImporterHost.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/archive/File.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/system/Registry.h"

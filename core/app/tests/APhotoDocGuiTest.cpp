@@ -2,9 +2,9 @@
 
 #include "core/AppSettings.h"
 #include "core/app/APhotoDocView.h"
-#include "media/ImageType.h"
-#include "media/ProfileSettings.h"
-#include "media/WaveRiff.h"
+#include "media/image/ImageType.h"
+#include "media/util/ProfileSettings.h"
+#include "media/sound/WaveRiff.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"

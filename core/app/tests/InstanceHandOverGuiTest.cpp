@@ -2,7 +2,7 @@
 // in a child role (InstanceChild.*, skipped unless PVX_INSTANCE_CHILD is set).
 #include "core/app/InstanceHandOver.h"
 
-#include "media/ProfileSettings.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"

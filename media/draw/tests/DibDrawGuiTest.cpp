@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "media/Dib.h"
+#include "media/image/Dib.h"
 #include "media/draw/DibDraw.h"
 #include "media/draw/DrawHelpers.h"
 #include "platform/gui/DC.h"

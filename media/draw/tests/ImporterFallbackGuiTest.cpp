@@ -1,6 +1,6 @@
 // Pictures of any file: the importer first, then BMP, text, rendered formats and icons, and
 // the error numbers of those paths.
-#include "media/ImporterHost.h"
+#include "media/plugins/ImporterHost.h"
 #include "media/draw/ImporterFallback.h"
 #include "platform/system/tests/ScratchFolder.h"
 

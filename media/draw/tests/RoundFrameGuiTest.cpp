@@ -6,7 +6,7 @@
 
 #include "media/draw/ColorScheme.h"
 #include "media/draw/RoundFrame.h"
-#include "media/tests/MediaTestSupport.h"
+#include "media/testsupport/MediaTestSupport.h"
 #include "platform/gui/DC.h"
 
 namespace {

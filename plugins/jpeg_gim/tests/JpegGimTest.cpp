@@ -1,7 +1,7 @@
 // JPEG.GIM through the importer host, on files made by cjpeg and ImageMagick, compared pixel
 // for pixel with what djpeg decodes from the same files.
-#include "media/ImageBuffer.h"
-#include "media/ImporterHost.h"
+#include "media/image/ImageBuffer.h"
+#include "media/plugins/ImporterHost.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "media/ColorEngine.h"
-#include "media/ColorSettings.h"
+#include "media/color/ColorEngine.h"
+#include "media/color/ColorSettings.h"
 #include "ui/dialogs/CMProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
-#include "media/ImageBuffer.h"
+#include "media/image/ImageBuffer.h"
 
 #include <cstring>
 

@@ -12,9 +12,9 @@
 #include <iterator>
 
 #include "core/AppSettings.h"
-#include "media/ColorEngine.h"
-#include "media/ColorSettings.h"
-#include "media/ProfileSettings.h"
+#include "media/color/ColorEngine.h"
+#include "media/color/ColorSettings.h"
+#include "media/util/ProfileSettings.h"
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/testmain/TestScreenshots.h"

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "core/AppSettings.h"
-#include "media/ColorSettings.h"
-#include "media/Dib.h"
-#include "media/ImageBuffer.h"
-#include "media/ProfileSettings.h"
+#include "media/color/ColorSettings.h"
+#include "media/image/Dib.h"
+#include "media/image/ImageBuffer.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/dialogs/ImportProgressDlog.h"

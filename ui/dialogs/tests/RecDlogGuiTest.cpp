@@ -8,7 +8,7 @@
 #include <QTest>
 #include <atomic>
 
-#include "media/WaveOutWnd.h"
+#include "media/sound/WaveOutWnd.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "ui/dialogs/RecDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"

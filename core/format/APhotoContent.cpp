@@ -1,0 +1,276 @@
+#include "core/format/APhotoContent.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "core/format/AnoImageCodec.h"
+#include "platform/archive/Archive.h"
+#include "platform/archive/Exceptions.h"
+#include "platform/archive/File.h"
+#include "platform/archive/MemFile.h"
+#include "platform/system/AtomicFile.h"
+
+namespace {
+
+std::string FormatSaveTime()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, pvx::kSaveTimeFormat, tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+} // namespace
+
+CAPhotoContent::CAPhotoContent(int32_t jpegQuality)
+    : m_mainImage(std::make_unique<CImageBuffer>()), m_quality(jpegQuality)
+{
+}
+
+CAPhotoContent::CAPhotoContent(const CAPhotoContent& other)
+    : m_version(other.m_version), m_readOnly(other.m_readOnly), m_imageState(other.m_imageState),
+      m_pictureName(other.m_pictureName), m_mainImage(std::make_unique<CImageBuffer>(*other.m_mainImage)),
+      m_profile(other.m_profile), m_quality(other.m_quality), m_entries(other.m_entries)
+{
+}
+
+CAPhotoContent::~CAPhotoContent() = default;
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+void CAPhotoContent::WriteStream(CArchive& ar) const
+{
+    ar << pvx::kSignature << pvx::kCurrentVersion << m_identifier << FormatSaveTime();
+
+    const CImageBuffer& image = *m_mainImage;
+    float dpiX = 0, dpiY = 0;
+    image.GetResolution(dpiX, dpiY);
+    const bool valid = image.IsValid();
+    ar << int32_t(valid ? image.GetImageType() : 0) << int32_t(valid ? image.GetBottomUp() : 0)
+       << int32_t(valid ? image.GetWidth() : 0) << int32_t(valid ? image.GetHeight() : 0)
+       << (valid ? dpiX : 0.0f) << (valid ? dpiY : 0.0f) << int32_t(valid ? image.GetChannels() : 0)
+       << int32_t(valid ? image.GetBitsPerSample() : 0);
+
+    ar << m_pictureName;
+    std::vector<uint8_t> jpeg;
+    // A picture that is there but can't be encoded must not be saved as "no picture".
+    if (valid && !EncodeDocumentJpeg(image, m_quality, jpeg))
+        throw CUserException();
+    ar << static_cast<int32_t>(jpeg.size());
+    ar.WriteBytes(jpeg);
+
+    ar << static_cast<int32_t>(m_entries.size());
+    int32_t previous = 0;
+    for (const CAnoEntry& entry : m_entries) {
+        const int32_t level = entry.GetLevel();
+        if (level > previous)
+            ar << pvx::kTokenLevelDown;
+        for (int32_t l = level; l < previous; ++l)
+            ar << pvx::kTokenLevelUp;
+        ar << pvx::kTokenItem;
+        entry.GetItem().StoreTo(pvx::kCurrentVersionNumber, ar);
+        previous = level;
+    }
+
+    m_profile.Store(ar);
+    ar << m_profilePath << m_profileCode;
+    ar << m_readOnly << m_imageState;
+}
+
+std::vector<uint8_t> CAPhotoContent::BuildFileBytes() const
+{
+    CMemFile mem(1024);
+    {
+        CArchive ar(&mem, CArchive::store, 4096);
+        WriteStream(ar);
+        ar.Close();
+    }
+    if (mem.GetLength() > pvx::kMaxDocumentBytes)
+        throw CArchiveException(CArchiveException::genericException);
+    std::vector<uint8_t> bytes(mem.Bytes().begin(), mem.Bytes().end());
+    pvx::ApplyTable(pvx::kEncodeTable, bytes);
+    return bytes;
+}
+
+bool CAPhotoContent::Save(CFile& file) const
+{
+    try {
+        const std::vector<uint8_t> bytes = BuildFileBytes();
+        file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void CAPhotoContent::SaveToFile(const std::string& path) const
+{
+    const std::vector<uint8_t> bytes = BuildFileBytes();
+    const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!WriteFileAtomically(path, view))
+        throw CFileException(CFileException::genericException, 0, path);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+void CAPhotoContent::Load(CFile& file)
+{
+    const ULONGLONG position = file.GetPosition();
+    const ULONGLONG length = file.GetLength();
+    const ULONGLONG size = length > position ? length - position : 0;
+    // No document is larger; a file that is (a huge or sparse one) would only exhaust memory.
+    if (size > pvx::kMaxDocumentBytes)
+        throw CArchiveException(CArchiveException::genericException, file.GetFilePath());
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const size_t piece = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
+        const UINT n = file.Read(bytes.data() + done, static_cast<UINT>(piece));
+        if (n == 0)
+            break;
+        done += n;
+    }
+    bytes.resize(done);
+    LoadFromBytes(bytes);
+}
+
+void CAPhotoContent::LoadFromBytes(std::span<const uint8_t> fileBytes)
+{
+    // Nothing of a document read before may survive into this one, whichever section breaks.
+    m_entries.clear();
+    m_profile.Free();
+    m_profilePath.clear();
+    m_profileCode = 0;
+    std::vector<uint8_t> block(fileBytes.begin(), fileBytes.end());
+    pvx::DecodeBlock(block);
+    CMemFile mem{std::span<const BYTE>(block)};
+    CArchive ar(&mem, CArchive::load, 4096);
+
+    const std::string signature = ar.ReadString();
+    if (signature != pvx::kSignature && signature != pvx::kSignatureOld)
+        throw CArchiveException(CArchiveException::badIndex);
+    m_version = ar.ReadString();
+    const double version = pvx::ParseVersion(m_version);
+    ar.ReadString(); // identifier: the application's, not kept
+    ar.ReadString(); // save time
+
+    m_loadedDescription = PvxImageDescription{};
+    if (version >= pvx::kVersionImageDescription) {
+        PvxImageDescription& d = m_loadedDescription;
+        ar >> d.imageType >> d.bottomUp >> d.width >> d.height >> d.dpiX >> d.dpiY >> d.channels
+           >> d.bitsPerSample;
+    }
+    m_pictureName = ar.ReadString();
+    // A section that breaks off leaves the stream inside itself: the sections behind it
+    // would be read from its bytes, so they keep their defaults instead.
+    const bool imageIntact = ReadMainImage(ar);
+    const bool outlineIntact = imageIntact && ReadOutline(ar, version);
+    const bool profileIntact = outlineIntact && ReadProfile(ar, version);
+    ReadTail(ar, version, profileIntact);
+}
+
+bool CAPhotoContent::ReadMainImage(CArchive& ar)
+{
+    m_mainImage->Free();
+    try {
+        int32_t count = 0;
+        ar >> count;
+        if (count > 0)
+            DecodeDocumentJpeg(ar.ReadBytes(static_cast<ULONGLONG>(count)), *m_mainImage);
+        return true;
+    } catch (const CException&) {
+        // A document cut short inside its picture still opens, without the picture.
+        m_mainImage->Free();
+        return false;
+    }
+}
+
+bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
+{
+    try {
+        int32_t count = 0;
+        ar >> count;
+        int32_t level = 0;
+        for (int32_t read = 0; read < count;) {
+            int32_t token = 0;
+            ar >> token;
+            switch (token) {
+            case pvx::kTokenLevelDown:
+                level = std::min(level + 1, pvx::kMaxOutlineLevel);
+                break;
+            case pvx::kTokenLevelUp:
+                level = std::max(level - 1, 0);
+                break;
+            case pvx::kTokenItem: {
+                CAnoItem item;
+                item.Serialize(version, ar);
+                m_entries.emplace_back(level, item);
+                ++read;
+                break;
+            }
+            default:
+                break; // unknown tokens are skipped
+            }
+        }
+        return true;
+    } catch (const CArchiveException&) {
+        return false; // the entries read so far stay
+    }
+}
+
+bool CAPhotoContent::ReadProfile(CArchive& ar, double version)
+{
+    try {
+        m_profile.Load(ar);
+        if (version > pvx::kVersionProfilePath) {
+            m_profilePath = ar.ReadString();
+            ar >> m_profileCode;
+        }
+        return true;
+    } catch (const CArchiveException&) {
+        return false;
+    }
+}
+
+void CAPhotoContent::ReadTail(CArchive& ar, double version, bool intact)
+{
+    m_readOnly = 0;
+    m_imageState = 1;
+    if (!intact)
+        return;
+    try {
+        int32_t readOnly = 0;
+        int32_t state = 1;
+        ar >> readOnly;
+        if (version >= pvx::kVersionImageState)
+            ar >> state;
+        m_readOnly = readOnly;
+        m_imageState = state;
+    } catch (const CArchiveException&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+
+void CAPhotoContent::MakeReducedCopy()
+{
+    const int oldWidth = m_mainImage->IsValid() ? m_mainImage->GetWidth() : 0;
+    FitPicture(*m_mainImage, kReducedImageLimit);
+    const int newWidth = m_mainImage->IsValid() ? m_mainImage->GetWidth() : 0;
+    for (CAnoEntry& entry : m_entries)
+        entry.GetItem().Rescale(oldWidth, newWidth, kReducedAnnotationImageLimit.cx,
+                                kReducedAnnotationImageLimit.cy);
+}
+
+void CAPhotoContent::RemoveChildEntries()
+{
+    for (size_t i = m_entries.size(); i-- > 0;)
+        if (m_entries[i].GetLevel() != 0)
+            m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(i));
+}

@@ -1,0 +1,24 @@
+// The picture form the message document stores: a JPEG stream made from a 24-bit copy at
+// 96 dpi, decoded back into a 24-bit picture at 96 dpi and quality 100; and the 120 x 90
+// thumbnails of image annotations.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "media/image/ImageBuffer.h"
+
+constexpr int kAnoImageQuality = 95;         // image annotations
+constexpr SIZE kAnoThumbnailLimit{120, 90};
+constexpr SIZE kAnoImageBitmapLimit{640, 480}; // what the image editor shows
+
+// False when the picture is invalid or the encoder fails.
+bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg);
+// False (out empty) when the stream does not decode.
+bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out);
+// The picture fitted into 120 x 90 (aspect kept, never enlarged), same type and row order;
+// palette and 5-5-5 pictures, which cannot be resampled as they are, give a B, G, R one.
+bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail);
+// Fits the picture into `limit` in place (aspect kept; a smaller picture is unchanged).
+bool FitPicture(CImageBuffer& picture, SIZE limit);

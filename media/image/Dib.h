@@ -1,0 +1,107 @@
+// CDib: the system's device-independent bitmap: a 40-byte header, a colour table (or, for 16-bit
+// bit-field DIBs, three channel masks) and bottom-up rows padded to 32 bits, with the logical
+// palette built from its colour table. What the windows draw (media/draw), what the clipboard
+// and OLE data sources hand out as packed DIBs, what EXIF thumbnails decode into.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "media/image/ImageType.h"
+#include "platform/system/GlobalMemory.h"
+#include "platform/system/WinTypes.h"
+
+class CFile;
+
+constexpr COLORREF kDibNoPixel = 0xFFFFFFFFu; // GetPixel outside the bitmap
+
+class CDib {
+public:
+    CDib() = default;
+
+    // A new DIB of 1, 4, 8, 24 or 32 bits: 3779 pixels per metre, the given colour table or the
+    // stock one of its size, the given bits or every pixel in the fill colour.
+    BOOL Create(SIZE size, int bitCount, const void* bits = nullptr, const RGBQUAD* colors = nullptr,
+                COLORREF fill = RGB(255, 255, 255));
+    // A DIB from its parts as a file or a plug-in gives them (1, 4, 8, 16, 24 or 32 bits;
+    // 16 bits with BI_RGB or BI_BITFIELDS masks). Every size is checked against what is given.
+    BOOL CreateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes,
+                         const void* bits, size_t bitsBytes);
+    // A packed DIB (header, table or masks, bits) in a global block.
+    BOOL CreateFromGlobal(HGLOBAL packed);
+    // The source rectangle of `source` drawn into a new DIB of the destination rectangle's size,
+    // stretched by nearest pixels; bitCount 0 keeps the source's (other counts: 24 or 32).
+    BOOL CreateFromRect(const CDib& source, RECT destination, RECT sourceRect, int bitCount = 0);
+    void Destroy();
+
+    BOOL IsValid() const { return !m_bits.empty(); }
+    static BOOL IsValid(const CDib* dib) { return dib && dib->IsValid(); }
+    int GetBitCount() const { return m_header.biBitCount; }
+    int GetChannels() const;
+    int GetSampleBits() const;
+    int GetStride() const { return m_stride; }
+    uint8_t* GetBits() { return m_bits.empty() ? nullptr : m_bits.data(); }
+    const uint8_t* GetBits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
+    size_t GetBitsSize() const { return m_bits.size(); }
+    BOOL HasBits() const { return IsValid(); }
+    BOOL HasColorTable() const { return !m_colors.empty() && m_header.biCompression != BI_BITFIELDS; }
+    const RGBQUAD* GetColorTable() const { return HasColorTable() ? m_colors.data() : nullptr; }
+    int GetColorTableSize() const { return HasColorTable() ? static_cast<int>(m_colors.size()) : 0; }
+    // The colour table, or the three masks of a bit-field DIB, as stored after the header.
+    const std::vector<RGBQUAD>& GetColorData() const { return m_colors; }
+    const BITMAPINFOHEADER& GetHeader() const { return m_header; }
+    SIZE GetSize() const { return SIZE{m_header.biWidth, m_header.biHeight}; }
+    ImageType GetImageType() const;
+    // The logical palette built from the colour table (empty without one).
+    const std::vector<RGBQUAD>& GetPalette() const { return m_palette; }
+
+    // Row y of the picture (0 = top).
+    uint8_t* GetRow(int y) { return m_bits.data() + static_cast<size_t>(m_header.biHeight - 1 - y) * m_stride; }
+    const uint8_t* GetRow(int y) const { return m_bits.data() + static_cast<size_t>(m_header.biHeight - 1 - y) * m_stride; }
+    // The pixel's colour; kDibNoPixel outside the bitmap.
+    COLORREF GetPixel(int x, int y) const;
+    // Sets a palette index in 1- and 8-bit DIBs; other DIBs and outside positions are ignored.
+    void SetPixel(int x, int y, int index);
+
+    // The packed form (header, table or masks, bits; no file header) with dpi x 39.37 pixels
+    // per metre. FALSE on error.
+    BOOL Write(CFile& file, float dpi = 96.0f) const;
+    BOOL Read(CFile& file);
+    // The packed form at 96 dpi in a new moveable global block; null on failure.
+    HGLOBAL CopyToGlobal() const;
+
+    // Turns the picture by whole degrees (the image buffer's kernels); 0 and 360 change nothing.
+    BOOL Rotate(int degrees);
+    // Floyd-Steinberg diffusion onto the application palette (an 8-bit DIB).
+    BOOL ConvertToAppPalette(CDib& out) const;
+    // Diffusion onto black and white (a 1-bit DIB).
+    BOOL ConvertToMonochrome(CDib& out) const;
+    // Scaled 24-bit copies (bicubic, bilinear).
+    BOOL StretchBicubic(CDib& out, SIZE size) const;
+    BOOL StretchAverage(CDib& out, SIZE size) const;
+    // Blends the source's pixels into this 24-bit DIB inside the rectangle: where the weight DIB
+    // (read at the rectangle's offset plus `offset`) has a pixel, channel i becomes
+    // BlendChannel(source, this, weight channel i).
+    BOOL BlendFrom(const CDib& source, RECT rect, const CDib& weight, POINT offset);
+
+    // One row of the picture as 16.16 fixed-point R, G, B triples (0..255 << 16).
+    void ExpandRowToRgb(int storedRow, int32_t* out) const;
+    // One row as 16.16 grey (the mean of R, G and B).
+    void ExpandRowToGrey(int storedRow, int32_t* out) const;
+
+private:
+    BOOL Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount);
+    void BuildPalette();
+    COLORREF StoredPixel(int x, int storedRow) const;
+    void SetPixelIndex(int x, int y, int index);
+    BOOL Stretch(CDib& out, SIZE size, bool bicubic) const;
+
+    BITMAPINFOHEADER m_header{};
+    std::vector<RGBQUAD> m_colors;
+    std::vector<RGBQUAD> m_palette;
+    std::vector<uint8_t> m_bits;
+    int m_stride = 0;
+};
+
+// Row bytes of a DIB: ((width x bits + 31) / 32) x 4 with 15 bits counted as 16; -1 when too large.
+int64_t DibRowBytes(int64_t width, int bitCount);

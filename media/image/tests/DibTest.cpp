@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+#include "media/image/AppPalette.h"
+#include "media/image/Dib.h"
+#include "media/image/DibConvert.h"
+#include "media/image/ImageBuffer.h"
+#include "media/testsupport/MediaTestSupport.h"
+#include "platform/archive/MemFile.h"
+
+namespace {
+
+int32_t Fx(int v) { return v << 16; }
+
+TEST(AppPalette, MappingAndStockTables)
+{
+    struct { int r, g, b, index; } cases[] = {
+        {128, 128, 128, 7}, {64, 64, 64, 228}, {0, 0, 0, 226}, {224, 224, 224, 233},
+        {255, 0, 0, 190}, {26, 0, 0, 46}, {25, 0, 0, 10}, {51, 102, 153, 10 + 36 + 12 + 3},
+        {255, 255, 255, 225},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(MapRgbToAppPalette(Fx(c.r), Fx(c.g), Fx(c.b)), c.index) << c.r << "," << c.g << "," << c.b;
+    EXPECT_EQ(MapRgbToAppPalette(-5, Fx(300), Fx(0)), 10 + 6 * 5); // clamped per channel
+    EXPECT_EQ(FixedToByte(Fx(255) - 1), 254);
+
+    const RGBQUAD* t = GetStockColorTable(256);
+    ASSERT_NE(t, nullptr);
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) {
+                const RGBQUAD& q = t[10 + 36 * r + 6 * g + b];
+                ASSERT_EQ((std::vector<int>{q.rgbRed, q.rgbGreen, q.rgbBlue}),
+                          (std::vector<int>{51 * r, 51 * g, 51 * b}));
+            }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(t[226 + i].rgbGreen, 32 * i);
+    EXPECT_EQ(t[234].rgbBlue, 255);
+    EXPECT_EQ(t[255].rgbRed, 255);
+    EXPECT_EQ(t[0].rgbRed, 0);
+    EXPECT_EQ(GetStockColorTable(2)[1].rgbGreen, 255);
+    EXPECT_EQ(GetStockColorTable(16)[9].rgbRed, 255);
+    EXPECT_EQ(GetStockColorTable(7), nullptr);
+    EXPECT_EQ(BlendChannel(200, 100, 0), 200);
+    EXPECT_EQ(BlendChannel(200, 100, 255), 100);
+    EXPECT_EQ(BlendChannel(200, 100, 128), 99 + 50);
+}
+
+TEST(Dib, CreatePixelsAndBounds)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(SIZE{10, 4}, 8));
+    EXPECT_EQ(dib.GetHeader().biXPelsPerMeter, 3779);
+    EXPECT_EQ(dib.GetHeader().biClrUsed, 256u);
+    EXPECT_EQ(dib.GetPixel(0, 0), RGB(255, 255, 255)); // white fill
+    dib.SetPixel(3, 1, 190);
+    EXPECT_EQ(dib.GetPixel(3, 1), RGB(255, 0, 0));
+    EXPECT_EQ(dib.GetBits()[2 * dib.GetStride() + 3], 190); // bottom-up
+    EXPECT_EQ(dib.GetPixel(10, 0), kDibNoPixel);
+    EXPECT_EQ(dib.GetPixel(0, -1), kDibNoPixel);
+    dib.SetPixel(-1, 0, 3); // ignored
+    EXPECT_FALSE(dib.Create(SIZE{0, 4}, 8));
+    EXPECT_FALSE(dib.Create(SIZE{4, 4}, 16));
+    EXPECT_FALSE(CDib::IsValid(nullptr));
+
+    CDib mono;
+    ASSERT_TRUE(mono.Create(SIZE{9, 2}, 1, nullptr, nullptr, RGB(0, 0, 0)));
+    EXPECT_EQ(mono.GetPixel(8, 1), RGB(0, 0, 0));
+    mono.SetPixel(8, 1, 1);
+    EXPECT_EQ(mono.GetPixel(8, 1), RGB(255, 255, 255));
+    EXPECT_EQ(mono.GetImageType(), kImageType1Bit);
+}
+
+// A 16-bit DIB with bit fields (as the importer host makes them) keeps its masks through the
+// packed form; Pillow reads the packed form as a BMP and sees the same colours.
+TEST(Dib, PackedFormKeepsMasksAndPillowAgrees)
+{
+    BITMAPINFOHEADER h;
+    h.biWidth = 5;
+    h.biHeight = 3;
+    h.biBitCount = 16;
+    h.biCompression = BI_BITFIELDS;
+    const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+    std::vector<uint8_t> bits(12 * 3);
+    for (size_t i = 0; i + 1 < bits.size(); i += 2) {
+        const uint16_t v = static_cast<uint16_t>(i * 2311 + 17);
+        bits[i] = static_cast<uint8_t>(v);
+        bits[i + 1] = static_cast<uint8_t>(v >> 8);
+    }
+    CDib dib;
+    ASSERT_TRUE(dib.CreateFromParts(h, masks, sizeof masks, bits.data(), bits.size()));
+    HGLOBAL packed = dib.CopyToGlobal();
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(GlobalSize(packed), 40u + 12 + bits.size());
+    CDib back;
+    ASSERT_TRUE(back.CreateFromGlobal(packed));
+    EXPECT_EQ(back.GetHeader().biXPelsPerMeter, 3779);
+    EXPECT_EQ(back.GetHeader().biCompression, BI_BITFIELDS);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(back.GetPixel(x, y), dib.GetPixel(x, y));
+
+    mediatest::ScratchDir dir;
+    std::vector<uint8_t> file(14);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(packed));
+    BITMAPFILEHEADER fh;
+    fh.bfSize = static_cast<DWORD>(14 + GlobalSize(packed));
+    fh.bfOffBits = 14 + 40 + 12;
+    std::memcpy(file.data(), &fh, 14);
+    file.insert(file.end(), p, p + GlobalSize(packed));
+    GlobalUnlock(packed);
+    GlobalFree(packed);
+    mediatest::WriteFileBytes(dir.File("d.bmp"), file.data(), file.size());
+    std::string out;
+    ASSERT_EQ(mediatest::RunPython("from PIL import Image\nim = Image.open('" + dir.File("d.bmp") +
+                                   "').convert('RGB')\nprint(' '.join('%d,%d,%d' % im.getpixel((x, y)) "
+                                   "for y in range(3) for x in range(5)))\n", &out), 0) << out;
+    std::istringstream in(out);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) {
+            int r, g, b;
+            char c;
+            ASSERT_TRUE(in >> r >> c >> g >> c >> b);
+            const COLORREF ours = dib.GetPixel(x, y);
+            // Pillow widens 5- and 6-bit channels by scaling; we shift. Compare the top bits.
+            EXPECT_EQ(GetRValue(ours) >> 3, r >> 3) << x << "," << y;
+            EXPECT_EQ(GetGValue(ours) >> 2, g >> 2) << x << "," << y;
+            EXPECT_EQ(GetBValue(ours) >> 3, b >> 3) << x << "," << y;
+        }
+
+    // Damaged packed forms are refused.
+    HGLOBAL shortOne = GlobalAlloc(GMEM_MOVEABLE, 40 + 12 + 10);
+    std::memcpy(GlobalLock(shortOne), file.data() + 14, 40 + 12 + 10);
+    GlobalUnlock(shortOne);
+    EXPECT_FALSE(back.CreateFromGlobal(shortOne));
+    GlobalFree(shortOne);
+}
+
+TEST(Dib, WriteAndReadWithColourTable)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(SIZE{7, 3}, 4));
+    dib.GetBits()[0] = 0x9F;
+    CMemFile mem;
+    ASSERT_TRUE(dib.Write(mem, 72.0f));
+    EXPECT_EQ(mem.GetLength(), 40u + 64 + 12);
+    mem.SeekToBegin();
+    CDib back;
+    ASSERT_TRUE(back.Read(mem));
+    EXPECT_EQ(back.GetHeader().biXPelsPerMeter, 2834);
+    EXPECT_EQ(back.GetColorTableSize(), 16);
+    EXPECT_EQ(back.GetBits()[0], 0x9F);
+}
+
+TEST(Dib, RotateAndConversions)
+{
+    CDib dib;
+    ASSERT_TRUE(dib.Create(SIZE{5, 3}, 24));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            dib.GetRow(y)[3 * x] = static_cast<uint8_t>(10 * y + x);
+    std::vector<uint8_t> before(dib.GetBits(), dib.GetBits() + dib.GetBitsSize());
+    ASSERT_TRUE(dib.Rotate(360));
+    ASSERT_TRUE(dib.Rotate(0));
+    EXPECT_EQ(std::vector<uint8_t>(dib.GetBits(), dib.GetBits() + dib.GetBitsSize()), before);
+    ASSERT_TRUE(dib.Rotate(90)); // clockwise: the left column read bottom-up becomes the top row
+    EXPECT_EQ(dib.GetSize(), (SIZE{3, 5}));
+    EXPECT_EQ(dib.GetRow(0)[0], 20);
+    EXPECT_EQ(dib.GetRow(0)[6], 0);
+    EXPECT_EQ(dib.GetRow(4)[0], 24);
+
+    // Cube colours and greys of the palette need no diffusion.
+    CDib flat, pal;
+    ASSERT_TRUE(flat.Create(SIZE{6, 4}, 24, nullptr, nullptr, RGB(51, 102, 153)));
+    ASSERT_TRUE(flat.ConvertToAppPalette(pal));
+    EXPECT_EQ(pal.GetBitCount(), 8);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            ASSERT_EQ(pal.GetRow(y)[x], 61);
+    // A grey between palette greys is diffused: its mean survives.
+    ASSERT_TRUE(flat.Create(SIZE{32, 32}, 24, nullptr, nullptr, RGB(100, 100, 100)));
+    ASSERT_TRUE(flat.ConvertToAppPalette(pal));
+    double sum = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            sum += GetRValue(pal.GetPixel(x, y));
+    EXPECT_NEAR(sum / 1024, 100, 3);
+
+    CDib mono;
+    ASSERT_TRUE(flat.ConvertToMonochrome(mono));
+    EXPECT_EQ(mono.GetBitCount(), 1);
+    int whites = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            whites += mono.GetPixel(x, y) == RGB(255, 255, 255);
+    EXPECT_NEAR(whites / 1024.0, 100 / 255.0, 0.03);
+
+    // A 1-bit source expands through its own colour table (white stays white).
+    CDib white1, fromMono;
+    ASSERT_TRUE(white1.Create(SIZE{8, 8}, 1, nullptr, nullptr, RGB(255, 255, 255)));
+    ASSERT_TRUE(white1.ConvertToAppPalette(fromMono));
+    EXPECT_EQ(fromMono.GetPixel(3, 3), RGB(255, 255, 255));
+
+    CDib big;
+    ASSERT_TRUE(flat.StretchBicubic(big, SIZE{64, 48}));
+    EXPECT_EQ(big.GetPixel(10, 10), RGB(100, 100, 100));
+    ASSERT_TRUE(flat.StretchAverage(big, SIZE{7, 9}));
+    EXPECT_EQ(big.GetPixel(6, 8), RGB(100, 100, 100));
+
+    CDib part;
+    ASSERT_TRUE(part.CreateFromRect(dib, RECT{0, 0, 6, 10}, RECT{0, 0, 3, 5}));
+    EXPECT_EQ(part.GetPixel(1, 1), dib.GetPixel(0, 0));
+    EXPECT_EQ(part.GetPixel(5, 9), dib.GetPixel(2, 4));
+}
+
+TEST(DibConvert, RowsInDibOrder)
+{
+    CImageBuffer im;
+    const uint8_t rgb[] = {1, 2, 3, 4, 5, 6, 0, 0};
+    ASSERT_TRUE(im.Create(kStorageHeap, SIZE{2, 1}, kImageTypeRgb24, 1, rgb));
+    uint8_t out[16] = {};
+    ASSERT_TRUE(CopyImageRowToDib(im, 0, 0, 2, out));
+    EXPECT_EQ((std::vector<int>(out, out + 6)), (std::vector<int>{3, 2, 1, 6, 5, 4}));
+
+    const uint8_t inv[] = {10, 20, 30, 99};
+    ASSERT_TRUE(im.Create(kStorageHeap, SIZE{1, 1}, kImageTypeInvBgr32, 1, inv));
+    ASSERT_TRUE(CopyImageRowToDib(im, 0, 0, 1, out));
+    EXPECT_EQ((std::vector<int>(out, out + 3)), (std::vector<int>{245, 235, 225}));
+    ASSERT_TRUE(im.Create(kStorageHeap, SIZE{1, 1}, kImageTypeInvRgb32, 1, inv));
+    ASSERT_TRUE(CopyImageRowToDib(im, 0, 0, 1, out));
+    EXPECT_EQ((std::vector<int>(out, out + 3)), (std::vector<int>{225, 235, 245}));
+
+    // 15-bit rows: every pixel's two bytes, up to the right edge.
+    CImageBuffer w555;
+    ASSERT_TRUE(w555.Create(kStorageHeap, SIZE{16, 1}, kImageType555));
+    w555.Fill(0x77);
+    uint8_t row555[40] = {};
+    ASSERT_TRUE(CopyImageRowToDib(w555, 0, 0, 16, row555));
+    EXPECT_EQ(row555[31], 0x77);
+
+    // 2-bit indices are widened to the DIB's 4 bits.
+    const uint8_t two[] = {0x1B, 0, 0, 0}; // indices 0, 1, 2, 3
+    ASSERT_TRUE(im.Create(kStorageHeap, SIZE{4, 1}, kImageType2Bit, 1, two));
+    ASSERT_TRUE(CopyImageRowToDib(im, 0, 0, 4, out));
+    EXPECT_EQ(out[0], 0x01);
+    EXPECT_EQ(out[1], 0x23);
+    EXPECT_FALSE(CopyImageRowToDib(im, 2, 0, 4, out));
+
+    BITMAPINFOHEADER h;
+    FillDibHeader(im, h);
+    EXPECT_EQ(h.biXPelsPerMeter, 3779);
+    EXPECT_EQ(h.biBitCount, 4);
+
+    // A whole picture: the DIB shows the top row at the top.
+    CImageBuffer grey;
+    ASSERT_TRUE(grey.Create(kStorageMapping, SIZE{3, 2}, kImageTypeGrey16, 0));
+    grey.GetRowPointer(0)[1] = 200;
+    CDib dib;
+    ASSERT_TRUE(CreateDibFromImage(grey, dib));
+    EXPECT_EQ(dib.GetBitCount(), 8);
+    EXPECT_EQ(dib.GetPixel(0, 0), RGB(200, 200, 200));
+    EXPECT_EQ(dib.GetPixel(0, 1), RGB(0, 0, 0));
+    CDib cut;
+    ASSERT_TRUE(CreateDibFromImageRect(grey, RECT{1, 0, 10, 10}, cut));
+    EXPECT_EQ(cut.GetSize(), (SIZE{2, 2}));
+    CImageBuffer cmyk;
+    ASSERT_TRUE(cmyk.Create(kStorageHeap, SIZE{3, 2}, kImageTypeCmyk32));
+    EXPECT_FALSE(CreateDibFromImage(cmyk, dib));
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "media/util/ProfileSettings.h"
+
+#include "platform/system/ScreenArea.h"
+#include "platform/system/StringResource.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kPreference = 100;
+constexpr uint32_t kMainFrame = 101;
+constexpr uint32_t kWindowName = 102;
+
+bool Strings(uint32_t id, std::string* text)
+{
+    switch (id) {
+    case kPreference: *text = "Preference"; return true;
+    case kMainFrame: *text = "MainFrame"; return true;
+    case kWindowName: *text = "Window"; return true;
+    default: return false;
+    }
+}
+
+bool Screen(RECT* area)
+{
+    *area = RECT{0, 0, 1920, 1080};
+    return true;
+}
+
+class ProfileSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetStringResolver(&Strings);
+        SetSettingsRoot(HKEY_CURRENT_USER);
+        SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
+        SetSettingsFrameworkKey("Pelora", "PVPI");
+    }
+    void TearDown() override
+    {
+        SetStringResolver(nullptr);
+        SetScreenAreaProvider(nullptr);
+        SetSettingsPath("");
+    }
+
+    ScratchFolder user;
+    ScratchFolder machine;
+    ScopedEnv userEnv{registry::kUserDirVariable, user.Path()};
+    ScopedEnv machineEnv{registry::kMachineDirVariable, machine.Path()};
+};
+
+TEST_F(ProfileSettingsTest, SectionKeysFollowTheBasePathOrTheFrameworkKey)
+{
+    EXPECT_EQ(GetSettingsKeyById(kPreference), "SOFTWARE\\Pelora\\PVPI\\Preference");
+    EXPECT_EQ(GetSettingsKeyById(0), "SOFTWARE\\Pelora\\PVPI");
+    EXPECT_EQ(GetSettingsKey(""), "SOFTWARE\\Pelora\\PVPI");
+
+    SetSettingsPath("");
+    EXPECT_EQ(GetSettingsKey("Preference"), "Software\\Pelora\\PVPI\\Preference");
+    EXPECT_EQ(GetSettingsKeyById(0), "Pelora");
+}
+
+TEST_F(ProfileSettingsTest, ValuesReadBackUnderTheirSection)
+{
+    WriteSettingString(kPreference, "UserName", "山田");
+    WriteSettingInt(kPreference, "ShowDateTime", -5);
+    EXPECT_EQ(ReadSettingString(kPreference, "username"), "山田");
+    EXPECT_EQ(ReadSettingInt(kPreference, "ShowDateTime", 1), -5);
+    EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVPI\\Preference", "ShowDateTime"),
+              0xFFFFFFFBu);
+
+    // A long text comes back whole rather than being dropped.
+    const std::string longText(1000, 'x');
+    WriteSettingString(kPreference, "Long", longText);
+    EXPECT_EQ(ReadSettingString(kPreference, "Long"), longText);
+}
+
+TEST_F(ProfileSettingsTest, MissingOrMistypedValuesGiveTheDefaults)
+{
+    EXPECT_EQ(ReadSettingString(kPreference, "Nothing"), "");
+    EXPECT_EQ(ReadSettingInt(kPreference, "Nothing", 95), 95);
+
+    WriteSettingString(kPreference, "Compression", "80");
+    EXPECT_EQ(ReadSettingInt(kPreference, "Compression", 95), 95);
+    WriteSettingInt(kPreference, "Name", 3);
+    EXPECT_EQ(ReadSettingString(kPreference, "Name"), "");
+
+    RECT r{1, 2, 3, 4};
+    EXPECT_FALSE(ReadSettingRect("MainFrame", "Nothing", &r));
+    EXPECT_EQ(r, (RECT{1, 2, 3, 4}));
+}
+
+TEST_F(ProfileSettingsTest, AnExplicitRootOrTheDefaultRootIsUsed)
+{
+    WriteSettingInt(kPreference, "Compression", 70, HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(ReadSettingInt(kPreference, "Compression", 95, HKEY_LOCAL_MACHINE), 70);
+    EXPECT_EQ(ReadSettingInt(kPreference, "Compression", 95), 95);
+
+    SetSettingsRoot(HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(ReadSettingInt(kPreference, "Compression", 95), 70);
+    SetSettingsRoot(HKEY_CURRENT_USER);
+}
+
+TEST_F(ProfileSettingsTest, RectanglesAreSixteenBytesExactly)
+{
+    const RECT saved{-10, 20, INT_MAX, INT_MIN};
+    WriteSettingRect("MainFrame", "Window", saved);
+    RECT r{};
+    ASSERT_TRUE(ReadSettingRect("MainFrame", "Window", &r));
+    EXPECT_EQ(r, saved);
+    EXPECT_EQ(registry::ReadBinary(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVPI\\MainFrame", "Window")->size(), 16u);
+
+    RECT byId{};
+    ASSERT_TRUE(ReadSettingRectById(kMainFrame, kWindowName, &byId));
+    EXPECT_EQ(byId, saved);
+    WriteSettingRectById(kMainFrame, kWindowName, RECT{1, 2, 3, 4});
+    ASSERT_TRUE(ReadSettingRect("MainFrame", "Window", &r));
+    EXPECT_EQ(r, (RECT{1, 2, 3, 4}));
+
+    struct Case { const char* name; std::vector<uint8_t> bytes; };
+    for (const Case& c : {Case{"Twenty", std::vector<uint8_t>(20, 1)}, Case{"Twelve", std::vector<uint8_t>(12, 1)},
+                          Case{"Empty", {}}}) {
+        registry::WriteBinary(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVPI\\MainFrame", c.name, c.bytes);
+        EXPECT_FALSE(ReadSettingRect("MainFrame", c.name, &r)) << c.name;
+    }
+    registry::WriteString(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVPI\\MainFrame", "Text", "0123456789abcdef");
+    EXPECT_FALSE(ReadSettingRect("MainFrame", "Text", &r));
+}
+
+TEST_F(ProfileSettingsTest, BinaryReadsRefuseValuesLongerThanTheBuffer)
+{
+    RegWriteBinary(HKEY_NONE, "K", "B", "abcdef", 6);
+    char buffer[8] = {};
+    size_t read = 0;
+    EXPECT_TRUE(RegReadBinary(HKEY_NONE, "K", "B", buffer, sizeof buffer, &read));
+    EXPECT_EQ(read, 6u);
+    EXPECT_FALSE(RegReadBinary(HKEY_NONE, "K", "B", buffer, 5, &read));
+}
+
+TEST_F(ProfileSettingsTest, WritesThatCannotBeStoredAreIgnored)
+{
+    // The user folder is a file: nothing can be created below it, and nothing is thrown.
+    ScratchFolder::WriteFile(user / "blocker", "x");
+    ScopedEnv blocked(registry::kUserDirVariable, user / "blocker");
+    WriteSettingInt(kPreference, "V", 1);
+    WriteSettingRect("MainFrame", "Window", RECT{0, 0, 1, 1});
+    EXPECT_EQ(ReadSettingInt(kPreference, "V", 9), 9);
+}
+
+TEST_F(ProfileSettingsTest, OnlyNonEmptyRectanglesMeetingTheScreenAreOnIt)
+{
+    EXPECT_FALSE(IsRectOnScreen(RECT{10, 10, 200, 200})); // no screen known yet
+    SetScreenAreaProvider(&Screen);
+    struct Case { RECT r; BOOL on; };
+    for (const Case& c : {Case{{10, 10, 200, 200}, TRUE}, Case{{-100, -100, 1, 1}, TRUE},
+                          Case{{1919, 1079, 3000, 3000}, TRUE}, Case{{1920, 0, 2000, 100}, FALSE},
+                          Case{{-100, -100, 0, 0}, FALSE}, Case{{10, 10, 10, 200}, FALSE},
+                          Case{{10, 10, 200, 5}, FALSE}, Case{{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, TRUE},
+                          Case{{INT_MAX, 0, INT_MIN, 10}, FALSE}}) {
+        EXPECT_EQ(IsRectOnScreen(c.r), c.on) << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom;
+    }
+}
+
+} // namespace
