@@ -9,6 +9,7 @@
 #include "platform/archive/File.h"
 #include "platform/archive/MemFile.h"
 #include "platform/system/CheckedRead.h"
+#include "platform/system/StringResource.h"
 
 namespace {
 
@@ -214,6 +215,45 @@ BOOL CDib::CreateFromGlobal(HGLOBAL packed)
     }
     GlobalUnlock(packed);
     return ok;
+}
+
+BOOL CDib::Attach(CDib& other)
+{
+    if (&other == this)
+        return IsValid();
+    m_header = other.m_header;
+    m_colors = std::move(other.m_colors);
+    m_bits = std::move(other.m_bits);
+    m_stride = other.m_stride;
+    other.Destroy();
+    BuildPalette();
+    return IsValid();
+}
+
+BOOL CDib::LoadResource(UINT id)
+{
+    const std::optional<std::span<const uint8_t>> file = FindResourceBitmap(id);
+    return file && CreateFromBmpFile(*file);
+}
+
+BOOL CDib::CreateFromBmpFile(std::span<const uint8_t> file)
+{
+    constexpr size_t kFileHeader = 14;
+    checked::ByteReader r(file);
+    const auto magic = r.U16();
+    const auto bitsAt = r.U32At(10);
+    BITMAPINFOHEADER h;
+    if (!magic || *magic != 0x4D42 || !bitsAt || !r.Seek(kFileHeader) || !r.Copy(&h, sizeof h) || h.biSize < sizeof h)
+        return FALSE;
+    // Bit-field masks follow the first 40 bytes (inside the longer headers); a colour table
+    // follows the whole header.
+    const size_t tableAt = kFileHeader + (h.biCompression == BI_BITFIELDS ? sizeof h : h.biSize);
+    const size_t tableBytes = static_cast<size_t>(TableEntries(h)) * 4;
+    if (!HeaderUsable(h) || !r.Seek(tableAt) || !r.Has(tableBytes) || *bitsAt < tableAt + tableBytes ||
+        *bitsAt > file.size())
+        return FALSE;
+    h.biSize = sizeof h;
+    return CreateFromParts(h, file.data() + tableAt, tableBytes, file.data() + *bitsAt, file.size() - *bitsAt);
 }
 
 BOOL CDib::Write(CFile& file, float dpi) const

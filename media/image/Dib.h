@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "media/image/ImageType.h"
@@ -29,6 +30,12 @@ public:
                          const void* bits, size_t bitsBytes);
     // A packed DIB (header, table or masks, bits) in a global block.
     BOOL CreateFromGlobal(HGLOBAL packed);
+    // Takes over the other DIB (header, colour table or masks, bits), which is left empty, and
+    // builds the palette again from the colour table.
+    BOOL Attach(CDib& other);
+    // The program's bitmap resource `id`, a BMP file as the platform's bitmap resources are;
+    // FALSE when there is none or it cannot be read.
+    BOOL LoadResource(UINT id);
     // The source rectangle of `source` drawn into a new DIB of the destination rectangle's size,
     // stretched by nearest pixels; bitCount 0 keeps the source's (other counts: 24 or 32).
     BOOL CreateFromRect(const CDib& source, RECT destination, RECT sourceRect, int bitCount = 0);
@@ -90,6 +97,9 @@ public:
     void ExpandRowToGrey(int storedRow, int32_t* out) const;
 
 private:
+    // A BMP file in memory: the file header, an information header of 40 bytes or more, the
+    // colour table or masks, and plain bottom-up rows where the file header says.
+    BOOL CreateFromBmpFile(std::span<const uint8_t> file);
     BOOL Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount);
     void BuildPalette();
     COLORREF StoredPixel(int x, int storedRow) const;

@@ -1,0 +1,84 @@
+#include "media/window/WindowRects.h"
+
+#include "media/util/ProfileSettings.h"
+#include "platform/gui/WinApp.h"
+#include "platform/gui/WndBase.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+// Where the window is on the screen: a top-level window's geometry, a child's area mapped out.
+QRect ScreenRect(const QWidget* window)
+{
+    if (window->isWindow())
+        return window->geometry();
+    return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+}
+
+// The platform's parent chain runs through owned windows (dialogs) up to their owner.
+bool ReachesWindow(const QWidget* widget, const QWidget* target)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == target)
+            return true;
+    }
+    return false;
+}
+
+RECT ToRect(const QRect& r)
+{
+    return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+} // namespace
+
+BOOL GetChildWindowRect(RECT* out, const QWidget* parent, const QWidget* child)
+{
+    if (!out)
+        return FALSE;
+    *out = RECT{};
+    if (!parent || !child)
+        return FALSE;
+    const QRect screen = ScreenRect(child);
+    *out = ToRect(QRect(parent->mapFromGlobal(screen.topLeft()), screen.size()));
+    return TRUE;
+}
+
+BOOL GetDlgItemRect(RECT* out, const CWndBase* dialog, UINT id)
+{
+    if (!out)
+        return FALSE;
+    *out = RECT{};
+    if (!dialog)
+        return FALSE;
+    const QWidget* item = dialog->GetDlgItem(id);
+    return item ? GetChildWindowRect(out, dialog->GetWidget(), item) : FALSE;
+}
+
+QWidget* ChildWindowFromScreenPoint(int x, int y)
+{
+    const CWinApp* app = AfxGetApp();
+    QWidget* main = app ? app->GetMainWnd() : nullptr;
+    if (!main)
+        return nullptr;
+    const QPoint point(x, y);
+    QWidget* window = QApplication::widgetAt(point);
+    if (!window || !ReachesWindow(window, main))
+        return nullptr;
+    QWidget* child = window->childAt(window->mapFromGlobal(point));
+    return child && child->isVisible() ? child : window;
+}
+
+void SaveWindowRect(const QWidget* window, std::string_view section, std::string_view name)
+{
+    if (window)
+        WriteSettingRect(section, name, ToRect(ScreenRect(window)));
+}
+
+void SaveWindowRectById(uint32_t sectionId, uint32_t nameId, const QWidget* window)
+{
+    if (window)
+        WriteSettingRectById(sectionId, nameId, ToRect(ScreenRect(window)));
+}
