@@ -1,13 +1,12 @@
 #include "controls/shelltree/ShellTreeCtrl.h"
 
+#include "media/window/ShellHelpers.h"
 #include "platform/gui/Dialog.h"
 #include "platform/gui/WaitCursor.h"
 
-#include <QFileIconProvider>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QStyle>
 #include <vector>
 
 namespace {
@@ -62,7 +61,7 @@ CShellTreeCtrl::CShellTreeCtrl(QWidget* parent) : CWndImpl<QTreeWidget>(parent)
     setColumnCount(1);
     setHeaderHidden(true);
     setUniformRowHeights(true);
-    setIconSize(QSize(16, 16));
+    setIconSize(GetSystemImageList(FALSE)->GetIconSize());
     setEditTriggers(SelectedClicked | EditKeyPressed);
     setSelectionMode(SingleSelection);
     SetStyleWord(this, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
@@ -110,19 +109,22 @@ bool CShellTreeCtrl::InitTree(int csidl)
     return true;
 }
 
+int CShellTreeCtrl::GetIconIndex(std::string_view path, UINT flags) const
+{
+    int index = 0;
+    GetFileIconIndex(path, &index, flags);
+    return index;
+}
+
 QIcon CShellTreeCtrl::FolderIcon(const std::string& path) const
 {
-    QFileIconProvider provider;
-    if (path.empty())
-        return provider.icon(QAbstractFileIconProvider::Desktop);
-    if (path == "/")
-        return provider.icon(QAbstractFileIconProvider::Computer);
-    // Closed, and open while selected.
+    // The item's image, and its selected image while it is selected.
+    const CSystemImageList* list = GetSystemImageList(FALSE);
+    const QIcon normal = list->GetIcon(GetIconIndex(path, SHGFI_SMALLICON));
+    const QIcon open = list->GetIcon(GetIconIndex(path, SHGFI_SMALLICON | SHGFI_OPENICON));
     QIcon icon;
-    const QIcon closed = provider.icon(QAbstractFileIconProvider::Folder);
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    icon.addPixmap(closed.pixmap(iconSize()), QIcon::Normal);
-    icon.addPixmap(open.pixmap(iconSize()), QIcon::Selected);
+    icon.addPixmap(normal.pixmap(list->GetIconSize()), QIcon::Normal);
+    icon.addPixmap(open.pixmap(list->GetIconSize()), QIcon::Selected);
     return icon;
 }
 

@@ -65,6 +65,8 @@ public:
     bool RefreshItem(QTreeWidgetItem* item);
 
     std::string GetDisplayName(std::string_view path) const;
+    // The system image index of a path's icon (SHGFI_* flags; see GetFileIconIndex).
+    int GetIconIndex(std::string_view path, UINT flags) const;
     const CFolderSource& GetFolderSource() const { return m_source; }
 
     // The item's data; null for a null item.
