@@ -116,6 +116,7 @@ TEST_F(ImportProgressTest, ACancelDuringTheLoadLeavesTheTargetAsItWas)
     EXPECT_EQ(RunAndCancelWhenHeld(dialog), IDCANCEL);
     EXPECT_LT(dialog.heldAt.load(), 1200);
     EXPECT_EQ(dialog.GetImportError(), kImportErrCancelled);
+    EXPECT_FALSE(dialog.GetDlgItem(IDCANCEL)->isEnabled()) << "the importer's later reports leave Cancel greyed";
     EXPECT_FALSE(dialog.IsLoaded());
     EXPECT_TRUE(SamePixels(target, before));
     EXPECT_TRUE(m_messages.shown.empty());
