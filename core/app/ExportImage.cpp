@@ -9,15 +9,12 @@
 #include "media/image/ImageBuffer.h"
 #include "media/plugins/PluginFolder.h"
 #include "media/exif/ProfileChoice.h"
+#include "platform/archive/File.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/system/AtomicFile.h"
 #include "platform/system/TempFile.h"
 #include "ui/dialogs/ExportProgressDlog.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -30,15 +27,10 @@ constexpr UINT kReadOnlyString = 6274;
 constexpr UINT kWriteFailedString = 6131;
 constexpr UINT kCannotReplaceString = 6248;
 
-// Until the shared utilities offer it: an existing file without write permission, or one this
-// user may not write, is refused with its path, as a read-only file is on the platform the
-// system was made for (root may write anything, but a file nobody may write stays read-only).
+// Until the shared utilities offer it: a read-only file is refused with its path.
 bool WarnIfCannotWrite(const std::string& path, QWidget* owner)
 {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    if ((st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0)
+    if (!CFile::IsReadOnly(path))
         return false;
     AfxMessageBox(kReadOnlyString, MB_OK, path, owner);
     return true;
