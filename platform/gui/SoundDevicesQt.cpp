@@ -1,26 +1,20 @@
 #include "platform/gui/SoundDevicesQt.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMediaDevices>
-#include <QThread>
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
 #include "platform/gui/SoundInputQt.h"
+#include "platform/gui/SoundServerLoops.h"
 #include "platform/gui/SoundOutputQt.h"
 
 namespace {
-
-// The answer to a stream's close comes within milliseconds; this leaves room for a busy machine.
-constexpr qint64 kStreamSettleMs = 300;
 
 struct LiveDevices {
     std::mutex mutex;
     std::vector<SoundOutputDevice*> outputs;
     std::vector<SoundInputDevice*> inputs;
-    QElapsedTimer sinceStreamClosed; // invalid until a stream was closed
     bool shutDown = false;
 };
 
@@ -63,12 +57,6 @@ void NoteSoundDeviceGone(SoundInputDevice* device)
     Remove(Live().inputs, device);
 }
 
-void NoteSoundStreamClosed()
-{
-    std::lock_guard lock(Live().mutex);
-    Live().sinceStreamClosed.start();
-}
-
 void ShutdownSoundDevices()
 {
     LiveDevices& live = Live();
@@ -98,18 +86,12 @@ void ShutdownSoundDevices()
     }
     if (dynamic_cast<QtSoundDeviceFactory*>(GetSoundDeviceFactory()))
         SetSoundDeviceFactory(nullptr);
-    // Let the sound server answer the close of the last stream while nothing else is going on.
-    for (;;) {
-        qint64 left;
-        {
-            std::lock_guard lock(live.mutex);
-            left = live.sinceStreamClosed.isValid() ? kStreamSettleMs - live.sinceStreamClosed.elapsed() : 0;
-        }
-        if (left <= 0)
-            break;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(left));
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 10)));
-    }
+}
+
+QtSoundDevicesScope::~QtSoundDevicesScope()
+{
+    ShutdownSoundDevices();
+    StopSoundServerLoops();
 }
 
 std::unique_ptr<SoundOutputDevice> QtSoundDeviceFactory::CreateOutput()

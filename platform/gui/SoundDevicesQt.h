@@ -21,19 +21,18 @@ private:
 void InstallQtSoundDevices();
 
 // Ends every Qt sound device of the process while the QApplication still exists: open devices
-// are reset and closed (their buffers given back, their sinks and sources destroyed), no device
-// is made any more, and the sound server gets the time to answer the close of the last stream.
-// Qt Multimedia's process-wide connection to the sound server is torn down after main returns,
-// without taking its own lock; a stream that is still open, or a reply still on its way, then
-// races with the connection's thread and can abort the program inside libpulse.
+// are reset and closed (their buffers given back, their sinks and sources destroyed) and no
+// device is made any more.
 void ShutdownSoundDevices();
 
-// Installs the Qt devices for its lifetime and shuts them down when it ends. Declared in main
-// after the QApplication and before the application object, so it ends between the two.
+// Installs the Qt devices for its lifetime. When it ends, the devices are shut down and the
+// sound server connection's thread is stopped (SoundServerLoops.h), so that Qt Multimedia's
+// teardown after main returns has nothing left to collide with. Declared in main after the
+// QApplication and before the application object, so it ends between the two.
 class QtSoundDevicesScope {
 public:
     QtSoundDevicesScope() { InstallQtSoundDevices(); }
-    ~QtSoundDevicesScope() { ShutdownSoundDevices(); }
+    ~QtSoundDevicesScope();
     QtSoundDevicesScope(const QtSoundDevicesScope&) = delete;
     QtSoundDevicesScope& operator=(const QtSoundDevicesScope&) = delete;
 };
@@ -43,8 +42,6 @@ void NoteSoundDeviceMade(SoundOutputDevice* device);
 void NoteSoundDeviceMade(SoundInputDevice* device);
 void NoteSoundDeviceGone(SoundOutputDevice* device);
 void NoteSoundDeviceGone(SoundInputDevice* device);
-// A sink or source was stopped and destroyed just now.
-void NoteSoundStreamClosed();
 
 // The Qt form of a PCM format: 8-bit samples are unsigned, 16-bit ones signed, as in wave files.
 QAudioFormat ToQtAudioFormat(const WAVEFORMATEX& format);

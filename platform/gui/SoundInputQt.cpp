@@ -70,7 +70,6 @@ void QtSoundInput::StopSource()
     if (m_source) {
         m_source->stop();
         m_source.reset();
-        NoteSoundStreamClosed();
     }
 }
 

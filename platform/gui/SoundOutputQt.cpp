@@ -79,7 +79,6 @@ bool QtSoundOutput::StartSink()
     m_sink->start(&m_feeder);
     if (m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError) {
         m_sink.reset();
-        NoteSoundStreamClosed();
         return false;
     }
     m_sinkClock.start();
@@ -98,7 +97,6 @@ void QtSoundOutput::StopSink()
     if (m_sink) {
         m_sink->stop();
         m_sink.reset();
-        NoteSoundStreamClosed();
     }
 }
 
