@@ -9,7 +9,7 @@
 #include "media/plugins/ExportBlocks.h"
 #include "media/plugins/ExporterHost.h"
 #include "media/plugins/PluginFolder.h"
-#include "platform/archive/File.h"
+#include "media/window/ShellHelpers.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "platform/system/AtomicFile.h"
@@ -23,18 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kReadOnlyString = 6274;
 constexpr UINT kWriteFailedString = 6131;
 constexpr UINT kCannotReplaceString = 6248;
-
-// Until the shared utilities offer it: a read-only file is refused with its path.
-bool WarnIfCannotWrite(const std::string& path, QWidget* owner)
-{
-    if (!CFile::IsReadOnly(path))
-        return false;
-    AfxMessageBox(kReadOnlyString, MB_OK, path, owner);
-    return true;
-}
 
 void RemoveQuietly(const std::string& path)
 {
@@ -81,7 +71,7 @@ int ExportViaTempFile(QWidget* owner, CImageBuffer& picture, const ExportBlocks&
                       const ExportImageOptions& options)
 {
     CWaitCursor wait;
-    if (WarnIfCannotWrite(linkOrPath, owner))
+    if (WarnIfReadOnly(linkOrPath, owner))
         return 1;
     // A symbolic link stays; the file it leads to is replaced. Only regular files are replaced.
     const std::string targetPath = FollowLinks(linkOrPath);
