@@ -157,7 +157,9 @@ void BM_DocumentLoad(benchmark::State& state)
                           benchmark::DoNotOptimize(loaded.GetEntries().size());
                       }),
                       Clocked([&] { benchmark::DoNotOptimize(BareDecode(jpeg).get()); }),
-                      benchcmp::Options().Goal(1.10).Differs("the document undoes the byte substitution and reads its 256 annotations"));
+                      benchcmp::Options().Goal(1.10).Differs("the document undoes the byte substitution, reads its 256 annotations and "
+                                  "decodes into a file-mapped picture (shared-memory pages), libjpeg into "
+                                  "ordinary memory"));
 }
 
 long StatusKb(const char* field)

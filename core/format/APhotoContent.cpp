@@ -11,6 +11,8 @@
 #include "platform/archive/MemFile.h"
 #include "platform/system/AtomicFile.h"
 
+#include "media/jpeg/JpegCodec.h"
+
 namespace {
 
 std::string FormatSaveTime()
@@ -23,6 +25,108 @@ std::string FormatSaveTime()
                   tm.tm_hour, tm.tm_min, tm.tm_sec);
     return buf;
 }
+
+// A document as it is stored, read as a stream: the bytes of a file with the byte
+// substitution undone as they are read (a plain document passes as it is). Opening a
+// document thus never holds a copy of the whole file, only the archive's buffer and the
+// picture's decoder's piece.
+class CDocumentReader : public CFile {
+public:
+    explicit CDocumentReader(CFile& source) : m_source(source)
+    {
+        m_headSize = m_source.Read(m_head, sizeof m_head);
+        m_plain = pvx::IsPlainBlock(std::span<const uint8_t>(m_head, m_headSize));
+        Decode(m_head, m_headSize);
+    }
+
+    bool IsOpen() const override { return true; }
+    UINT Read(void* buffer, UINT count) override
+    {
+        auto* out = static_cast<BYTE*>(buffer);
+        UINT done = 0;
+        while (m_headPos < m_headSize && done < count)
+            out[done++] = m_head[m_headPos++];
+        if (done < count) {
+            const UINT n = m_source.Read(out + done, count - done);
+            Decode(out + done, n);
+            done += n;
+        }
+        return done;
+    }
+    ULONGLONG GetPosition() const override { return m_source.GetPosition() - (m_headSize - m_headPos); }
+    ULONGLONG GetLength() const override { return m_source.GetLength(); }
+    void Write(const void*, UINT) override { throw CFileException(CFileException::accessDenied); }
+    ULONGLONG Seek(LONGLONG, UINT) override { throw CFileException(CFileException::badSeek); }
+    void SetLength(ULONGLONG) override { throw CFileException(CFileException::accessDenied); }
+    void Flush() override {}
+    void Close() override {}
+    void Abort() override {}
+
+private:
+    void Decode(BYTE* bytes, size_t n)
+    {
+        if (!m_plain)
+            pvx::ApplyTable(pvx::kDecodeTable, std::span<uint8_t>(bytes, n));
+    }
+
+    CFile& m_source;
+    BYTE m_head[6] = {};
+    size_t m_headSize = 0;
+    size_t m_headPos = 0;
+    bool m_plain = false;
+};
+
+// The main picture's block handed to the decoder in pieces straight from the archive. The
+// decoder is C code that no exception may cross: a failing read ends the stream, and Finish
+// reports it once the decoder is done.
+class ArchivePieces {
+public:
+    ArchivePieces(CArchive& ar, uint64_t size) : m_ar(ar), m_left(size), m_piece(jpegcodec::kInputChunk) {}
+
+    jpegcodec::StreamSource Source() { return jpegcodec::StreamSource{&Next, this}; }
+
+    // Reads what the decoder left of the block, so the archive stands behind it; throws the
+    // archive exception when the block could not be read whole.
+    void Finish()
+    {
+        while (m_left > 0 && !m_failed)
+            if (Take() == 0)
+                break;
+        if (m_failed || m_left > 0)
+            throw CArchiveException(CArchiveException::endOfFile);
+    }
+
+private:
+    static size_t Next(void* ctx, const uint8_t** piece)
+    {
+        auto* self = static_cast<ArchivePieces*>(ctx);
+        *piece = self->m_piece.data();
+        return self->Take();
+    }
+
+    size_t Take()
+    {
+        if (m_failed || m_left == 0)
+            return 0;
+        const UINT want = static_cast<UINT>(std::min<uint64_t>(m_left, m_piece.size()));
+        UINT got = 0;
+        try {
+            got = m_ar.Read(m_piece.data(), want);
+        } catch (const std::exception&) {
+            m_failed = true;
+            return 0;
+        }
+        if (got < want)
+            m_failed = true;
+        m_left -= got;
+        return got;
+    }
+
+    CArchive& m_ar;
+    uint64_t m_left;
+    std::vector<uint8_t> m_piece;
+    bool m_failed = false;
+};
 
 } // namespace
 
@@ -127,30 +231,25 @@ void CAPhotoContent::Load(CFile& file)
     // No document is larger; a file that is (a huge or sparse one) would only exhaust memory.
     if (size > pvx::kMaxDocumentBytes)
         throw CArchiveException(CArchiveException::genericException, file.GetFilePath());
-    std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const size_t piece = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
-        const UINT n = file.Read(bytes.data() + done, static_cast<UINT>(piece));
-        if (n == 0)
-            break;
-        done += n;
-    }
-    bytes.resize(done);
-    LoadFromBytes(bytes);
+    CDocumentReader document(file);
+    LoadStream(document);
 }
 
 void CAPhotoContent::LoadFromBytes(std::span<const uint8_t> fileBytes)
+{
+    CMemFile bytes{std::span<const BYTE>(fileBytes)};
+    CDocumentReader document(bytes);
+    LoadStream(document);
+}
+
+void CAPhotoContent::LoadStream(CFile& document)
 {
     // Nothing of a document read before may survive into this one, whichever section breaks.
     m_entries.clear();
     m_profile.Free();
     m_profilePath.clear();
     m_profileCode = 0;
-    std::vector<uint8_t> block(fileBytes.begin(), fileBytes.end());
-    pvx::DecodeBlock(block);
-    CMemFile mem{std::span<const BYTE>(block)};
-    CArchive ar(&mem, CArchive::load, 4096);
+    CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
     if (signature != pvx::kSignature && signature != pvx::kSignatureOld)
@@ -181,8 +280,15 @@ bool CAPhotoContent::ReadMainImage(CArchive& ar)
     try {
         int32_t count = 0;
         ar >> count;
-        if (count > 0)
-            DecodeDocumentJpeg(ar.ReadBytes(static_cast<ULONGLONG>(count)), *m_mainImage);
+        if (count > 0) {
+            // A count past the data raises the archive exception: nothing behind it can be found.
+            if (static_cast<ULONGLONG>(count) > ar.GetRemaining())
+                throw CArchiveException(CArchiveException::endOfFile);
+            // The picture is decoded as its bytes are read, never held whole.
+            ArchivePieces block(ar, static_cast<uint64_t>(count));
+            DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
+            block.Finish();
+        }
         return true;
     } catch (const CException&) {
         // A document cut short inside its picture still opens, without the picture.

@@ -105,6 +105,8 @@ public:
 
 private:
     void WriteStream(CArchive& ar) const;
+    // Reads a whole document from a file that hands out its bytes unscrambled.
+    void LoadStream(CFile& document);
     bool ReadMainImage(CArchive& ar);
     bool ReadOutline(CArchive& ar, double version);
     bool ReadProfile(CArchive& ar, double version);

@@ -53,20 +53,14 @@ bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<ui
     }
 }
 
-bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
+bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CImageBuffer& out)
 {
     out.Free();
     try {
         // A header may claim far more pixels than its few bytes can hold; the decoder would
         // fill them all in. Our streams are baseline, which needs well over a byte for every
         // 1024 pixels.
-        BITMAPINFOHEADER header{};
-        if (jpeg.empty() || !ReadJpegHeader(jpeg, header))
-            return false;
-        const uint64_t pixels = uint64_t(uint32_t(header.biWidth)) * uint32_t(std::abs(header.biHeight));
-        if (pixels > uint64_t(jpeg.size()) * kMaxPixelsPerJpegByte + (1u << 20))
-            return false;
-        if (!DecodeJpegToImage(jpeg, out, kStorageMapping))
+        if (size == 0 || !DecodeJpegToImage(stream, out, kStorageMapping, size * kMaxPixelsPerJpegByte + (1u << 20)))
             return false;
         // Grey streams (written by other programs) become B, G, R like every other picture.
         if (out.GetImageType() != kImageTypeBgr24) {
@@ -82,6 +76,12 @@ bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
         out.Free();
         return false;
     }
+}
+
+bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
+{
+    jpegcodec::BytesStream bytes(jpeg.data(), jpeg.size());
+    return DecodeDocumentJpeg(bytes.Source(), jpeg.size(), out);
 }
 
 bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail)

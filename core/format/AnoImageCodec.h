@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/image/ImageBuffer.h"
+#include "media/jpeg/JpegCodec.h"
 
 constexpr int kAnoImageQuality = 95;         // image annotations
 constexpr SIZE kAnoThumbnailLimit{120, 90};
@@ -17,6 +18,8 @@ constexpr SIZE kAnoImageBitmapLimit{640, 480}; // what the image editor shows
 bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg);
 // False (out empty) when the stream does not decode.
 bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out);
+// The same for a stream of `size` bytes handed over piece by piece, never held whole.
+bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CImageBuffer& out);
 // The picture fitted into 120 x 90 (aspect kept, never enlarged), same type and row order;
 // palette and 5-5-5 pictures, which cannot be resampled as they are, give a B, G, R one.
 bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail);

@@ -60,13 +60,11 @@ int ErrorCode(const ErrorMgr* err)
     return err->pub.msg_code > 0 ? err->pub.msg_code : JERR_BAD_STATE;
 }
 
-// Memory source: hands the library the caller's bytes in pieces of kInputChunk, without
-// copying; an end of data after the start is a warning and an end-of-image marker.
-struct MemorySource {
+// Source: hands the library the pieces of a stream as they come, without copying; an end of
+// data after the start is a warning and an end-of-image marker.
+struct StreamReader {
     jpeg_source_mgr pub;
-    const uint8_t* data;
-    size_t size;
-    size_t consumed;
+    const StreamSource* stream;
     bool startOfFile;
 };
 
@@ -74,24 +72,23 @@ const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
 
 void SourceInit(j_decompress_ptr cinfo)
 {
-    reinterpret_cast<MemorySource*>(cinfo->src)->startOfFile = true;
+    reinterpret_cast<StreamReader*>(cinfo->src)->startOfFile = true;
 }
 
 boolean SourceFill(j_decompress_ptr cinfo)
 {
-    MemorySource* src = reinterpret_cast<MemorySource*>(cinfo->src);
-    const size_t remaining = src->size - src->consumed;
-    if (remaining == 0) {
+    StreamReader* src = reinterpret_cast<StreamReader*>(cinfo->src);
+    const uint8_t* piece = nullptr;
+    const size_t n = src->stream->next(src->stream->ctx, &piece);
+    if (n == 0) {
         if (src->startOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
         WARNMS(cinfo, JWRN_JPEG_EOF);
         src->pub.next_input_byte = kEoi;
         src->pub.bytes_in_buffer = 2;
     } else {
-        const size_t n = remaining < kInputChunk ? remaining : kInputChunk;
-        src->pub.next_input_byte = src->data + src->consumed;
+        src->pub.next_input_byte = piece;
         src->pub.bytes_in_buffer = n;
-        src->consumed += n;
     }
     src->startOfFile = false;
     return TRUE;
@@ -112,11 +109,10 @@ void SourceSkip(j_decompress_ptr cinfo, long n)
 
 void SourceTerm(j_decompress_ptr) {}
 
-void InstallSource(j_decompress_ptr cinfo, MemorySource* src, const uint8_t* data, size_t size)
+void InstallSource(j_decompress_ptr cinfo, StreamReader* src, const StreamSource* stream)
 {
     std::memset(src, 0, sizeof(*src));
-    src->data = data;
-    src->size = data ? size : 0;
+    src->stream = stream;
     src->pub.init_source = SourceInit;
     src->pub.fill_input_buffer = SourceFill;
     src->pub.skip_input_data = SourceSkip;
@@ -165,10 +161,20 @@ void DestTerm(j_compress_ptr cinfo)
     dest->written += n;
 }
 
+void FillHeader(const jpeg_decompress_struct& cinfo, HeaderInfo* out)
+{
+    out->width = static_cast<int>(cinfo.output_width);
+    out->height = static_cast<int>(cinfo.output_height);
+    out->components = cinfo.out_color_components;
+    out->jpegColorSpace = cinfo.jpeg_color_space;
+    out->outColorSpace = cinfo.out_color_space;
+    out->quantized = cinfo.quantize_colors != 0;
+}
+
 struct DecodeState {
     jpeg_decompress_struct cinfo;
     ErrorMgr err;
-    MemorySource src;
+    StreamReader src;
 };
 
 struct EncodeState {
@@ -181,6 +187,8 @@ struct EncodeState {
 
 int ReadHeader(const uint8_t* data, size_t size, HeaderInfo* out)
 {
+    BytesStream bytes(data, size);
+    const StreamSource source = bytes.Source();
     DecodeState st;
     DecodeState* s = &st;
     InitErrorMgr(&s->err);
@@ -191,33 +199,35 @@ int ReadHeader(const uint8_t* data, size_t size, HeaderInfo* out)
         return code;
     }
     jpeg_create_decompress(&s->cinfo);
-    InstallSource(&s->cinfo, &s->src, data, size);
+    InstallSource(&s->cinfo, &s->src, &source);
     jpeg_read_header(&s->cinfo, TRUE);
     jpeg_calc_output_dimensions(&s->cinfo);
-    out->width = static_cast<int>(s->cinfo.output_width);
-    out->height = static_cast<int>(s->cinfo.output_height);
-    out->components = s->cinfo.out_color_components;
-    out->jpegColorSpace = s->cinfo.jpeg_color_space;
-    out->outColorSpace = s->cinfo.out_color_space;
-    out->quantized = s->cinfo.quantize_colors != 0;
+    FillHeader(s->cinfo, out);
     jpeg_destroy_decompress(&s->cinfo);
     return kOk;
 }
 
-int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* warnings)
+namespace {
+
+// The decoding after the source is installed: the header goes to `start`, which names the
+// target; a target that cannot take the stream refuses it.
+int DecodeFromSource(DecodeState* s, StartDecode start, void* startCtx, long* warnings)
 {
-    DecodeState st;
-    DecodeState* s = &st;
-    InitErrorMgr(&s->err);
-    s->cinfo.err = &s->err.pub;
     if (setjmp(s->err.jump)) {
         const int code = ErrorCode(&s->err);
         jpeg_destroy_decompress(&s->cinfo);
         return code;
     }
-    jpeg_create_decompress(&s->cinfo);
-    InstallSource(&s->cinfo, &s->src, data, size);
     jpeg_read_header(&s->cinfo, TRUE);
+    jpeg_calc_output_dimensions(&s->cinfo);
+    HeaderInfo header;
+    FillHeader(s->cinfo, &header);
+    DecodeTarget chosen;
+    if (!start(startCtx, header, &chosen)) {
+        jpeg_destroy_decompress(&s->cinfo);
+        return kErrRefused;
+    }
+    const DecodeTarget* target = &chosen;
     const J_COLOR_SPACE in = s->cinfo.jpeg_color_space;
     const bool colourCapable = in == JCS_YCbCr || in == JCS_RGB || in == JCS_GRAYSCALE;
     if (target->components == 3 && colourCapable) {
@@ -264,6 +274,58 @@ int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* w
         *warnings = s->err.pub.num_warnings;
     jpeg_destroy_decompress(&s->cinfo);
     return kOk;
+}
+
+bool GivenTarget(void* ctx, const HeaderInfo&, DecodeTarget* target)
+{
+    *target = *static_cast<const DecodeTarget*>(ctx);
+    return true;
+}
+
+} // namespace
+
+size_t BytesStream::Next(void* ctx, const uint8_t** piece)
+{
+    auto* s = static_cast<BytesStream*>(ctx);
+    const size_t remaining = s->m_size - s->m_consumed;
+    const size_t n = remaining < kInputChunk ? remaining : kInputChunk;
+    *piece = s->m_data + s->m_consumed;
+    s->m_consumed += n;
+    return n;
+}
+
+int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* warnings)
+{
+    BytesStream bytes(data, size);
+    const StreamSource source = bytes.Source();
+    DecodeState st;
+    DecodeState* s = &st;
+    InitErrorMgr(&s->err);
+    s->cinfo.err = &s->err.pub;
+    if (setjmp(s->err.jump)) {
+        const int code = ErrorCode(&s->err);
+        jpeg_destroy_decompress(&s->cinfo);
+        return code;
+    }
+    jpeg_create_decompress(&s->cinfo);
+    InstallSource(&s->cinfo, &s->src, &source);
+    return DecodeFromSource(s, &GivenTarget, const_cast<DecodeTarget*>(target), warnings);
+}
+
+int DecodeStream(const StreamSource* source, StartDecode start, void* startCtx, long* warnings)
+{
+    DecodeState st;
+    DecodeState* s = &st;
+    InitErrorMgr(&s->err);
+    s->cinfo.err = &s->err.pub;
+    if (setjmp(s->err.jump)) {
+        const int code = ErrorCode(&s->err);
+        jpeg_destroy_decompress(&s->cinfo);
+        return code;
+    }
+    jpeg_create_decompress(&s->cinfo);
+    InstallSource(&s->cinfo, &s->src, source);
+    return DecodeFromSource(s, start, startCtx, warnings);
 }
 
 int Encode(const EncodeParams* p, uint64_t* written)

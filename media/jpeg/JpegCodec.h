@@ -36,10 +36,37 @@ struct DecodeTarget {
     void* ctx = nullptr;
 };
 
+// A JPEG stream handed over in pieces: `next` points *piece at the next bytes and returns
+// their number, 0 at the end. A piece stays valid until the next call.
+struct StreamSource {
+    size_t (*next)(void* ctx, const uint8_t** piece) = nullptr;
+    void* ctx = nullptr;
+};
+
+// Bytes in memory as such a stream, in pieces of kInputChunk; it must outlive the decoding.
+class BytesStream {
+public:
+    BytesStream(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
+    StreamSource Source() { return StreamSource{&Next, this}; }
+
+private:
+    static size_t Next(void* ctx, const uint8_t** piece);
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_consumed = 0;
+};
+
+// Told the header before any row is decoded, names the target (false refuses the stream).
+using StartDecode = bool (*)(void* ctx, const HeaderInfo& header, DecodeTarget* target);
+
 // Decodes the whole stream into the target. kOk, kErrRefused (size mismatch, a colour space
 // that cannot become the target's), or a library message code. Warnings (a truncated stream)
 // are counted in *warnings when given.
 int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* warnings = nullptr);
+// The same from a stream, the target chosen by `start` once the header is read: a stream is
+// never held whole, only its current piece.
+int DecodeStream(const StreamSource* source, StartDecode start, void* startCtx, long* warnings = nullptr);
 
 enum class InputLayout { Grey, Bgr, Rgb, Cmyk };
 

@@ -1,5 +1,6 @@
 #include "media/jpeg/JpegService.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -273,28 +274,51 @@ BOOL JpegToDib(HGLOBAL jpeg, CDib& out)
     return JpegToDib(block.Bytes(), out);
 }
 
-BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode)
+namespace {
+
+struct ImageStart {
+    CImageBuffer* out;
+    int storageMode;
+    uint64_t maxPixels;
+};
+
+// The picture's buffer, made once the header is known: grey stays grey, colour is B, G, R.
+bool StartImage(void* ctx, const jpegcodec::HeaderInfo& info, jpegcodec::DecodeTarget* target)
 {
-    out.Free();
-    jpegcodec::HeaderInfo info;
-    if (jpegcodec::ReadHeader(jpeg.data(), jpeg.size(), &info) != jpegcodec::kOk)
-        return FALSE;
+    auto* s = static_cast<ImageStart*>(ctx);
     const bool grey = info.jpegColorSpace == JCS_GRAYSCALE;
     if (!grey && info.jpegColorSpace != JCS_YCbCr && info.jpegColorSpace != JCS_RGB)
-        return FALSE;
-    if (!out.Create(storageMode, SIZE{info.width, info.height}, grey ? kImageTypeGrey8 : kImageTypeBgr24, 1))
-        return FALSE;
-    jpegcodec::DecodeTarget target;
-    target.width = info.width;
-    target.height = info.height;
-    target.components = grey ? 1 : 3;
-    target.row = [](void* ctx, int y) { return static_cast<CImageBuffer*>(ctx)->GetRowPointer(y); };
-    target.ctx = &out;
-    if (jpegcodec::Decode(jpeg.data(), jpeg.size(), &target) != jpegcodec::kOk) {
+        return false;
+    if (s->maxPixels && uint64_t(info.width) * uint64_t(info.height) > s->maxPixels)
+        return false;
+    if (!s->out->Create(s->storageMode, SIZE{info.width, info.height}, grey ? kImageTypeGrey8 : kImageTypeBgr24, 1))
+        return false;
+    target->width = info.width;
+    target->height = info.height;
+    target->components = grey ? 1 : 3;
+    target->row = [](void* ctx, int y) { return static_cast<CImageBuffer*>(ctx)->GetRowPointer(y); };
+    target->ctx = s->out;
+    return true;
+}
+
+} // namespace
+
+BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, CImageBuffer& out, int storageMode,
+                       uint64_t maxPixels)
+{
+    out.Free();
+    ImageStart start{&out, storageMode, maxPixels};
+    if (jpegcodec::DecodeStream(&stream, &StartImage, &start) != jpegcodec::kOk) {
         out.Free();
         return FALSE;
     }
     return TRUE;
+}
+
+BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode)
+{
+    jpegcodec::BytesStream bytes(jpeg.data(), jpeg.size());
+    return DecodeJpegToImage(bytes.Source(), out, storageMode);
 }
 
 int EncodeDibToJpeg(const void* pixels, MappingHandle mapping, int fileHandle, uint64_t sourceSize,

@@ -16,6 +16,9 @@
 
 class CImageBuffer;
 class CDib;
+namespace jpegcodec {
+struct StreamSource;
+}
 
 // Called with (rows done, total rows, user value); non-zero cancels.
 using JpegProgressProc = int (*)(int done, int total, intptr_t user);
@@ -48,6 +51,10 @@ BOOL JpegToDib(HGLOBAL jpeg, CDib& out);
 // given storage mode, so a large picture is held only once. FALSE when the stream is refused,
 // damaged or too large.
 BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode);
+// The same from a stream handed over in pieces, which is never held whole. A header that
+// claims more than maxPixels pixels is refused before anything is allocated (0: no limit).
+BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, CImageBuffer& out, int storageMode,
+                       uint64_t maxPixels = 0);
 
 // Encodes one picture, appending the stream to `output` (a moveable global block). Exactly one
 // source is used: the pixels when not null, else the mapping, else the file descriptor; rows

@@ -4,10 +4,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 #include "core/format/APhotoContent.h"
 #include "core/format/tests/TestSupport.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/Exceptions.h"
+#include "platform/archive/File.h"
 #include "platform/archive/MemFile.h"
 
 namespace {
@@ -111,6 +116,47 @@ TEST(APhotoContentTest, SaveAndReloadEqualFieldByField)
     fromPlain.LoadFromBytes(plain);
     EXPECT_EQ(fromPlain.GetEntries().size(), saved.GetEntries().size());
     EXPECT_EQ(fromPlain.GetProfilePath(), saved.GetProfilePath());
+}
+
+// Opening reads the picture as its bytes come from the file, so the decoder must leave the
+// stream behind the picture's block even where the picture's JPEG ends early inside it.
+TEST(APhotoContentTest, OpeningAFileReadsThePictureAsItGoes)
+{
+    TestDir dir;
+    const CAPhotoContent saved = FullContent(dir);
+    const std::vector<uint8_t> bytes = saved.BuildFileBytes();
+    CAPhotoContent fromBytes;
+    fromBytes.LoadFromBytes(bytes);
+    ASSERT_TRUE(fromBytes.GetMainImage().IsValid());
+    const size_t imageBytes = fromBytes.GetMainImage().GetImageSize();
+
+    // Bytes after the JPEG's end inside its block: the count says they belong to it.
+    std::vector<uint8_t> plain = bytes;
+    pvx::ApplyTable(pvx::kDecodeTable, plain);
+    const uint8_t soi[3] = {0xFF, 0xD8, 0xFF};
+    const auto jpeg = std::search(plain.begin(), plain.end(), soi, soi + 3);
+    ASSERT_NE(jpeg, plain.end());
+    const size_t at = size_t(jpeg - plain.begin());
+    uint32_t count = 0;
+    std::memcpy(&count, &plain[at - 4], 4);
+    plain.insert(plain.begin() + ptrdiff_t(at + count), 100000, 0xAB); // more than the decoder takes at once
+    count += 100000;
+    std::memcpy(&plain[at - 4], &count, 4);
+
+    for (const auto& [name, content] : {std::pair{"doc.pvx", bytes}, std::pair{"trailing.pvx", plain}}) {
+        SCOPED_TRACE(name);
+        const auto path = dir / name;
+        WriteWhole(path, content);
+        CFile file(path.string(), CFile::modeRead);
+        CAPhotoContent loaded;
+        loaded.Load(file);
+        ASSERT_TRUE(loaded.GetMainImage().IsValid());
+        EXPECT_EQ(std::memcmp(loaded.GetMainImage().GetBits(), fromBytes.GetMainImage().GetBits(), imageBytes), 0);
+        ASSERT_EQ(loaded.GetEntries().size(), saved.GetEntries().size());
+        EXPECT_EQ(loaded.GetEntries().back().GetItem().GetText(), "last");
+        EXPECT_EQ(loaded.GetProfileCode(), 17);
+        EXPECT_EQ(loaded.GetImageState(), 2);
+    }
 }
 
 TEST(APhotoContentTest, OutlineTokens)
