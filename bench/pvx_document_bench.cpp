@@ -141,7 +141,7 @@ void BM_DocumentSave(benchmark::State& state)
     const CAPhotoContent& doc = Document();
     benchcmp::Compare(state, Clocked([&] { benchmark::DoNotOptimize(doc.BuildFileBytes().size()); }),
                       Clocked([&] { benchmark::DoNotOptimize(BareEncode(doc.GetMainImage()).size()); }),
-                      benchcmp::Options().Goal(1.10).Differs("the document adds its 256 annotations and passes every byte of the stream "
+                      benchcmp::Options().Rounds(15).Goal(1.10).Differs("the document adds its 256 annotations and passes every byte of the stream "
                                   "through the format's byte substitution"));
 }
 
@@ -157,7 +157,7 @@ void BM_DocumentLoad(benchmark::State& state)
                           benchmark::DoNotOptimize(loaded.GetEntries().size());
                       }),
                       Clocked([&] { benchmark::DoNotOptimize(BareDecode(jpeg).get()); }),
-                      benchcmp::Options().Goal(1.10).Differs("the document undoes the byte substitution, reads its 256 annotations and "
+                      benchcmp::Options().Rounds(15).Goal(1.10).Differs("the document undoes the byte substitution, reads its 256 annotations and "
                                   "decodes into a file-mapped picture (shared-memory pages), libjpeg into "
                                   "ordinary memory"));
 }

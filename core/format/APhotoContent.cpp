@@ -66,7 +66,7 @@ private:
     void Decode(BYTE* bytes, size_t n)
     {
         if (!m_plain)
-            pvx::ApplyTable(pvx::kDecodeTable, std::span<uint8_t>(bytes, n));
+            pvx::Unscramble(std::span<const uint8_t>(bytes, n), bytes);
     }
 
     CFile& m_source;
@@ -196,8 +196,8 @@ std::vector<uint8_t> CAPhotoContent::BuildFileBytes() const
     }
     if (mem.GetLength() > pvx::kMaxDocumentBytes)
         throw CArchiveException(CArchiveException::genericException);
-    std::vector<uint8_t> bytes(mem.Bytes().begin(), mem.Bytes().end());
-    pvx::ApplyTable(pvx::kEncodeTable, bytes);
+    std::vector<uint8_t> bytes(mem.GetLength());
+    pvx::Scramble(mem.Bytes(), bytes.data());
     return bytes;
 }
 

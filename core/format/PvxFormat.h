@@ -12,6 +12,9 @@
 #pragma once
 
 #include <array>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -104,6 +107,63 @@ inline void ApplyTable(const ByteTable& table, std::span<uint8_t> bytes)
         b = table[b];
 }
 
+namespace detail {
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen bytes at a time: each half of a byte looked up in the nibble permutation with one
+// byte shuffle. Returns the bytes done (a multiple of 16).
+__attribute__((target("ssse3"))) inline size_t SubstituteBy16(const std::array<uint8_t, 16>& nibbles,
+                                                              const uint8_t* in, uint8_t* out, size_t n)
+{
+    std::array<uint8_t, 16> high{};
+    for (int i = 0; i < 16; ++i)
+        high[size_t(i)] = static_cast<uint8_t>(nibbles[size_t(i)] << 4);
+    const __m128i lowTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nibbles.data()));
+    const __m128i highTable = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high.data()));
+    const __m128i mask = _mm_set1_epi8(0x0F);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        const __m128i low = _mm_shuffle_epi8(lowTable, _mm_and_si128(v, mask));
+        const __m128i up = _mm_shuffle_epi8(highTable, _mm_and_si128(_mm_srli_epi16(v, 4), mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(low, up));
+    }
+    return i;
+}
+
+inline bool CanShuffleBytes()
+{
+    static const bool can = __builtin_cpu_supports("ssse3");
+    return can;
+}
+#endif
+
+inline void Substitute(const std::array<uint8_t, 16>& nibbles, const ByteTable& table, const uint8_t* in,
+                       uint8_t* out, size_t n)
+{
+    size_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (CanShuffleBytes())
+        done = SubstituteBy16(nibbles, in, out, n);
+#endif
+    for (; done < n; ++done)
+        out[done] = table[in[done]];
+}
+
+} // namespace detail
+
+// The format's byte substitution over a whole block, from `in` to `out` (the same bytes or
+// as many others). Stored documents are scrambled; Unscramble undoes Scramble.
+inline void Scramble(std::span<const uint8_t> in, uint8_t* out)
+{
+    detail::Substitute(kNibbleEncode, kEncodeTable, in.data(), out, in.size());
+}
+
+inline void Unscramble(std::span<const uint8_t> in, uint8_t* out)
+{
+    detail::Substitute(kNibbleDecode, kDecodeTable, in.data(), out, in.size());
+}
+
 // True when bytes 1..5 (after the signature's length byte) are a plain signature.
 inline bool IsPlainBlock(std::span<const uint8_t> block)
 {
@@ -117,7 +177,7 @@ inline bool IsPlainBlock(std::span<const uint8_t> block)
 inline void DecodeBlock(std::span<uint8_t> block)
 {
     if (!IsPlainBlock(block))
-        ApplyTable(kDecodeTable, block);
+        Unscramble(block, block.data());
 }
 
 } // namespace pvx

@@ -19,8 +19,11 @@ bool CMappedBlock::Create(uint64_t n)
         return false;
     m_size = n;
     m_whole = MappedView::Map(m_handle, 0, 0);
-    if (m_whole)
+    if (m_whole) {
+        // A new block is about to be written all through (decoded, converted, resampled into).
+        m_whole.Prefault();
         return true;
+    }
     // No room for one view of everything: make sure at least a first window can be made.
     if (GetPointer(0, std::min<uint64_t>(n, 1024)))
         return true;

@@ -76,6 +76,12 @@ void MappedView::Unmap()
     m_size = 0;
 }
 
+void MappedView::Prefault() const
+{
+    if (m_data)
+        ::madvise(m_data, m_size, MADV_POPULATE_WRITE); // refused before Linux 5.14: pages fault in as usual
+}
+
 MappedView MappedView::Map(MappingHandle mapping, uint64_t offset, size_t length, bool writable)
 {
     MappedView view;

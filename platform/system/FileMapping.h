@@ -38,6 +38,10 @@ public:
     size_t Size() const { return m_size; }
     uint64_t Offset() const { return m_offset; }
     void Unmap();
+    // Sets up the whole view for writing in one call, for a view about to be written all
+    // through: much cheaper than a page fault on every page. Nothing changes where the system
+    // cannot do it.
+    void Prefault() const;
 
 private:
     uint8_t* m_data = nullptr;
