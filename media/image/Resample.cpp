@@ -55,71 +55,146 @@ std::vector<Tap> PlanLine(int N, int n)
     return plan;
 }
 
-// One pass over `lines` lines: line l starts at in + l x inLineStep, its pixel p at
-// p x inPixelStep; output o of line l goes to out + o x outPixelStep + l x outLineStep.
-template <typename Sample>
-void Pass(const uint8_t* in, int64_t inLineStep, int64_t inPixelStep, int lines, int N,
-          uint8_t* out, int64_t outLineStep, int64_t outPixelStep, int n, int samples)
+// The four weight rows of a phase: the products of K at distances 1 + f, f, 1 - f and
+// 2 - f (in 1/64 pixel) with every byte value.
+struct ByteWeights {
+    const int32_t* row[4];
+};
+
+// One line of 8-bit samples: output o of the line goes to out + o x outPixelStep.
+template <int Samples>
+void ByteLine(const uint8_t* line, const Tap* plan, const ByteWeights* weights, int n, uint8_t* out,
+              int64_t outPixelStep)
 {
-    const std::vector<Tap> plan = PlanLine(N, n);
-    const CubicTables* tables = sizeof(Sample) == 1 ? &Tables() : nullptr;
-    double w16[4][64];
-    if (sizeof(Sample) == 2)
-        for (int f = 0; f < 64; ++f) {
-            w16[0][f] = CubicKernel((64 + f) / 64.0);
-            w16[1][f] = CubicKernel(f / 64.0);
-            w16[2][f] = CubicKernel((64 - f) / 64.0);
-            w16[3][f] = CubicKernel((128 - f) / 64.0);
+    for (int o = 0; o < n; ++o, out += outPixelStep) {
+        const Tap& t = plan[o];
+        if (t.phase < 0) {
+            std::memcpy(out, line + t.i1 * Samples, Samples);
+            continue;
         }
-    for (int l = 0; l < lines; ++l) {
-        const uint8_t* line = in + l * inLineStep;
-        uint8_t* dstLine = out + l * outLineStep;
-        for (int o = 0; o < n; ++o) {
-            const Tap& t = plan[o];
-            Sample* d = reinterpret_cast<Sample*>(dstLine + o * outPixelStep);
-            if (t.phase < 0) {
-                std::memcpy(d, line + t.i1 * inPixelStep, sizeof(Sample) * samples);
-                continue;
-            }
-            const Sample* p0 = reinterpret_cast<const Sample*>(line + t.i0 * inPixelStep);
-            const Sample* p1 = reinterpret_cast<const Sample*>(line + t.i1 * inPixelStep);
-            const Sample* p2 = reinterpret_cast<const Sample*>(line + t.i2 * inPixelStep);
-            const Sample* p3 = reinterpret_cast<const Sample*>(line + t.i3 * inPixelStep);
-            const int f = t.phase;
-            for (int c = 0; c < samples; ++c) {
-                if constexpr (sizeof(Sample) == 1) {
-                    const int v = tables->t[64 + f][p0[c]] + tables->t[f][p1[c]] +
-                                  tables->t[64 - f][p2[c]] + tables->t[128 - f][p3[c]];
-                    d[c] = static_cast<Sample>(std::clamp(v, 0, 255));
-                } else {
-                    const int64_t v = static_cast<int64_t>(w16[0][f] * p0[c]) +
-                                      static_cast<int64_t>(w16[1][f] * p1[c]) +
-                                      static_cast<int64_t>(w16[2][f] * p2[c]) +
-                                      static_cast<int64_t>(w16[3][f] * p3[c]);
-                    d[c] = static_cast<Sample>(std::clamp<int64_t>(v, 0, 65535));
-                }
-            }
+        const uint8_t* p0 = line + t.i0 * Samples;
+        const uint8_t* p1 = line + t.i1 * Samples;
+        const uint8_t* p2 = line + t.i2 * Samples;
+        const uint8_t* p3 = line + t.i3 * Samples;
+        const ByteWeights& k = weights[o];
+        for (int c = 0; c < Samples; ++c) {
+            const int v = k.row[0][p0[c]] + k.row[1][p1[c]] + k.row[2][p2[c]] + k.row[3][p3[c]];
+            out[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
         }
     }
 }
 
-template <typename Sample>
-void Bicubic(const uint8_t* src, uint8_t* dst, int W, int H, int w, int h, int srcStride,
-             int dstStride, int samples)
+// The same for any number of samples.
+void ByteLineAny(const uint8_t* line, const Tap* plan, const ByteWeights* weights, int n, uint8_t* out,
+                 int64_t outPixelStep, int samples)
 {
-    const int b = samples * static_cast<int>(sizeof(Sample));
-    // Horizontal: each source row gives w outputs, stored transposed (column x holds H
-    // samples), so the vertical pass reads each column as one contiguous line.
-    std::vector<uint8_t> mid(static_cast<size_t>(w) * H * b);
-    constexpr int kBlock = 16; // source rows per sweep, to keep the transposed writes local
-    for (int y0 = 0; y0 < H; y0 += kBlock) {
-        const int lines = std::min(kBlock, H - y0);
-        Pass<Sample>(src + static_cast<int64_t>(y0) * srcStride, srcStride, b, lines, W,
-                     mid.data() + static_cast<int64_t>(y0) * b, b, static_cast<int64_t>(H) * b, w,
-                     samples);
+    for (int o = 0; o < n; ++o, out += outPixelStep) {
+        const Tap& t = plan[o];
+        if (t.phase < 0) {
+            std::memcpy(out, line + t.i1 * samples, samples);
+            continue;
+        }
+        const ByteWeights& k = weights[o];
+        for (int c = 0; c < samples; ++c) {
+            const int v = k.row[0][line[t.i0 * samples + c]] + k.row[1][line[t.i1 * samples + c]] +
+                          k.row[2][line[t.i2 * samples + c]] + k.row[3][line[t.i3 * samples + c]];
+            out[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
     }
+}
+
+// One line of 16-bit samples; each tap's product is computed and truncated.
+void WordLine(const uint8_t* line, const Tap* plan, const double (*w16)[64], int n, uint8_t* out,
+              int64_t outPixelStep, int samples)
+{
+    for (int o = 0; o < n; ++o, out += outPixelStep) {
+        const Tap& t = plan[o];
+        auto* d = reinterpret_cast<uint16_t*>(out);
+        if (t.phase < 0) {
+            std::memcpy(d, line + int64_t{t.i1} * samples * 2, sizeof(uint16_t) * samples);
+            continue;
+        }
+        const auto* p0 = reinterpret_cast<const uint16_t*>(line) + int64_t{t.i0} * samples;
+        const auto* p1 = reinterpret_cast<const uint16_t*>(line) + int64_t{t.i1} * samples;
+        const auto* p2 = reinterpret_cast<const uint16_t*>(line) + int64_t{t.i2} * samples;
+        const auto* p3 = reinterpret_cast<const uint16_t*>(line) + int64_t{t.i3} * samples;
+        const int f = t.phase;
+        for (int c = 0; c < samples; ++c) {
+            const int64_t v = static_cast<int64_t>(w16[0][f] * p0[c]) + static_cast<int64_t>(w16[1][f] * p1[c]) +
+                              static_cast<int64_t>(w16[2][f] * p2[c]) + static_cast<int64_t>(w16[3][f] * p3[c]);
+            d[c] = static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535));
+        }
+    }
+}
+
+// Makes lines of n outputs from lines of N samples, for one direction of the resampling.
+class LineResampler {
+public:
+    LineResampler(int N, int n, int samples, int bits)
+        : m_plan(PlanLine(N, n)), m_n(n), m_samples(samples), m_bits(bits)
+    {
+        if (bits == 8) {
+            const CubicTables& t = Tables();
+            m_weights.resize(n);
+            for (int o = 0; o < n; ++o) {
+                const int f = std::max(m_plan[o].phase, 0);
+                m_weights[o] = ByteWeights{{t.t[64 + f], t.t[f], t.t[64 - f], t.t[128 - f]}};
+            }
+        } else {
+            for (int f = 0; f < 64; ++f) {
+                m_w16[0][f] = CubicKernel((64 + f) / 64.0);
+                m_w16[1][f] = CubicKernel(f / 64.0);
+                m_w16[2][f] = CubicKernel((64 - f) / 64.0);
+                m_w16[3][f] = CubicKernel((128 - f) / 64.0);
+            }
+        }
+    }
+
+    const std::vector<Tap>& Plan() const { return m_plan; }
+
+    void Run(const uint8_t* line, uint8_t* out, int64_t outPixelStep) const
+    {
+        if (m_bits == 16)
+            return WordLine(line, m_plan.data(), m_w16, m_n, out, outPixelStep, m_samples);
+        switch (m_samples) {
+        case 1: return ByteLine<1>(line, m_plan.data(), m_weights.data(), m_n, out, outPixelStep);
+        case 3: return ByteLine<3>(line, m_plan.data(), m_weights.data(), m_n, out, outPixelStep);
+        case 4: return ByteLine<4>(line, m_plan.data(), m_weights.data(), m_n, out, outPixelStep);
+        default: return ByteLineAny(line, m_plan.data(), m_weights.data(), m_n, out, outPixelStep, m_samples);
+        }
+    }
+
+private:
+    std::vector<Tap> m_plan;
+    std::vector<ByteWeights> m_weights;
+    double m_w16[4][64] = {};
+    int m_n, m_samples, m_bits;
+};
+
+void Bicubic(const uint8_t* src, uint8_t* dst, int W, int H, int w, int h, int srcStride, int dstStride,
+             int samples, int bits)
+{
+    const int b = samples * bits / 8;
+    const LineResampler across(W, w, samples, bits), down(H, h, samples, bits);
+    // Only the source rows that the vertical pass reads go through the horizontal pass: when
+    // shrinking, the four taps of each output row leave most rows between them unread.
+    std::vector<uint8_t> read(static_cast<size_t>(H), 0);
+    for (const Tap& t : down.Plan()) {
+        read[static_cast<size_t>(t.i1)] = 1;
+        if (t.phase >= 0)
+            read[static_cast<size_t>(t.i0)] = read[static_cast<size_t>(t.i2)] = read[static_cast<size_t>(t.i3)] = 1;
+    }
+    // Horizontal: each source row gives w outputs, stored transposed (column x holds H
+    // samples), so the vertical pass reads each column as one contiguous line. Unread rows
+    // leave their places in the columns unwritten.
+    std::unique_ptr<uint8_t[]> mid(new uint8_t[static_cast<size_t>(w) * H * b]);
+    const int64_t column = static_cast<int64_t>(H) * b;
+    for (int y = 0; y < H; ++y)
+        if (read[static_cast<size_t>(y)])
+            across.Run(src + static_cast<int64_t>(y) * srcStride, mid.get() + static_cast<int64_t>(y) * b, column);
     // Vertical: column x's H samples give h outputs in destination rows at byte x x b.
-    Pass<Sample>(mid.data(), static_cast<int64_t>(H) * b, b, w, H, dst, b, dstStride, h, samples);
+    for (int x = 0; x < w; ++x)
+        down.Run(mid.get() + x * column, dst + static_cast<int64_t>(x) * b, dstStride);
 }
 
 } // namespace
@@ -147,10 +222,7 @@ BOOL ResampleBicubic(const uint8_t* src, uint8_t* dst, SIZE srcSize, SIZE dstSiz
     const int bytes = samples * bitsPerSample / 8;
     const uint8_t* first = src + static_cast<int64_t>(srcSize.cy - srcRect.bottom) * srcStride +
                            static_cast<int64_t>(srcRect.left) * bytes;
-    if (bitsPerSample == 8)
-        Bicubic<uint8_t>(first, dst, W, H, dstSize.cx, dstSize.cy, srcStride, dstStride, samples);
-    else
-        Bicubic<uint16_t>(first, dst, W, H, dstSize.cx, dstSize.cy, srcStride, dstStride, samples);
+    Bicubic(first, dst, W, H, dstSize.cx, dstSize.cy, srcStride, dstStride, samples, bitsPerSample);
     return TRUE;
 }
 

@@ -56,6 +56,10 @@ TEST(Resample, MatchesNumPyReference)
         {"bicubic", 3, 3, 5, 5, 1, 8, 1, 1},     // taps at i + 2 past the line
         {"bicubic", 1, 1, 4, 3, 3, 8, 1, 1},     // a single pixel
         {"bicubic", 100, 60, 37, 23, 4, 8, 1, 1},
+        // Shrinking by more than four: rows no output's taps reach lie between the ones used.
+        {"bicubic", 181, 157, 29, 17, 3, 8, 1, 1},
+        {"bicubic", 97, 203, 11, 9, 1, 8, 1, 1},
+        {"bicubic", 150, 120, 13, 10, 3, 16, 1, 1},
         {"bicubic", 1, 4, 5, 6, 1, 16, 1, 1},    // 16 bits, source width 1
         {"bicubic", 7, 5, 12, 3, 3, 16, 1, 1},
         {"bicubic", 3, 3, 5, 5, 3, 16, 1, 1},
