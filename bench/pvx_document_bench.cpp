@@ -84,8 +84,9 @@ CAPhotoContent& Document()
     return *content;
 }
 
-// libjpeg encoding the picture's rows as they are stored (B, G, R, bottom-up) into memory.
-std::vector<uint8_t> BareEncode(const CImageBuffer& picture)
+// libjpeg encoding the picture's rows as they are stored (B, G, R, bottom-up) into memory;
+// the stream is kept only when asked for.
+std::vector<uint8_t> BareEncode(const CImageBuffer& picture, bool keep = true)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -109,7 +110,10 @@ std::vector<uint8_t> BareEncode(const CImageBuffer& picture)
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
-    std::vector<uint8_t> bytes(out, out + size);
+    std::vector<uint8_t> bytes;
+    if (keep)
+        bytes.assign(out, out + size);
+    benchmark::DoNotOptimize(out);
     std::free(out);
     return bytes;
 }
@@ -140,7 +144,7 @@ void BM_DocumentSave(benchmark::State& state)
 {
     const CAPhotoContent& doc = Document();
     benchcmp::Compare(state, Clocked([&] { benchmark::DoNotOptimize(doc.BuildFileBytes().size()); }),
-                      Clocked([&] { benchmark::DoNotOptimize(BareEncode(doc.GetMainImage()).size()); }),
+                      Clocked([&] { benchmark::DoNotOptimize(BareEncode(doc.GetMainImage(), false).size()); }),
                       benchcmp::Options().Rounds(15).Goal(1.10).Differs("the document adds its 256 annotations and passes every byte of the stream "
                                   "through the format's byte substitution"));
 }

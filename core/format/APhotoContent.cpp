@@ -26,6 +26,47 @@ std::string FormatSaveTime()
     return buf;
 }
 
+// The document being built: a file whose bytes are a vector, so the finished stream is
+// scrambled where it stands and handed over without a copy.
+class CVectorFile : public CFile {
+public:
+    void Reserve(size_t n) { m_bytes.reserve(n); }
+    std::vector<uint8_t> Take() { return std::move(m_bytes); }
+
+    bool IsOpen() const override { return true; }
+    UINT Read(void*, UINT) override { throw CFileException(CFileException::accessDenied); }
+    void Write(const void* buffer, UINT count) override
+    {
+        const auto* in = static_cast<const uint8_t*>(buffer);
+        const size_t overlap = std::min<size_t>(count, m_bytes.size() - m_pos);
+        std::copy(in, in + overlap, m_bytes.begin() + static_cast<ptrdiff_t>(m_pos));
+        m_bytes.insert(m_bytes.end(), in + overlap, in + count);
+        m_pos += count;
+    }
+    ULONGLONG Seek(LONGLONG offset, UINT from) override
+    {
+        const LONGLONG base = from == CFile::begin ? 0 : from == CFile::current ? LONGLONG(m_pos) : LONGLONG(m_bytes.size());
+        if (base + offset < 0 || ULONGLONG(base + offset) > m_bytes.size())
+            throw CFileException(CFileException::badSeek);
+        m_pos = static_cast<size_t>(base + offset);
+        return m_pos;
+    }
+    ULONGLONG GetPosition() const override { return m_pos; }
+    ULONGLONG GetLength() const override { return m_bytes.size(); }
+    void SetLength(ULONGLONG n) override
+    {
+        m_bytes.resize(static_cast<size_t>(n));
+        m_pos = std::min<size_t>(m_pos, m_bytes.size());
+    }
+    void Flush() override {}
+    void Close() override {}
+    void Abort() override {}
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_pos = 0;
+};
+
 // A document as it is stored, read as a stream: the bytes of a file with the byte
 // substitution undone as they are read (a plain document passes as it is). Opening a
 // document thus never holds a copy of the whole file, only the archive's buffer and the
@@ -161,12 +202,7 @@ void CAPhotoContent::WriteStream(CArchive& ar) const
        << int32_t(valid ? image.GetBitsPerSample() : 0);
 
     ar << m_pictureName;
-    std::vector<uint8_t> jpeg;
-    // A picture that is there but can't be encoded must not be saved as "no picture".
-    if (valid && !EncodeDocumentJpeg(image, m_quality, jpeg))
-        throw CUserException();
-    ar << static_cast<int32_t>(jpeg.size());
-    ar.WriteBytes(jpeg);
+    WriteMainImage(ar);
 
     ar << static_cast<int32_t>(m_entries.size());
     int32_t previous = 0;
@@ -186,18 +222,60 @@ void CAPhotoContent::WriteStream(CArchive& ar) const
     ar << m_readOnly << m_imageState;
 }
 
+void CAPhotoContent::WriteMainImage(CArchive& ar) const
+{
+    if (!m_mainImage->IsValid()) {
+        ar << int32_t(0);
+        return;
+    }
+    // The picture is encoded straight into the stream behind its count, which is filled in
+    // once the encoder is done: no copy of the JPEG is made.
+    ar.Flush();
+    CFile& file = *ar.GetFile();
+    const ULONGLONG countAt = file.GetPosition();
+    ar << int32_t(0);
+    struct Sink {
+        CArchive& ar;
+        static bool Write(void* ctx, const uint8_t* bytes, size_t n) noexcept
+        {
+            try {
+                static_cast<Sink*>(ctx)->ar.Write(bytes, static_cast<UINT>(n));
+                return true;
+            } catch (...) {
+                return false;
+            }
+        }
+    } sink{ar};
+    uint64_t size = 0;
+    // A picture that is there but can't be encoded must not be saved as "no picture".
+    if (!EncodeDocumentJpeg(*m_mainImage, m_quality, JpegByteSink{&Sink::Write, &sink}, size) ||
+        size > pvx::kMaxDocumentBytes)
+        throw CUserException();
+    ar.Flush();
+    const ULONGLONG end = file.GetPosition();
+    const uint32_t count = static_cast<uint32_t>(size);
+    const BYTE stored[4] = {BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
+    file.Seek(static_cast<LONGLONG>(countAt), CFile::begin);
+    file.Write(stored, sizeof stored);
+    file.Seek(static_cast<LONGLONG>(end), CFile::begin);
+}
+
 std::vector<uint8_t> CAPhotoContent::BuildFileBytes() const
 {
-    CMemFile mem(1024);
+    CVectorFile file;
+    // Room for a picture of a quarter of its pixels' bytes; untouched room costs nothing, and
+    // a document that needs more grows as any vector does.
+    if (m_mainImage->IsValid())
+        file.Reserve(static_cast<size_t>(m_mainImage->GetImageSize() / 4) + 65536);
     {
-        CArchive ar(&mem, CArchive::store, 4096);
+        CArchive ar(&file, CArchive::store, 4096);
         WriteStream(ar);
         ar.Close();
     }
-    if (mem.GetLength() > pvx::kMaxDocumentBytes)
+    std::vector<uint8_t> bytes = file.Take();
+    if (bytes.size() > pvx::kMaxDocumentBytes)
         throw CArchiveException(CArchiveException::genericException);
-    std::vector<uint8_t> bytes(mem.GetLength());
-    pvx::Scramble(mem.Bytes(), bytes.data());
+    pvx::Scramble(bytes, bytes.data());
     return bytes;
 }
 

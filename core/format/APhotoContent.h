@@ -105,6 +105,7 @@ public:
 
 private:
     void WriteStream(CArchive& ar) const;
+    void WriteMainImage(CArchive& ar) const;
     // Reads a whole document from a file that hands out its bytes unscrambled.
     void LoadStream(CFile& document);
     bool ReadMainImage(CArchive& ar);

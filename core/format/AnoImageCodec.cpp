@@ -7,23 +7,17 @@
 #include "media/image/DibConvert.h"
 #include "media/jpeg/JpegService.h"
 #include "media/util/RectUtils.h"
-#include "platform/system/GlobalMemory.h"
 
 namespace {
 
 constexpr float kDocumentDpi = 96.0f;
 constexpr uint64_t kMaxPixelsPerJpegByte = 1024;
 
-struct GlobalHolder {
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 0);
-    ~GlobalHolder() { if (h) GlobalFree(h); }
-};
-
 } // namespace
 
-bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg)
+bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, const JpegByteSink& sink, uint64_t& size)
 {
-    jpeg.clear();
+    size = 0;
     if (!picture.IsValid())
         return false;
     try {
@@ -35,22 +29,32 @@ bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<ui
                 return false;
             source = &converted;
         }
-        GlobalHolder out;
-        if (!out.h)
-            return false;
-        DWORD written = 0;
-        const int status = EncodeImageToJpeg(*source, quality, int(kDocumentDpi), int(kDocumentDpi), TRUE,
-                                             nullptr, 0, nullptr, 0, out.h, &written, nullptr);
-        if ((status & 0xFFFF) != 0 || written == 0 || written > GlobalSize(out.h))
-            return false;
-        const auto* p = static_cast<const uint8_t*>(GlobalLock(out.h));
-        jpeg.assign(p, p + written);
-        GlobalUnlock(out.h);
-        return true;
+        EncodeImageToJpeg(*source, quality, int(kDocumentDpi), int(kDocumentDpi), TRUE, sink, &size);
+        return size > 0;
     } catch (const std::exception&) {
-        jpeg.clear();
+        size = 0;
         return false;
     }
+}
+
+bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg)
+{
+    jpeg.clear();
+    const JpegByteSink append{[](void* ctx, const uint8_t* bytes, size_t n) noexcept {
+                                  try {
+                                      auto* out = static_cast<std::vector<uint8_t>*>(ctx);
+                                      out->insert(out->end(), bytes, bytes + n);
+                                      return true;
+                                  } catch (...) {
+                                      return false;
+                                  }
+                              },
+                              &jpeg};
+    uint64_t size = 0;
+    if (EncodeDocumentJpeg(picture, quality, append, size))
+        return true;
+    jpeg.clear();
+    return false;
 }
 
 bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CImageBuffer& out)

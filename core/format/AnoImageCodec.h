@@ -9,6 +9,7 @@
 
 #include "media/image/ImageBuffer.h"
 #include "media/jpeg/JpegCodec.h"
+#include "media/jpeg/JpegService.h"
 
 constexpr int kAnoImageQuality = 95;         // image annotations
 constexpr SIZE kAnoThumbnailLimit{120, 90};
@@ -16,6 +17,8 @@ constexpr SIZE kAnoImageBitmapLimit{640, 480}; // what the image editor shows
 
 // False when the picture is invalid or the encoder fails.
 bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg);
+// The same handing the stream to `sink` as it is made (never held whole); `size` gets its length.
+bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, const JpegByteSink& sink, uint64_t& size);
 // False (out empty) when the stream does not decode.
 bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out);
 // The same for a stream of `size` bytes handed over piece by piece, never held whole.

@@ -353,10 +353,12 @@ int EncodeDibToJpegNoMarkers(const void* pixels, ImageType type, int bottomUp, i
                            output, outBytes, progress, user);
 }
 
-int EncodeImageToJpeg(const CImageBuffer& image, int quality, int xDensity, int yDensity,
-                      BOOL writeJfif, const BYTE* app1, UINT app1Length, const BYTE* app2,
-                      UINT app2Length, HGLOBAL output, DWORD* outBytes, JpegProgressProc progress,
-                      intptr_t user)
+namespace {
+
+// The encoder's settings for an image buffer: its type's layout, its rows as they are stored.
+jpegcodec::EncodeParams ImageParams(const CImageBuffer& image, int quality, int xDensity, int yDensity,
+                                    BOOL writeJfif, const BYTE* app1, UINT app1Length, const BYTE* app2,
+                                    UINT app2Length, JpegProgressProc progress, intptr_t user)
 {
     jpegcodec::EncodeParams p;
     int components = 0;
@@ -368,5 +370,34 @@ int EncodeImageToJpeg(const CImageBuffer& image, int quality, int xDensity, int 
         return static_cast<const CImageBuffer*>(ctx)->GetRowPointer(y);
     };
     p.fetchCtx = const_cast<CImageBuffer*>(&image);
+    return p;
+}
+
+} // namespace
+
+int EncodeImageToJpeg(const CImageBuffer& image, int quality, int xDensity, int yDensity,
+                      BOOL writeJfif, const BYTE* app1, UINT app1Length, const BYTE* app2,
+                      UINT app2Length, HGLOBAL output, DWORD* outBytes, JpegProgressProc progress,
+                      intptr_t user)
+{
+    jpegcodec::EncodeParams p = ImageParams(image, quality, xDensity, yDensity, writeJfif, app1, app1Length,
+                                            app2, app2Length, progress, user);
     return RunEncode(p, output, outBytes);
+}
+
+void EncodeImageToJpeg(const CImageBuffer& image, int quality, int xDensity, int yDensity, BOOL writeJfif,
+                       const JpegByteSink& sink, uint64_t* outBytes)
+{
+    jpegcodec::EncodeParams p =
+        ImageParams(image, quality, xDensity, yDensity, writeJfif, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (!sink.write || p.width > JPEG_MAX_DIMENSION || p.height > JPEG_MAX_DIMENSION)
+        throw CUserException();
+    p.write = sink.write;
+    p.writeCtx = sink.ctx;
+    uint64_t written = 0;
+    const int rc = jpegcodec::Encode(&p, &written);
+    if (outBytes)
+        *outBytes = rc == jpegcodec::kOk ? written : 0;
+    if (rc != jpegcodec::kOk)
+        throw CUserException();
 }

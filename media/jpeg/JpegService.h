@@ -6,6 +6,7 @@
 // refused with FALSE. Encoders return 0 on success and 0xFFFF (cancelled) in the low 16 bits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -79,3 +80,14 @@ int EncodeImageToJpeg(const CImageBuffer& image, int quality, int xDensity, int 
                       BOOL writeJfif, const BYTE* app1, UINT app1Length, const BYTE* app2,
                       UINT app2Length, HGLOBAL output, DWORD* outBytes, JpegProgressProc progress,
                       intptr_t user = 0);
+
+// Hands an encoded stream on piece by piece (1 MiB at most each); false from `write` fails
+// the encoding. It is called from inside the JPEG library, so it must not throw.
+struct JpegByteSink {
+    bool (*write)(void* ctx, const uint8_t* bytes, size_t n) = nullptr;
+    void* ctx = nullptr;
+};
+// Encodes an image buffer as above straight into the sink, without markers beyond JFIF's.
+// Throws CUserException on any error; *outBytes receives the bytes handed on.
+void EncodeImageToJpeg(const CImageBuffer& image, int quality, int xDensity, int yDensity, BOOL writeJfif,
+                       const JpegByteSink& sink, uint64_t* outBytes);
