@@ -201,7 +201,10 @@ std::string CAPhotoApp::MakeOpenFilter(bool addAsParent) const
         add("pvx");
     for (const std::string& ext : extensions)
         add(ext);
-    return LoadSubString(kDocumentTemplateId, CDocTemplate::filterName) + " (" + patterns + ")";
+    // The document type's filter name carries its own pattern; the list replaces it.
+    std::string name = LoadSubString(kDocumentTemplateId, CDocTemplate::filterName);
+    name = name.substr(0, name.find(" ("));
+    return name + " (" + patterns + ")";
 }
 
 void CAPhotoApp::DoFileOpen(bool addAsParent)

@@ -5,9 +5,11 @@
 #include "platform/system/Registry.h"
 #include "platform/system/StringResource.h"
 #include "core/tests/PythonOracle.h"
+#include "resources/VelostraPI/VelostraPIStrings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -15,18 +17,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kNote = "このメッセージは VelostraReader で見られます。\n& <次の行>";
-const std::string kNoteWithReader = "添付の VelostraReader で開いてください。";
+// A note with a line break and characters that need escaping in a message.
+const std::string kMarkupNote = "このメッセージは VelostraReader で見られます。\n& <次の行>";
 
-bool ResolveStrings(uint32_t id, std::string* text)
+size_t LineCount(const std::string& text)
 {
-    if (id == kStrMailNote)
-        *text = kNote;
-    else if (id == kStrMailNoteWithReader)
-        *text = kNoteWithReader;
-    else
-        return false;
-    return true;
+    return size_t(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// `count` lines from `first` joined again (xdg-email's arguments are read back one a line).
+std::string JoinLines(const std::vector<std::string>& lines, size_t first, size_t count)
+{
+    std::string text;
+    for (size_t i = first; i < first + count && i < lines.size(); ++i)
+        text += (i == first ? "" : "\n") + lines[i];
+    return text;
 }
 
 // The document as the mail flow sees it.
@@ -67,7 +72,7 @@ protected:
         SetSettingsRoot(HKEY_CURRENT_USER);
         SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
         registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath", Make("home"));
-        SetStringResolver(ResolveStrings);
+        SetStringResolver(&ResolveVelostraPIString);
         fs::create_directories(m_scratch / "received");
     }
     ~MailTest() override
@@ -147,14 +152,17 @@ TEST_F(MailTest, SavedUnchangedDocumentIsSentAsItsOwnFile)
     EXPECT_TRUE(doc.copyPaths.empty());
     EXPECT_TRUE(doc.messages.empty());
     const auto args = Lines("email-args");
-    ASSERT_EQ(args.size(), 8u); // the note holds a line break
+    const std::string note = LoadResourceString(kStrMailNote);
+    ASSERT_FALSE(note.empty());
+    const size_t noteLines = LineCount(note);
+    ASSERT_EQ(args.size(), 6 + noteLines);
     EXPECT_EQ(args[0], "--utf8");
     EXPECT_EQ(args[1], "--subject");
     EXPECT_EQ(args[2], doc.title);
     EXPECT_EQ(args[3], "--body");
-    EXPECT_EQ(args[4] + "\n" + args[5], kNote);
-    EXPECT_EQ(args[6], "--attach");
-    EXPECT_EQ(fs::path(args[7]).filename().string(), "保存済み.pvx");
+    EXPECT_EQ(JoinLines(args, 4, noteLines), note);
+    EXPECT_EQ(args[4 + noteLines], "--attach");
+    EXPECT_EQ(fs::path(args[5 + noteLines]).filename().string(), "保存済み.pvx");
     // The attached copy has the document's name and stays for the mail program.
     EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / "received/保存済み.pvx"), "the document");
     EXPECT_EQ(ScratchFolder::ReadFile(doc.path), "the document");
@@ -199,7 +207,10 @@ TEST_F(MailTest, ReaderFilesThatExistAreAttached)
     doc.path = SavedDocument("doc");
     EXPECT_EQ(SendDocumentByMail(doc, true, false), MailResult::Success);
     auto args = Lines("email-args");
-    EXPECT_EQ(args[4], kNoteWithReader);
+    const std::string note = LoadResourceString(kStrMailNoteWithReader);
+    ASSERT_FALSE(note.empty());
+    EXPECT_NE(note, LoadResourceString(kStrMailNote));
+    EXPECT_EQ(JoinLines(args, 4, LineCount(note)), note);
     EXPECT_EQ(std::count(args.begin(), args.end(), "--attach"), 2);
     EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / "received/EULA.txt"), "licence");
 
@@ -247,7 +258,7 @@ TEST_F(MailTest, WithoutAMailProgramACompleteMessageIsWrittenAndOpened)
         CMailLibrary library;
         MailMessage message;
         message.SetSubject(doc.title);
-        message.SetNoteText(kNote);
+        message.SetNoteText(kMarkupNote);
         AddMailAttachments(message, GetMailFileName(doc), doc.path, true);
         EXPECT_EQ(CallMailSend(doc, library, message), MailResult::Success);
         EXPECT_TRUE(doc.messages.empty());

@@ -3,6 +3,7 @@
 // at start-up; lookups go through the registered modules, the most recent first.
 #pragma once
 
+#include "platform/system/StringResource.h"
 #include "platform/system/WinTypes.h"
 
 #include <cstddef>
@@ -14,11 +15,6 @@
 class QImage;
 class QPixmap;
 class QCursor;
-
-struct StringResource {
-    UINT id;
-    const char* text; // UTF-8
-};
 
 // A menu as a flat list: depth 0 entries are the bar's items. An entry with id 0 and a text
 // opens a popup holding the deeper entries that follow it; id 0 without text is a separator.

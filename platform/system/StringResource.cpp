@@ -39,3 +39,11 @@ std::optional<std::span<const uint8_t>> FindResourceBitmap(uint32_t id)
         return std::nullopt;
     return data;
 }
+
+std::optional<std::string> FindInStringTable(std::span<const StringResource> table, uint32_t id)
+{
+    for (const StringResource& row : table)
+        if (row.id == id && row.text)
+            return std::string(row.text);
+    return std::nullopt;
+}

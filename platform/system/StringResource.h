@@ -8,6 +8,15 @@
 #include <span>
 #include <string>
 
+// One row of a string table: an id and its UTF-8 text.
+struct StringResource {
+    uint32_t id;
+    const char* text;
+};
+
+// The text of `id` in `table`; nullopt when the table has no such row.
+std::optional<std::string> FindInStringTable(std::span<const StringResource> table, uint32_t id);
+
 // Fills *text with the string of `id` and returns true, or returns false for an unknown id.
 using StringResolver = bool (*)(uint32_t id, std::string* text);
 

@@ -5,6 +5,7 @@
 #include "plugins/pvx_gim/PvxReader.h"
 #include "plugins/bmp_gim/ImportEntries.h"
 #include "platform/system/ModuleResource.h"
+#include "resources/ExifItemStrings.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -70,11 +71,15 @@ const ExtInfoRecord kExtensions[] = {{".PVX", "PVX.GIM"}};
 const size_t kExtensionCount = std::size(kExtensions);
 } // namespace importsupport
 
+// The display name, and the EXIF item labels the program's table carries as well.
+#define PVX_GIM_STRING_ROW(id, text) PVX_STRING_RESOURCE(id, text),
 PVX_RESOURCE_TABLE = {
     {kImportInfoResource, "#1000", importsupport::kExtensions, sizeof importsupport::kExtensions},
     PVX_STRING_RESOURCE(2000, "Pelora Velostra"),
+    PVX_EXIF_ITEM_STRINGS(PVX_GIM_STRING_ROW)
     {},
 };
+#undef PVX_GIM_STRING_ROW
 
 int32_t ImageRawInfoExProc(const char* path, void*, ImageRawInfo* out, int32_t)
 {

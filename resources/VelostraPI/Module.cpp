@@ -1,6 +1,7 @@
 // VelostraPI's resource module: the tables and the embedded images.
 #include "resources/VelostraPI/ResourceIds.h"
 #include "resources/VelostraPI/VelostraPIModule.h"
+#include "resources/VelostraPI/VelostraPIStrings.h"
 
 extern const unsigned char kToolbarBitmap[];
 extern const size_t kToolbarBitmap_size;
@@ -22,7 +23,7 @@ std::span<const ImageResource> Images()
 
 const ResourceModule* VelostraPIResources()
 {
-    static const ResourceModule module{pvx_res_vpi::Strings(), pvx_res_vpi::Menus(), pvx_res_vpi::Accelerators(),
+    static const ResourceModule module{VelostraPIStrings(), pvx_res_vpi::Menus(), pvx_res_vpi::Accelerators(),
                                        pvx_res_vpi::Images(), pvx_res_vpi::Dialogs()};
     return &module;
 }

@@ -4,7 +4,6 @@
 #include "platform/gui/Resources.h"
 
 namespace pvx_res_vpi {
-std::span<const StringResource> Strings();
 std::span<const MenuResource> Menus();
 std::span<const AccelTableResource> Accelerators();
 std::span<const ImageResource> Images();

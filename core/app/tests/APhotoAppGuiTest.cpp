@@ -5,6 +5,7 @@
 #include "core/app/APhotoDocView.h"
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
+#include "platform/gui/DocTemplate.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
@@ -13,12 +14,14 @@
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "resources/VelostraPI/ResourceIds.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <sys/wait.h>
@@ -27,10 +30,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const StringResource kStrings[] = {
-    {kDocumentTemplateId, "VelostraPI\nPhoto\nPhoto\nフォトメッセージ\n.pvx\nVelostraPI.Document\nフォトメッセージ"},
-};
-const ResourceModule kModule{kStrings, {}, {}, {}, {}};
+
+// The document type's name in the program's table, without the pattern it carries.
+std::string FilterName()
+{
+    const std::string filter = LoadSubString(kDocumentTemplateId, CDocTemplate::filterName);
+    return filter.substr(0, filter.find(" ("));
+}
 
 // A view that takes what the document gives it.
 class PhotoView : public CView, public IAPhotoDocView {
@@ -67,7 +73,7 @@ protected:
           m_machine(registry::kMachineDirVariable, m_base + "/machine"), m_runtime("XDG_RUNTIME_DIR", m_base),
           m_data("XDG_DATA_HOME", m_base + "/data")
     {
-        RegisterResourceModule(&kModule);
+        RegisterResourceModule(VelostraPIResources());
         registry::WriteString(HKEY_LOCAL_MACHINE, kAppRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
         m_previous = SetMessageBoxService([this](const MessageBoxRequest& r) {
             m_messages.push_back(r.text);
@@ -77,7 +83,7 @@ protected:
     ~APhotoAppTest() override
     {
         SetMessageBoxService(m_previous);
-        UnregisterResourceModule(&kModule);
+        UnregisterResourceModule(VelostraPIResources());
     }
 
     std::unique_ptr<CAPhotoApp> MakeApp(std::vector<std::string> arguments)
@@ -226,11 +232,15 @@ TEST_F(APhotoAppTest, OpenFilterListsTheImportersTypes)
     ASSERT_TRUE(app->InitInstance());
     const std::string open = app->MakeOpenFilter(false);
     const std::string parent = app->MakeOpenFilter(true);
-    EXPECT_EQ(open.rfind("フォトメッセージ (*.pvx", 0), 0u) << open;
+    // The document type's name, then every pattern once.
+    const std::string name = FilterName();
+    ASSERT_FALSE(name.empty());
+    EXPECT_EQ(open.rfind(name + " (*.pvx", 0), 0u) << open;
+    EXPECT_EQ(std::count(open.begin(), open.end(), '('), 1) << open;
     EXPECT_NE(open.find(" *.JPG *.JPEG"), std::string::npos) << open;
     EXPECT_EQ(parent.find("pvx"), std::string::npos) << parent;
     // Every installed importer but the document's own (BMP.GIM and TIFF.GIM sit beside JPEG.GIM).
-    EXPECT_EQ(parent.rfind("フォトメッセージ (*.", 0), 0u) << parent;
+    EXPECT_EQ(parent.rfind(name + " (*.", 0), 0u) << parent;
     EXPECT_NE(parent.find(" *.JPG *.JPEG"), std::string::npos) << parent;
     app->ExitInstance();
 }

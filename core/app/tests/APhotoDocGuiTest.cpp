@@ -11,6 +11,7 @@
 #include "platform/system/CodePage.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "resources/VelostraPI/ResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Message texts are their ids, so the message box service can tell which one was shown.
-const StringResource kStrings[] = {
-    {kMsgUnsupportedSize, "#6260"}, {kMsgUnsupportedFile, "#6173"}, {kMsgConfirmOverwrite, "#6269"},
-    {kMsgSaveReadOnly, "#6252"},    {AFX_IDP_FAILED_TO_SAVE_DOC, "#failed-save"},
-};
-const ResourceModule kModule{kStrings, {}, {}, {}, {}};
+// The text the program shows for a message id (its own table, as the program registers it).
+std::string Text(UINT id)
+{
+    return LoadStringResource(id);
+}
 
 void MakePicture(CImageBuffer& picture, int width, int height)
 {
@@ -108,7 +108,8 @@ protected:
         : m_user(registry::kUserDirVariable, m_scratch / "registry"),
           m_machine(registry::kMachineDirVariable, m_scratch / "machine")
     {
-        RegisterResourceModule(&kModule);
+        RegisterFrameworkStrings();
+        RegisterResourceModule(VelostraPIResources());
         SetSettingsRoot(HKEY_CURRENT_USER);
         SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
         registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath",
@@ -128,7 +129,7 @@ protected:
     ~APhotoDocTest() override
     {
         SetMessageBoxService(m_previous);
-        UnregisterResourceModule(&kModule);
+        UnregisterResourceModule(VelostraPIResources());
     }
 
     std::string MakeJpeg(const std::string& name, int width, int height)
@@ -172,6 +173,8 @@ TEST_F(APhotoDocTest, SaveAsThenOpenAgain)
 {
     const std::string path = SaveNewDocument("文書.pvx");
     EXPECT_TRUE(m_messages.empty());
+    EXPECT_FALSE(m_saveTitle.empty());
+    EXPECT_EQ(m_saveTitle, Text(kStrSaveAsTitle));
     EXPECT_FALSE(m_doc.IsModified());
     EXPECT_EQ(m_doc.GetPathName(), path);
     EXPECT_EQ(m_doc.GetTitle(), "文書.pvx");
@@ -206,7 +209,7 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
     m_doc.SetModifiedFlag(true);
     EXPECT_FALSE(m_doc.DoSave(std::string()));
     EXPECT_FALSE(fs::exists(m_scratch / "ro.pvx"));
-    EXPECT_EQ(m_messages, std::vector<std::string>{"#6252"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{Text(kMsgSaveReadOnly)});
 
     // A read-only save that fails (its folder is missing) writes nothing, so the document
     // stays editable.
@@ -214,7 +217,7 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
     m_messages.clear();
     m_choice = CAPhotoDoc::SaveChoice{m_scratch / "missing/ro.pvx", true};
     EXPECT_FALSE(m_doc.DoSave(std::string()));
-    EXPECT_EQ(m_messages, (std::vector<std::string>{"#6252", "#failed-save"}));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(kMsgSaveReadOnly), Text(AFX_IDP_FAILED_TO_SAVE_DOC)}));
     EXPECT_EQ(m_doc.GetReadOnly(), 0);
     EXPECT_NE(m_view.readOnlyDisplay, 1);
     m_doc.SetModifiedFlag(false);
@@ -253,7 +256,7 @@ TEST_F(APhotoDocTest, FailedSavesKeepTheOldFileAndAreReported)
     ::chmod(path.c_str(), 0444);
     m_messages.clear();
     EXPECT_FALSE(m_doc.DoSave(path));
-    EXPECT_EQ(m_messages, std::vector<std::string>{"#failed-save"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{Text(AFX_IDP_FAILED_TO_SAVE_DOC)});
     EXPECT_EQ(ScratchFolder::ReadFile(path), before);
     ::chmod(path.c_str(), 0644);
 
@@ -262,7 +265,7 @@ TEST_F(APhotoDocTest, FailedSavesKeepTheOldFileAndAreReported)
     if (::access(m_scratch.Path().c_str(), W_OK) != 0) {
         m_messages.clear();
         EXPECT_FALSE(m_doc.DoSave(path));
-        EXPECT_EQ(m_messages, std::vector<std::string>{"#failed-save"});
+        EXPECT_EQ(m_messages, std::vector<std::string>{Text(AFX_IDP_FAILED_TO_SAVE_DOC)});
         EXPECT_EQ(ScratchFolder::ReadFile(path), before);
     }
     ::chmod(m_scratch.Path().c_str(), 0700);
@@ -280,7 +283,7 @@ TEST_F(APhotoDocTest, FailedSavesKeepTheOldFileAndAreReported)
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(m_messages, std::vector<std::string>{"#failed-save"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{Text(AFX_IDP_FAILED_TO_SAVE_DOC)});
     EXPECT_EQ(ScratchFolder::ReadFile(path), before);
     size_t files = 0;
     for (const auto& entry : fs::directory_iterator(m_scratch.Path()))
@@ -296,7 +299,7 @@ TEST_F(APhotoDocTest, DecliningTheOverwriteQuestionLeavesTheFile)
     m_answer = IDCANCEL;
     m_messages.clear();
     m_doc.SaveWithOverwriteCheck();
-    EXPECT_EQ(m_messages, std::vector<std::string>{"#6269"});
+    EXPECT_EQ(m_messages, std::vector<std::string>{Text(kMsgConfirmOverwrite)});
     EXPECT_EQ(ScratchFolder::ReadFile(path), before);
     m_answer = IDOK;
     m_doc.SaveWithOverwriteCheck();
@@ -332,7 +335,7 @@ TEST_F(APhotoDocTest, PicturesOpenAsDocumentsAndThenAsParentImages)
     ScratchFolder::WriteFile(text, "text");
     EXPECT_TRUE(m_doc.OpenFileChecked(text, true, 1));
     EXPECT_FALSE(m_doc.OpenFileChecked(text, false, 1));
-    EXPECT_EQ(m_messages, (std::vector<std::string>{"#6260", "#6173", "#6173"}));
+    EXPECT_EQ(m_messages, (std::vector<std::string>{Text(kMsgUnsupportedSize), Text(kMsgUnsupportedFile), Text(kMsgUnsupportedFile)}));
 }
 
 TEST_F(APhotoDocTest, VersionOneDocumentsShowTheCurrentUserAsAuthor)
