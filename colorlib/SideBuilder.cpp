@@ -4,6 +4,7 @@
 #include "colorlib/Interpolation.h"
 #include "colorlib/Matrix3.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace vcm {
@@ -36,6 +37,36 @@ void SetBlack(SideState& side, const double* black)
         side.black16[i] = VICCPcsToFixed16(black[i], kSigXYZ);
     }
     XYZ2Lab16(side.black16, side.blackLab16);
+}
+
+// Device channels of a colour space; 0 for one this library does not know.
+int SpaceChannels(uint32_t space)
+{
+    switch (space) {
+    case Sig("GRAY"):
+        return 1;
+    case Sig("RGB "): case Sig("Lab "): case Sig("XYZ "): case Sig("CMY "): case Sig("HSV "):
+    case Sig("HLS "): case Sig("YCbr"): case Sig("Yxy "): case Sig("Luv "):
+        return 3;
+    case Sig("CMYK"):
+        return 4;
+    default:
+        break;
+    }
+    // "2CLR" to "FCLR": n colours, n in hexadecimal.
+    const char n = char(space >> 24);
+    if ((space & 0xFFFFFF) == (Sig("xCLR") & 0xFFFFFF) && std::isxdigit(static_cast<unsigned char>(n)))
+        return n <= '9' ? n - '0' : std::toupper(static_cast<unsigned char>(n)) - 'A' + 10;
+    return 0;
+}
+
+// A table must have as many device channels as the profile's colour space says: the
+// combined table grows by 17 nodes per channel, so a table claiming eight channels in an RGB
+// profile would ask for gigabytes.
+bool ChannelsAgree(uint32_t space, int channels)
+{
+    const int expected = SpaceChannels(space);
+    return expected == 0 || expected == channels;
 }
 
 int ReadTable(const IccProfile& p, uint32_t sig, LutTable& lut)
@@ -108,6 +139,8 @@ int BuildIccSide(UnitState& unit, SideState& side, bool input)
     if (cls == kClassLink) {
         if (int err = ReadTable(p, Sig("A2B0"), side.lut))
             return err;
+        if (!ChannelsAgree(side.colorSpace, side.lut.inputs) || !ChannelsAgree(side.pcs, side.lut.outputs))
+            return VCM_ERR_PROFILE;
         side.tableBased = side.deviceLink = true;
         side.deviceChannels = side.lut.inputs;
         side.pcsChannels = side.lut.outputs;
@@ -146,8 +179,11 @@ int BuildIccSide(UnitState& unit, SideState& side, bool input)
         const uint8_t pcsSide = input ? side.lut.outputs : side.lut.inputs;
         if (pcsSide != 3)
             return VCM_ERR_PROFILE;
+        const uint8_t deviceSide = input ? side.lut.inputs : side.lut.outputs;
+        if (!ChannelsAgree(side.colorSpace, deviceSide))
+            return VCM_ERR_PROFILE;
         side.tableBased = true;
-        side.deviceChannels = input ? side.lut.inputs : side.lut.outputs;
+        side.deviceChannels = deviceSide;
         // Colorants and curves are read too when the profile has them; only the table runs.
         if (matrixClass && ReadMatrixAndCurves(p, side, input) != VCM_OK)
             side.matrixBased = false;

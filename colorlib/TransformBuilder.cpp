@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace vcm {
 
@@ -211,6 +212,8 @@ int BuildTransform(UnitState& u)
         return Build(u);
     } catch (const std::bad_alloc&) {
         return VCM_ERR_MEMORY;
+    } catch (const std::length_error&) {
+        return VCM_ERR_MEMORY; // a combined table of many channels is larger than any vector
     }
 }
 

@@ -273,4 +273,47 @@ TEST(Units, SettingAProfileFromMemory)
     EXPECT_EQ(SVCMEnd(0), 4);
 }
 
+// Profiles whose table has another number of device channels than their colour space says
+// are refused as malformed: the combined table grows by 17 nodes per channel, so eight
+// channels claimed in an RGB profile once asked for gigabytes. A table too large for memory
+// (fifteen colours as the input side) ends with 2, not with an exception.
+TEST(Units, TableChannelsFollowTheColourSpace)
+{
+    const struct {
+        const char* space;
+        uint8_t inputs;
+        int expected;
+    } cases[] = {
+        {"RGB ", 3, 0}, {"CMYK", 4, 0}, {"GRAY", 1, 0}, {"RGB ", 8, 16}, {"GRAY", 3, 16}, {"CMYK", 3, 16}, {"FCLR", 15, 2},
+    };
+    colortest::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.space) + " " + std::to_string(c.inputs));
+        const std::string path = dir.File("table.icc");
+        const VICCNewHeader header{0x70727472 /* prtr */, 0x4D534654, 0, 0,
+                                   uint32_t(uint8_t(c.space[0])) << 24 | uint32_t(uint8_t(c.space[1])) << 16 |
+                                       uint32_t(uint8_t(c.space[2])) << 8 | uint32_t(uint8_t(c.space[3])),
+                                   0x4C616220 /* Lab */};
+        ASSERT_EQ(VICCCreate(path.c_str(), &header), 0);
+        const VICCXYZ white{0.9642, 1.0, 0.8249};
+        ASSERT_EQ(VICCSetMediaWhitePoint(&white), 0);
+        std::vector<uint16_t> in(size_t(c.inputs) * 2), out(3 * 2), clut((size_t(1) << c.inputs) * 3);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = i % 2 ? 0xFFFF : 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = i % 2 ? 0xFFFF : 0;
+        for (size_t i = 0; i < clut.size(); ++i)
+            clut[i] = uint16_t(i * 4099);
+        const VICCLut lut{c.inputs, 3, 2, 2, 2, {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x10000},
+                          in.data(), out.data(), clut.data()};
+        ASSERT_EQ(VICCSetAToB0(&lut), 0);
+        ASSERT_EQ(VICCEnd(), 0);
+
+        VCMParams p = Block(VCM_KIND_ICC, VCM_SPACE_SRGB, 2);
+        p.inputPath = path.c_str();
+        EXPECT_EQ(VCMInit(&p), c.expected);
+        VCMEnd();
+    }
+}
+
 } // namespace
