@@ -131,19 +131,16 @@ bool CreateAnoAreaRegion(const CAnoArea& area, const RECT& t, CRgn& region)
     }
 }
 
-void DrawAnoItemPrint(CDC& dc, const CAnoItem& item, int dpi, const RECT* bounding, RECT& rect, UINT flags,
-                      bool layoutOnly)
+AnoItemParts GetAnoItemParts(const CAnoItem& item, int dpi, const RECT* bounding, const RECT& b)
 {
     if (dpi <= 0)
         dpi = 96;
-    const RECT b = rect;
-    RECT picture{b.left, b.top, b.right, b.top};
-    RECT caption = b;
+    AnoItemParts parts{RECT{b.left, b.top, b.right, b.top}, b};
     const CImageBuffer& thumb = item.GetThumbnail();
     if (item.GetKind() == kAnoKindSound) {
         const LONG icon = dpi * 24 / 96;
-        picture = RECT{b.left, b.top, b.left + icon, b.top + icon};
-        caption.left = picture.right + dpi * 4 / 96;
+        parts.picture = RECT{b.left, b.top, b.left + icon, b.top + icon};
+        parts.caption.left = parts.picture.right + dpi * 4 / 96;
     } else if (item.GetKind() == kAnoKindImage && thumb.IsValid()) {
         LONG w = thumb.GetWidth() * dpi / 96, h = thumb.GetHeight() * dpi / 96;
         if (bounding) {
@@ -154,9 +151,35 @@ void DrawAnoItemPrint(CDC& dc, const CAnoItem& item, int dpi, const RECT* boundi
                 h = std::max<LONG>(1, LONG(h * s));
             }
         }
-        picture = RECT{b.left, b.top, b.left + w, b.top + h};
-        caption.top = picture.bottom;
+        parts.picture = RECT{b.left, b.top, b.left + w, b.top + h};
+        parts.caption.top = parts.picture.bottom;
     }
+    return parts;
+}
+
+void DrawAnoAttachment(CDC& dc, const CAnoItem& item, const RECT& picture, UINT flags)
+{
+    if (item.GetKind() == kAnoKindSound) {
+        DrawSoundIcon(dc, picture, item.GetColor());
+    } else if (item.GetKind() == kAnoKindImage && !picture.IsEmpty()) {
+        const CImageBuffer& thumb = item.GetThumbnail();
+        CImageBuffer full;
+        if ((flags & kAnoDrawFullQuality) && item.GetImage(full) && FitPicture(full, SIZE{640, 480}))
+            PaintPicture(dc, full, picture);
+        else if (thumb.IsValid())
+            PaintPicture(dc, thumb, picture);
+    }
+}
+
+void DrawAnoItemPrint(CDC& dc, const CAnoItem& item, int dpi, const RECT* bounding, RECT& rect, UINT flags,
+                      bool layoutOnly)
+{
+    if (dpi <= 0)
+        dpi = 96;
+    const RECT b = rect;
+    const AnoItemParts parts = GetAnoItemParts(item, dpi, bounding, b);
+    const RECT picture = parts.picture;
+    RECT caption = parts.caption;
 
     LOGFONTA lf = item.GetFont();
     lf.lfHeight = lf.lfHeight * dpi / 96;
@@ -183,17 +206,8 @@ void DrawAnoItemPrint(CDC& dc, const CAnoItem& item, int dpi, const RECT* boundi
         result = RECT{b.left, b.top, b.right, b.top};
 
     if (!layoutOnly) {
-        if (!(flags & kAnoDrawNoAttachment)) {
-            if (item.GetKind() == kAnoKindSound) {
-                DrawSoundIcon(dc, picture, item.GetColor());
-            } else if (item.GetKind() == kAnoKindImage && !picture.IsEmpty()) {
-                CImageBuffer full;
-                if ((flags & kAnoDrawFullQuality) && item.GetImage(full) && FitPicture(full, SIZE{640, 480}))
-                    PaintPicture(dc, full, picture);
-                else if (thumb.IsValid())
-                    PaintPicture(dc, thumb, picture);
-            }
-        }
+        if (!(flags & kAnoDrawNoAttachment))
+            DrawAnoAttachment(dc, item, picture, flags);
         const COLORREF oldColor = dc.SetTextColor(item.GetColor());
         const int oldMode = dc.SetBkMode(TRANSPARENT);
         RECT drawRect = caption;

@@ -22,6 +22,17 @@ bool CreateAnoAreaRegion(const CAnoArea& area, const RECT& target, CRgn& region)
 // Polygon region (winding) of the mapped points; false when fewer than 3 map.
 bool CreateAnoPolygonRegion(const CAnoPointArray& points, const RECT& target, CRgn& region);
 
+// Where the item's parts go when it is drawn at `bounds` (see DrawAnoItemPrint): the picture part
+// (sound icon or thumbnail; zero height for a text) and the rectangle the caption is laid out in.
+struct AnoItemParts {
+    RECT picture;
+    RECT caption;
+};
+AnoItemParts GetAnoItemParts(const CAnoItem& item, int dpi, const RECT* bounding, const RECT& bounds);
+// The picture part: the sound icon, or the thumbnail (with kAnoDrawFullQuality the attached
+// picture itself, fitted into 640 x 480). Text items have none.
+void DrawAnoAttachment(CDC& dc, const CAnoItem& item, const RECT& picture, UINT flags);
+
 // Lays out (and unless layoutOnly, draws) the item at `rect` (in: the area's bounds on the
 // device; out: the union of picture part and caption). `bounding`, when given, is the page
 // cell the caption must stay in.

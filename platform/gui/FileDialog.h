@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QWidget;
 
@@ -19,3 +20,11 @@ using FileDialogService = std::function<std::optional<std::string>(const FileDia
 
 FileDialogService SetFileDialogService(FileDialogService service);
 std::optional<std::string> AskFilePath(const FileDialogRequest& request);
+
+// A filter of the system's form ("description|*.A;*.B|...||") as the question takes it
+// ("description (*.A *.a *.B *.b);;..."): both letter cases of every pattern match.
+std::string MakeFileFilter(std::string_view pairs);
+
+// The question the save dialog asks before replacing a file, for a name completed after it
+// (an extension added): true when the file does not exist or the user agreed.
+bool ConfirmReplaceFile(const std::string& path, QWidget* parent = nullptr);

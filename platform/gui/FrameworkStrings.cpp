@@ -9,6 +9,7 @@ const StringResource kStrings[] = {
     {AFX_IDP_ASK_TO_SAVE, "%s への変更を保存しますか?"},
     {AFX_IDP_FAILED_TO_SAVE_DOC, "ドキュメントを保存できませんでした。"},
     {AFX_IDP_FAILED_TO_OPEN_DOC, "ドキュメントを開けませんでした。"},
+    {AFX_IDP_ASK_TO_REPLACE, "%s は既に存在します。\n上書きしますか?"},
 };
 
 const ResourceModule kModule{kStrings, {}, {}, {}, {}};

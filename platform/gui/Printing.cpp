@@ -15,6 +15,27 @@ PrinterFactory& Factory()
     return factory;
 }
 
+// The capabilities a printer answers, with or without a job running on it.
+int PrinterCaps(const QPrinter& printer, int index, bool* answered)
+{
+    *answered = true;
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    switch (index) {
+    case LOGPIXELSX:
+    case LOGPIXELSY: return printer.resolution();
+    case HORZRES: return printer.width();
+    case VERTRES: return printer.height();
+    case HORZSIZE: return printer.widthMM();
+    case VERTSIZE: return printer.heightMM();
+    case PHYSICALWIDTH: return static_cast<int>(paper.width());
+    case PHYSICALHEIGHT: return static_cast<int>(paper.height());
+    case PHYSICALOFFSETX: return static_cast<int>(page.left() - paper.left());
+    case PHYSICALOFFSETY: return static_cast<int>(page.top() - paper.top());
+    default: *answered = false; return 0;
+    }
+}
+
 } // namespace
 
 PrinterFactory SetPrinterFactory(PrinterFactory factory)
@@ -44,19 +65,9 @@ int CPrintDC::GetDeviceCaps(int index) const
 {
     if (!m_printer)
         return 0;
-    const int dpiX = m_printer->resolution();
-    const int dpiY = m_printer->resolution();
-    const QRectF paper = m_printer->paperRect(QPrinter::DevicePixel);
-    const QRectF page = m_printer->pageRect(QPrinter::DevicePixel);
-    switch (index) {
-    case LOGPIXELSX: return dpiX;
-    case LOGPIXELSY: return dpiY;
-    case PHYSICALWIDTH: return static_cast<int>(paper.width());
-    case PHYSICALHEIGHT: return static_cast<int>(paper.height());
-    case PHYSICALOFFSETX: return static_cast<int>(page.left() - paper.left());
-    case PHYSICALOFFSETY: return static_cast<int>(page.top() - paper.top());
-    default: return CDC::GetDeviceCaps(index);
-    }
+    bool answered = false;
+    const int value = PrinterCaps(*m_printer, index, &answered);
+    return answered ? value : CDC::GetDeviceCaps(index);
 }
 
 bool CPrintDC::NewPage()
@@ -64,8 +75,37 @@ bool CPrintDC::NewPage()
     return m_printer && m_printer->newPage();
 }
 
+CPrinterIC::CPrinterIC(const QPrinter& printer) : m_printer(printer), m_target(1, 1, QImage::Format_RGB32)
+{
+    SetPrinting(true);
+    AttachPainter(new QPainter(&m_target), true);
+}
+
+CPrinterIC::~CPrinterIC()
+{
+    DetachPainter();
+}
+
+int CPrinterIC::GetDeviceCaps(int index) const
+{
+    bool answered = false;
+    const int value = PrinterCaps(m_printer, index, &answered);
+    return answered ? value : CDC::GetDeviceCaps(index);
+}
+
 CMetaFileDC::CMetaFileDC(const std::string& path, SIZE pageSizeDevice, int dpi)
     : m_writer(std::make_unique<QPdfWriter>(QString::fromStdString(path)))
+{
+    BeginPage(pageSizeDevice, dpi);
+}
+
+CMetaFileDC::CMetaFileDC(QIODevice* device, SIZE pageSizeDevice, int dpi)
+    : m_writer(std::make_unique<QPdfWriter>(device))
+{
+    BeginPage(pageSizeDevice, dpi);
+}
+
+void CMetaFileDC::BeginPage(SIZE pageSizeDevice, int dpi)
 {
     const int resolution = dpi > 0 ? dpi : 96;
     m_writer->setResolution(resolution);

@@ -14,6 +14,7 @@
 #include <string>
 
 class CView;
+class QIODevice;
 class QPdfWriter;
 
 // Makes the printer of a job; askUser shows the print question first. Null means cancelled.
@@ -33,16 +34,33 @@ private:
     QPrinter* m_printer;
 };
 
-// One page written to a PDF file, drawn in device units of the given resolution.
+// A printer's information context: it answers the printer's capabilities and measures text
+// for it without starting a print job (a preview lays its pages out with it).
+class CPrinterIC : public CDC {
+public:
+    explicit CPrinterIC(const QPrinter& printer);
+    ~CPrinterIC() override;
+    int GetDeviceCaps(int index) const override;
+
+private:
+    const QPrinter& m_printer;
+    QImage m_target; // one pixel to measure on
+};
+
+// One page written to a PDF file (or into a device, e.g. a buffer that is saved afterwards),
+// drawn in device units of the given resolution.
 class CMetaFileDC : public CDC {
 public:
     CMetaFileDC(const std::string& path, SIZE pageSizeDevice, int dpi);
+    CMetaFileDC(QIODevice* device, SIZE pageSizeDevice, int dpi);
     ~CMetaFileDC() override;
     bool IsMetaFile() const override { return true; }
     // Ends the page and closes the file; true when it was written.
     bool Close();
 
 private:
+    void BeginPage(SIZE pageSizeDevice, int dpi);
+
     std::unique_ptr<QPdfWriter> m_writer;
     bool m_closed = false;
 };

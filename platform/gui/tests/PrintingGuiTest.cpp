@@ -1,8 +1,10 @@
 // A view printed to PDF through the printer service, read back with poppler's tools; a view
 // painting Japanese text on screen.
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/View.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPdfWriter>
 #include <cstdio>
@@ -126,6 +128,64 @@ TEST(Printing, SavedPageIsAOnePagePdf)
     EXPECT_EQ(PdfPages(pdf), 1);
     const std::string info = RunTool("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("720 x 360 pts"), std::string::npos) << info; // 10 x 5 inches
+}
+
+TEST(Printing, InformationContextAnswersAsThePrinterWithoutAJob)
+{
+    TempDir dir;
+    const std::string pdf = dir.path + "/job.pdf";
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    printer.setResolution(600);
+    printer.setPageSize(QPageSize(QPageSize::A5));
+    const int caps[] = {LOGPIXELSX, LOGPIXELSY, HORZRES, VERTRES, PHYSICALWIDTH, PHYSICALHEIGHT, PHYSICALOFFSETX,
+                        PHYSICALOFFSETY, HORZSIZE, VERTSIZE};
+    std::vector<int> answers;
+    RECT measuredIc{0, 0, 2000, 0};
+    {
+        CPrinterIC ic(printer);
+        EXPECT_TRUE(ic.IsPrinting());
+        for (int cap : caps)
+            answers.push_back(ic.GetDeviceCaps(cap));
+        CFont font;
+        font.CreateFont(-100, FW_NORMAL, "ＭＳ ゴシック");
+        ic.SelectObject(&font);
+        ic.DrawText("測る text", &measuredIc, DT_CALCRECT | DT_SINGLELINE);
+    }
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "no print job was started";
+    CPrintDC dc(&printer);
+    for (size_t i = 0; i < std::size(caps); ++i)
+        EXPECT_EQ(answers[i], dc.GetDeviceCaps(caps[i])) << caps[i];
+    EXPECT_EQ(answers[0], 600);
+    CFont font;
+    font.CreateFont(-100, FW_NORMAL, "ＭＳ ゴシック");
+    dc.SelectObject(&font);
+    RECT measured{0, 0, 2000, 0};
+    dc.DrawText("測る text", &measured, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_NEAR(measured.right, measuredIc.right, 4);
+    EXPECT_NEAR(measured.bottom, measuredIc.bottom, 2);
+}
+
+TEST(Printing, SavedPageCanGoIntoMemory)
+{
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    {
+        CMetaFileDC page(&buffer, SIZE{480, 480}, 96);
+        ASSERT_TRUE(page.IsValid());
+        page.TextOut(10, 10, "memory");
+        EXPECT_TRUE(page.Close());
+    }
+    EXPECT_TRUE(buffer.data().startsWith("%PDF"));
+    EXPECT_TRUE(buffer.data().trimmed().endsWith("%%EOF"));
+}
+
+TEST(FileQuestion, FiltersOfTheSystemFormMatchBothLetterCases)
+{
+    EXPECT_EQ(MakeFileFilter("PDF ファイル(*.PDF) |*.PDF||"), "PDF ファイル(*.PDF) (*.PDF *.pdf)");
+    EXPECT_EQ(MakeFileFilter("Pictures|*.jpg;*.Tif|All|*.*||"), "Pictures (*.jpg *.JPG *.Tif *.tif *.TIF);;All (*.*)");
+    EXPECT_EQ(MakeFileFilter(""), "");
 }
 
 TEST(ViewPainting, JapaneseTextIsDrawnOnScreen)
