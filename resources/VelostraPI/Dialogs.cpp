@@ -34,8 +34,26 @@ const DialogItemResource kRecord[] = {
     {IDCANCEL, "button", "キャンセル", 163, 44, 50, 14, kButton},
 };
 
+// The comment pane: the title group at the top left, the edit button under it (the tree goes
+// below, made by the pane), the command buttons in a column on the right.
+const DialogItemResource kCommentPane[] = {
+    {2735, "static", "タイトル", 7, 7, 40, 10, kVisible},
+    {1080, "edit", "", 7, 19, 120, 13, kButton},
+    {1056, "button", "編集", 7, 40, 44, 14, kButton},
+    {1008, "button", "開く", 170, 7, 84, 14, kButton},
+    {2256, "button", "保存", 170, 24, 84, 14, kButton},
+    {2257, "button", "コンテンツの保存", 170, 41, 84, 14, kButton},
+    {2258, "button", "プリント画面の保存", 170, 58, 84, 14, kButton},
+    {1055, "button", "削除", 170, 80, 84, 14, kButton},
+    {1011, "button", "印刷", 170, 97, 84, 14, kButton},
+    {1012, "button", "メール作成", 170, 114, 84, 14, kButton},
+    {1013, "button", "Info Link", 170, 136, 84, 14, kButton},
+    {1016, "button", "終了", 170, 158, 84, 14, kButton},
+};
+
 const DialogResource kDialogs[] = {
     {175, "録音", 220, 65, WS_CAPTION | WS_SYSMENU, kRecord},
+    {908, "", 260, 240, WS_CHILD, kCommentPane},
     {912, "進行状況", 200, 74, WS_CAPTION, kColorMatchingProgress},
     {913, "進行状況", 200, 74, WS_CAPTION, kImportProgress},
     {3013, "進行状況", 200, 74, WS_CAPTION, kExportProgress},

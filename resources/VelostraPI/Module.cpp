@@ -7,6 +7,8 @@ extern const unsigned char kToolbarBitmap[];
 extern const size_t kToolbarBitmap_size;
 extern const unsigned char kSizeGripIcon[];
 extern const size_t kSizeGripIcon_size;
+extern const unsigned char kAnoTreeBitmap[];
+extern const size_t kAnoTreeBitmap_size;
 
 namespace pvx_res_vpi {
 
@@ -15,6 +17,7 @@ std::span<const ImageResource> Images()
     static const ImageResource images[] = {
         {IDB_TOOLBAR, kToolbarBitmap, kToolbarBitmap_size},
         {IDI_SIZEGRIP, kSizeGripIcon, kSizeGripIcon_size},
+        {IDB_ANOTREE, kAnoTreeBitmap, kAnoTreeBitmap_size},
     };
     return images;
 }

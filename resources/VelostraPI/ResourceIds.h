@@ -11,6 +11,8 @@ constexpr UINT IDR_MAINFRAME = 129;
 constexpr UINT IDB_TOOLBAR = 179;
 // The size grip drawn in the status bar's corner square (16 x 16).
 constexpr UINT IDI_SIZEGRIP = 229;
+// The annotation tree's icons by kind (sound, image): 24 x 24 on white.
+constexpr UINT IDB_ANOTREE = 1016;
 constexpr UINT IDS_PRODUCT = 3;
 constexpr UINT IDS_READONLY = 6253;
 
