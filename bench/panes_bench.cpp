@@ -19,12 +19,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <functional>
 #include <vector>
 
 namespace {
 
 constexpr double kGoalMs = 50;
+
+// The folder of the voice file the sound annotations are made from; removed at the end.
+std::string g_scratch;
 
 // The view's stand-in: takes the pane's commands and does nothing with them.
 class Owner : public CWnd {
@@ -52,7 +57,10 @@ CAnoItem MakeItem(int i)
         // Two seconds of recorded voice.
         static const std::string path = [] {
             char folder[] = "/tmp/pvx-bench.XXXXXX";
-            const std::string file = std::string(mkdtemp(folder)) + "/voice.wav";
+            if (!mkdtemp(folder))
+                std::abort();
+            g_scratch = folder;
+            const std::string file = g_scratch + "/voice.wav";
             CWave wave;
             wave.SetFormat(11025, 8, 11025 * 2);
             wave.SaveToFile(file);
@@ -210,5 +218,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     RegisterResourceModule(VelostraPIResources());
-    return benchcmp::Main(argc, argv);
+    const int result = benchcmp::Main(argc, argv);
+    if (!g_scratch.empty())
+        std::filesystem::remove_all(g_scratch);
+    return result;
 }
