@@ -1,7 +1,8 @@
 // VelostraPI: the authoring program. Starts through the application object (single instance,
-// templates, preferences, command line); the annotation frame and view are the framework's
-// plain ones until the authoring windows exist.
+// templates, preferences, command line) with the annotation frame.
+#include "controls/dialog/DialogEx.h"
 #include "core/app/APhotoApp.h"
+#include "media/draw/ColorScheme.h"
 #include "media/sound/Wave.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
@@ -11,9 +12,9 @@
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "resources/VelostraPI/ResourceIds.h"
+#include "ui/frames/AnoMainFrame.h"
 
 #include <QApplication>
-#include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -23,26 +24,14 @@
 
 namespace {
 
-// The toolbar's buttons in the order of the strip's images.
-const std::vector<UINT> kToolbarButtons = {57635, 57634, 57637, 57643, 202, 250, 249, 301, 258, 259, 260, 261, 263};
-
-CFrameWnd* MakeMainFrame()
-{
-    auto* frame = new CFrameWnd;
-    frame->SetAddToTitle(false);
-    frame->resize(800, 600);
-    frame->CreateToolBar(AFX_IDW_TOOLBAR, IDB_TOOLBAR, 24, 24, kToolbarButtons);
-    frame->CreateStatusPanes({{32790, 0}, {32852, 40}, {32852, 80}});
-    return frame;
-}
 
 // Checks the first window as a user would see it, then closes it through the exit command.
 // Used by the smoke test (--test-close).
 void CheckAndClose(CWinApp& app, int& exitCode)
 {
-    auto* frame = dynamic_cast<CFrameWnd*>(app.GetMainWnd());
+    auto* frame = dynamic_cast<CAnoMainFrame*>(app.GetMainWnd());
     const bool ok = frame && frame->isVisible() && frame->windowTitle() == QString::fromStdString(LoadSubString(IDR_MAINFRAME, 0)) &&
-                    !frame->windowTitle().isEmpty() && frame->menuBar()->actions().size() == 5;
+                    !frame->windowTitle().isEmpty() && frame->GetMenuBar() && frame->GetMenuBar()->GetItemCount() == 5;
     if (frame)
         std::printf("%s\n", frame->windowTitle().toUtf8().constData());
     exitCode = ok ? 0 : 1;
@@ -124,10 +113,19 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--test-close") != 0 && std::strcmp(argv[i], "--test-sound-exit") != 0)
             arguments.emplace_back(argv[i]);
 
+    // Every dialog paints on the scheme's face colour.
+    CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
+
     CAPhotoApp::Windows windows;
-    windows.frame = [] { return MakeMainFrame(); };
-    windows.view = [](CFrameWnd* frame) { return new CView(frame); };
+    windows.frame = [] { return new CAnoMainFrame; };
+    windows.view = [](CFrameWnd* frame) {
+        auto* view = new CView(frame);
+        if (auto* main = dynamic_cast<CAnoMainFrame*>(frame))
+            main->AttachView(view);
+        return view;
+    };
     CAPhotoApp app(VelostraPIResources(), windows, std::move(arguments));
+    app.SetHelpPage(VelostraPIHelpPage());
     // A second start hands its file to the running instance and ends; a file that does not
     // open has been reported already.
     if (!app.InitInstance())

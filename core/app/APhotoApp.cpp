@@ -1,12 +1,14 @@
 #include "core/app/APhotoApp.h"
 
 #include "core/AppSettings.h"
+#include "core/HelpFile.h"
 #include "core/MailLibrary.h"
 #include "core/app/APhotoDoc.h"
 #include "core/app/ShellFileTypes.h"
 #include "media/exif/ExifDisplay.h"
 #include "media/plugins/ImporterHost.h"
 #include "media/util/ProfileSettings.h"
+#include "platform/gui/CommandIds.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Messages.h"
@@ -14,6 +16,7 @@
 #include "platform/system/ProgramPath.h"
 #include "platform/system/SingleInstance.h"
 
+#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -37,8 +40,13 @@ std::string Upper(std::string text)
 CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments)
     : CWinApp("VelostraPI", resources), m_windows(std::move(windows)), m_arguments(std::move(arguments))
 {
+    auto always = [](CCmdUI* ui) { ui->Enable(true); };
     AddCommand(ID_EX_OPEN_FILE, [this] { OnExOpenFile(); });
-    AddCommand(ID_FILE_OPEN_IMAGE, [this] { DoFileOpen(false); });
+    AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    AddCommand(ID_FILE_NEW_FRAME, [this] { OnFileNew(); });
+    AddCommand(ID_FILE_OPEN_IMAGE, [this] { DoFileOpen(false); }, always);
+    AddCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); }, always);
+    AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     AddCommand(ID_ADD_PARENT_IMAGE, [this] { DoFileOpen(true); });
     AddCommand(ID_PREF_CHANGED, [this] {
         if (m_photoTemplate && m_photoTemplate->GetFrame())
@@ -122,6 +130,7 @@ int CAPhotoApp::ExitInstance()
     SaveAppSettings();
     SaveRecentFiles();
     RemoveMailFolders();
+    RemoveHelpFolder();
     return CWinApp::ExitInstance();
 }
 
@@ -165,6 +174,31 @@ void CAPhotoApp::BringToFront()
         main->raise();
         main->activateWindow();
     }
+}
+
+void CAPhotoApp::OnFileNew()
+{
+    if (!m_photoTemplate)
+        return;
+    if (!m_photoTemplate->GetDocument()) {
+        m_photoTemplate->OpenDocumentFile(std::string());
+        return;
+    }
+    if (m_photoTemplate->CanCloseDocument())
+        m_photoTemplate->NewDocument();
+}
+
+void CAPhotoApp::OnHelpContents()
+{
+    OpenHelpPage(m_helpPage, kHelpFileName);
+}
+
+void CAPhotoApp::OnAppAbout()
+{
+    if (!m_windows.about)
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    m_windows.about(focus ? focus->window() : GetMainWnd());
 }
 
 void CAPhotoApp::OnExOpenFile()

@@ -8,7 +8,9 @@
 #include "core/app/InstanceHandOver.h"
 #include "platform/gui/WinApp.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,10 @@ inline constexpr UINT ID_PREF_UPDATE = 189;
 inline constexpr UINT ID_FILE_OPEN_IMAGE = 314;
 inline constexpr UINT ID_ADD_PARENT_IMAGE = 165;
 inline constexpr UINT kDocumentTemplateId = 129;
+inline constexpr UINT ID_HELP_CONTENTS = 227;
+inline constexpr UINT ID_FILE_NEW_FRAME = 57613;
+// The help page's name in the private help folder.
+inline constexpr const char* kHelpFileName = "VelostraPI.html";
 
 class CAPhotoApp : public CWinApp {
 public:
@@ -26,6 +32,7 @@ public:
         CDocTemplate::FrameFactory frame; // the annotation frame
         CDocTemplate::ViewFactory view; // the annotation view
         std::function<std::unique_ptr<CDocTemplate>()> viewer; // the viewer's template (may be empty)
+        std::function<void(QWidget* parent)> about;               // the About dialog (may be empty)
     };
 
     CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments);
@@ -40,6 +47,17 @@ public:
     // Only message documents enter the list of recent files.
     void AddToRecentFileList(const std::string& path);
     const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+
+    // The help page (HTML) that command 227 shows.
+    void SetHelpPage(std::span<const uint8_t> page) { m_helpPage = page; }
+
+    // New (and new frame, the same in a single-document program): the document is cleared and
+    // starts again when its frame may close.
+    void OnFileNew();
+    // Help (227): the help page, opened with the user's program for HTML pages.
+    void OnHelpContents();
+    // About: the dialog, over the window that has the focus.
+    void OnAppAbout();
 
     // Command 349: opens the file a later start handed over.
     void OnExOpenFile();
@@ -63,4 +81,5 @@ private:
     CInstanceHandOver m_instance;
     CAPhotoDocTemplate* m_photoTemplate = nullptr;
     std::vector<std::string> m_recentFiles;
+    std::span<const uint8_t> m_helpPage;
 };

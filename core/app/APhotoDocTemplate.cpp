@@ -1,6 +1,8 @@
 #include "core/app/APhotoDocTemplate.h"
 
 #include "core/app/APhotoDoc.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/View.h"
 #include "platform/gui/WaitCursor.h"
 
 #include <algorithm>
@@ -24,6 +26,20 @@ bool CAPhotoDocTemplate::OpenDocumentFileEx(const std::string& path, bool addAsP
         return doc && doc->AddParentImage(path);
     }
     return OpenDocumentFile(path) != nullptr;
+}
+
+bool CAPhotoDocTemplate::NewDocument()
+{
+    CAPhotoDoc* doc = GetPhotoDocument();
+    if (!doc)
+        return OpenDocumentFile(std::string()) != nullptr;
+    if (!doc->OnNewDocument())
+        return false;
+    for (CView* view : doc->GetViews())
+        view->OnInitialUpdate();
+    if (CFrameWnd* frame = GetFrame())
+        frame->OnUpdateFrameTitle();
+    return true;
 }
 
 bool CAPhotoDocTemplate::CanCloseDocument()

@@ -23,6 +23,9 @@ public:
     // its parent image, under the wait cursor. False when nothing was opened.
     bool OpenDocumentFileEx(const std::string& path, bool addAsParent);
     bool AddParentImageFile(const std::string& path) { return OpenDocumentFileEx(path, true); }
+    // Clears the document and starts it again as new, without asking about its changes (the
+    // caller asked CanCloseDocument); without a document, opens a new one. False when that failed.
+    bool NewDocument();
     // True without a document; else the document's frame may close (editing ended, changes
     // saved or discarded).
     bool CanCloseDocument();

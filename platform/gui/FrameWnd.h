@@ -32,8 +32,9 @@ public:
 
     // The action of a command id, made on first use; menus and toolbars share it.
     QAction* GetCommandAction(UINT id);
-    // Replaces the menu bar with the menu resource; false when it does not exist.
-    bool LoadMenu(UINT menuId);
+    // Replaces the menu bar with the menu resource; false when it does not exist. Frames with a
+    // menu bar of their own show the resource there.
+    virtual bool LoadMenu(UINT menuId);
     // One top-level entry of a menu resource: a popup holding the deeper entries, or a
     // command (popup null) whose action carries the text.
     struct MenuEntry {

@@ -6,7 +6,8 @@ namespace pvx_res_vpi {
 
 const MenuItemResource kMainMenu[] = {
     {0, 0, "ファイル(&F)"},
-    {1, 57601, "開く...(&O)\tCtrl+O"},
+    {1, 314, "開く...(&O)\tCtrl+O"},
+    {1, 165, "親画像の追加(&I)..."},
     {1, 57602, "閉じる(&C)"},
     {1, 57603, "保存(&S)\tCtrl+S"},
     {1, 57604, "名前を付けて保存(&A)..."},
@@ -59,7 +60,7 @@ const MenuItemResource kMainMenu[] = {
 const MenuResource kMenus[] = {{129, kMainMenu}};
 
 const AccelResource kMainAccel[] = {
-    {FVIRTKEY | FCONTROL, 'O', 57601},
+    {FVIRTKEY | FCONTROL, 'O', 314},
     {FVIRTKEY | FCONTROL, 'S', 57603},
     {FVIRTKEY | FCONTROL, 'P', 57609},
     {FVIRTKEY | FCONTROL, 'Z', 57643},

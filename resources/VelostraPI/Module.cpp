@@ -9,6 +9,8 @@ extern const unsigned char kSizeGripIcon[];
 extern const size_t kSizeGripIcon_size;
 extern const unsigned char kAnoTreeBitmap[];
 extern const size_t kAnoTreeBitmap_size;
+extern const unsigned char kHelpPage[];
+extern const size_t kHelpPage_size;
 
 namespace pvx_res_vpi {
 
@@ -29,4 +31,9 @@ const ResourceModule* VelostraPIResources()
     static const ResourceModule module{VelostraPIStrings(), pvx_res_vpi::Menus(), pvx_res_vpi::Accelerators(),
                                        pvx_res_vpi::Images(), pvx_res_vpi::Dialogs()};
     return &module;
+}
+
+std::span<const uint8_t> VelostraPIHelpPage()
+{
+    return {kHelpPage, kHelpPage_size};
 }

@@ -3,6 +3,9 @@
 
 #include "platform/system/WinTypes.h"
 
+#include <cstdint>
+#include <span>
+
 struct ResourceModule;
 
 // The document template: document string, menu and accelerator table.
@@ -18,3 +21,5 @@ constexpr UINT IDS_READONLY = 6253;
 
 // The program's resource tables.
 const ResourceModule* VelostraPIResources();
+// The help page (HTML, UTF-8).
+std::span<const uint8_t> VelostraPIHelpPage();

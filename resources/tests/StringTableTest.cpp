@@ -66,6 +66,7 @@ const std::vector<Forwarder> kForwarders = {
     {"APhotoDocTemplate.cpp", "resourceId", {}, {}},
     // Tool tips and status-line help: optional texts of commands and controls.
     {"FrameWnd.cpp", "id", {}, {}},
+    {"AnoMainFrame.cpp", "id", {}, {}},
     {"StatusBarHelp.cpp", "id", {}, {}},
     {"ProgressDlog.cpp", "stringId", {}, "FormatNumber"},
     {"RecDlog.cpp", "id", {}, "Format"},

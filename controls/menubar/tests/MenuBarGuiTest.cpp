@@ -31,6 +31,8 @@ const MenuResource kTestMenus[] = {{kSubmenuMenu, kSubmenuItems}};
 const ResourceModule kTestModule{{}, kTestMenus, {}, {}, {}};
 
 constexpr int kFile = 0, kEdit = 1, kHelp = 4;
+// The program's Open item (the first of the file menu): the open question over the importers.
+constexpr UINT kOpen = 314;
 
 void Pump(int ms = 0)
 {
@@ -56,7 +58,7 @@ struct MenuBarTest : ::testing::Test {
         frame.setCentralWidget(edit);
         ASSERT_TRUE(bar->Create(&frame));
         ASSERT_TRUE(bar->LoadMenu(IDR_MAINFRAME));
-        for (UINT id : {ID_FILE_OPEN, ID_EDIT_UNDO, 9101u, 9104u})
+        for (UINT id : {kOpen, ID_EDIT_UNDO, 9101u, 9104u})
             frame.AddCommand(id, [this, id] { ran.push_back(id); });
         frame.resize(640, 240);
         frame.show();
@@ -233,11 +235,11 @@ TEST_F(MenuBarTest, CommandsRunThroughTheFramesRoutingAndItsEnableRule)
     frame.AddUpdate(ID_FILE_CLOSE, [](CCmdUI* ui) { ui->Enable(false); });
     QTest::keyClick(edit, Qt::Key_F, Qt::AltModifier);
     ASSERT_EQ(ActivePopup(), ItemPopup(kFile));
-    EXPECT_TRUE(frame.GetCommandAction(ID_FILE_OPEN)->isEnabled());
+    EXPECT_TRUE(frame.GetCommandAction(kOpen)->isEnabled());
     EXPECT_FALSE(frame.GetCommandAction(ID_FILE_CLOSE)->isEnabled());
     QTest::keyClick(ActivePopup(), Qt::Key_Return);
     Pump();
-    EXPECT_EQ(ran, std::vector<UINT>{ID_FILE_OPEN});
+    EXPECT_EQ(ran, std::vector<UINT>{kOpen});
     EXPECT_EQ(bar->GetTracking(), CMenuBar::kNone);
     // A top-level entry without a popup sends its command at once.
     ASSERT_TRUE(bar->LoadMenu(kSubmenuMenu));
@@ -246,7 +248,7 @@ TEST_F(MenuBarTest, CommandsRunThroughTheFramesRoutingAndItsEnableRule)
     EXPECT_EQ(go->GetCommandId(), 9104);
     QTest::mouseClick(bar, Qt::LeftButton, {}, ItemCentre(2));
     Pump();
-    EXPECT_EQ(ran, (std::vector<UINT>{ID_FILE_OPEN, 9104u}));
+    EXPECT_EQ(ran, (std::vector<UINT>{kOpen, 9104u}));
     EXPECT_EQ(bar->GetOpenPopup(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/APhotoDocView.h"
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
+#include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
@@ -54,6 +55,8 @@ public:
     void AppendTopLevelItem(const CAnoItem&) override {}
     void SetReadOnlyDisplay(int32_t) override {}
     void ClearContent() override { entries = 0; }
+    void OnInitialUpdate() override { ++initialUpdates; }
+    int initialUpdates = 0;
     bool CanCloseView() override { return true; }
     std::string GetViewTitle() const override { return "title"; }
     size_t entries = 0;
@@ -77,7 +80,7 @@ protected:
         registry::WriteString(HKEY_LOCAL_MACHINE, kAppRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
         m_previous = SetMessageBoxService([this](const MessageBoxRequest& r) {
             m_messages.push_back(r.text);
-            return IDNO;
+            return m_answer;
         });
     }
     ~APhotoAppTest() override
@@ -114,6 +117,7 @@ protected:
     ScopedEnv m_data;
     MessageBoxService m_previous;
     std::vector<std::string> m_messages;
+    int m_answer = IDNO;
 };
 
 TEST_F(APhotoAppTest, StartsWithTheCommandLineFileAndSavesAtExit)
@@ -243,6 +247,105 @@ TEST_F(APhotoAppTest, OpenFilterListsTheImportersTypes)
     EXPECT_EQ(parent.rfind(name + " (*.", 0), 0u) << parent;
     EXPECT_NE(parent.find(" *.JPG *.JPEG"), std::string::npos) << parent;
     app->ExitInstance();
+}
+
+TEST_F(APhotoAppTest, NewAndNewFrameClearTheDocumentOnlyWhenItMayClose)
+{
+    auto app = MakeApp({MakeDocument("new.pvx")});
+    ASSERT_TRUE(app->InitInstance());
+    CAPhotoDoc* document = app->GetPhotoTemplate()->GetPhotoDocument();
+    auto* view = dynamic_cast<PhotoView*>(document->GetViews().front());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->entries, 1u);
+    for (UINT command : {ID_FILE_NEW, ID_FILE_NEW_FRAME}) {
+        SCOPED_TRACE(command);
+        document->SetModifiedFlag(true);
+        m_answer = IDCANCEL; // "save changes?": Cancel keeps everything
+        m_messages.clear();
+        EXPECT_TRUE(app->Execute(command));
+        EXPECT_EQ(m_messages.size(), 1u);
+        EXPECT_FALSE(document->GetPathName().empty());
+        EXPECT_TRUE(document->IsModified());
+
+        m_answer = IDNO; // discard: the document starts again, asked once
+        m_messages.clear();
+        const int initialUpdates = view->initialUpdates;
+        EXPECT_TRUE(app->Execute(command));
+        EXPECT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(app->GetPhotoTemplate()->GetPhotoDocument(), document);
+        EXPECT_TRUE(document->GetPathName().empty());
+        EXPECT_FALSE(document->IsModified());
+        EXPECT_EQ(view->entries, 0u);
+        EXPECT_EQ(view->initialUpdates, initialUpdates + 1);
+        ASSERT_TRUE(app->GetPhotoTemplate()->OpenDocumentFile(MakeDocument("again.pvx")));
+    }
+    app->ExitInstance();
+}
+
+TEST_F(APhotoAppTest, HelpIsWrittenPrivatelyAndOpenedWithTheUsersProgram)
+{
+    // xdg-open stands in for the user's program: it records what it was asked to open.
+    const std::string bin = m_scratch / "bin";
+    fs::create_directories(bin);
+    const std::string opened = m_scratch / "opened.txt";
+    ScratchFolder::WriteFile(bin + "/xdg-open",
+                             "#!/bin/sh\nprintf '%s' \"$1\" > \"" + opened + ".tmp\" && mv \"" + opened + ".tmp\" \"" + opened + "\"\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    ScopedEnv path("PATH", bin + ":" + std::getenv("PATH"));
+
+    auto app = MakeApp({});
+    const std::vector<uint8_t> page = {'<', 'p', '>', 'h', 'i'};
+    app->SetHelpPage(page);
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_TRUE(app->IsCommandEnabled(ID_HELP_CONTENTS));
+    EXPECT_TRUE(app->IsCommandEnabled(ID_FILE_OPEN_IMAGE));
+    ASSERT_TRUE(app->Execute(ID_HELP_CONTENTS));
+    QElapsedTimer timer;
+    timer.start();
+    while (!fs::exists(opened) && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const std::string file = ScratchFolder::ReadFile(opened);
+    EXPECT_EQ(fs::path(file).filename(), kHelpFileName);
+    EXPECT_EQ(ScratchFolder::ReadFile(file), "<p>hi");
+    EXPECT_EQ((fs::status(fs::path(file).parent_path()).permissions() & fs::perms::all), fs::perms::owner_all);
+    app->ExitInstance();
+    EXPECT_FALSE(fs::exists(fs::path(file).parent_path())); // removed at exit
+}
+
+TEST_F(APhotoAppTest, AboutOpensOverTheMainWindow)
+{
+    std::vector<QWidget*> parents;
+    CAPhotoApp::Windows windows;
+    windows.frame = [] { return new CFrameWnd; };
+    windows.view = [](CFrameWnd* frame) { return new PhotoView(frame); };
+    windows.about = [&](QWidget* parent) { parents.push_back(parent); };
+    CAPhotoApp app(nullptr, windows, {});
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.Execute(ID_APP_ABOUT));
+    ASSERT_EQ(parents.size(), 1u);
+    EXPECT_EQ(parents[0], app.GetMainWnd());
+    app.ExitInstance();
+}
+
+TEST(APhotoAppMenu, OpenCarriesTheImportersCommandAndAddParentImageIsOffered)
+{
+    RegisterResourceModule(VelostraPIResources());
+    const MenuResource* menu = FindMenuResource(kDocumentTemplateId);
+    ASSERT_NE(menu, nullptr);
+    std::vector<UINT> ids;
+    for (const MenuItemResource& item : menu->items)
+        ids.push_back(item.id);
+    auto has = [&](UINT id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    EXPECT_TRUE(has(ID_FILE_OPEN_IMAGE));
+    EXPECT_TRUE(has(ID_ADD_PARENT_IMAGE));
+    EXPECT_FALSE(has(ID_FILE_OPEN));
+    const AccelTableResource* accel = FindAccelResource(kDocumentTemplateId);
+    ASSERT_NE(accel, nullptr);
+    bool ctrlO = false;
+    for (const AccelResource& key : accel->entries)
+        ctrlO = ctrlO || (key.key == 'O' && key.id == ID_FILE_OPEN_IMAGE);
+    EXPECT_TRUE(ctrlO);
+    UnregisterResourceModule(VelostraPIResources());
 }
 
 TEST(APhotoApp, RegistryKeyPieces)
