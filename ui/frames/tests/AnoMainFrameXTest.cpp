@@ -50,6 +50,9 @@ TEST(AnoMainFrameOnX, BarsMenusAndHoverHelp)
     frame.show();
     frame.activateWindow();
     ASSERT_TRUE(WaitUntilShown(&frame));
+    // The pointer starts wherever an earlier test left it: first onto the view, which has no help.
+    const QPoint centre = view->mapToGlobal(view->rect().center());
+    ASSERT_EQ(RunXdoTool({"mousemove", Num(centre.x()), Num(centre.y())}), 0);
     ASSERT_TRUE(WaitUntil([&] { return frame.GetStatusPane(0)->text() == "1600 x 1200"; }));
     SaveScreenScreenshot(&frame, "anomainframe_start");
 
@@ -60,7 +63,6 @@ TEST(AnoMainFrameOnX, BarsMenusAndHoverHelp)
     ASSERT_EQ(RunXdoTool({"mousemove", Num(z.x()), Num(z.y())}), 0);
     EXPECT_TRUE(WaitUntil([&] { return frame.GetStatusPane(0)->text() == "画像を拡大します"; }));
     SaveScreenScreenshot(&frame, "anomainframe_hover_help");
-    const QPoint centre = view->mapToGlobal(view->rect().center());
     ASSERT_EQ(RunXdoTool({"mousemove", Num(centre.x()), Num(centre.y())}), 0);
     EXPECT_TRUE(WaitUntil([&] { return frame.GetStatusPane(0)->text() == "1600 x 1200"; }));
 
