@@ -48,7 +48,11 @@ QRect CDialog::MapDialogRect(int x, int y, int cx, int cy)
 void CDialog::BuildFromTemplate(const DialogResource& r)
 {
     setWindowTitle(QString::fromUtf8(r.caption ? r.caption : ""));
-    setFixedSize(MapDialogRect(0, 0, r.cx, r.cy).size());
+    // A sizeable template gives the start size; the others are fixed.
+    if (r.style & WS_THICKFRAME)
+        resize(MapDialogRect(0, 0, r.cx, r.cy).size());
+    else
+        setFixedSize(MapDialogRect(0, 0, r.cx, r.cy).size());
     for (const DialogItemResource& item : r.items) {
         const QString text = QString::fromUtf8(item.text ? item.text : "");
         QWidget* w = nullptr;
@@ -110,6 +114,9 @@ int CDialog::DoModal()
 {
     m_result = 0;
     InitOnce();
+    // Ended during its initialisation: it never shows.
+    if (m_result != 0)
+        return m_result;
     const int code = exec();
     // A dialog closed by the window system without EndDialog counts as cancelled.
     return m_result != 0 ? m_result : (code > 0 ? code : IDCANCEL);

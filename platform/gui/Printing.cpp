@@ -3,8 +3,10 @@
 #include "platform/gui/View.h"
 
 #include <QPageLayout>
+#include <QPageSetupDialog>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -13,6 +15,31 @@ PrinterFactory& Factory()
 {
     static PrinterFactory factory;
     return factory;
+}
+
+PrintSetupService& SetupService()
+{
+    static PrintSetupService service;
+    return service;
+}
+
+// What the print setup chose, applied to every printer made afterwards.
+struct PrinterSetup {
+    QString printerName;
+    QPageLayout layout;
+};
+std::optional<PrinterSetup>& Setup()
+{
+    static std::optional<PrinterSetup> setup;
+    return setup;
+}
+
+void ApplySetup(QPrinter& printer)
+{
+    if (const auto& setup = Setup()) {
+        printer.setPrinterName(setup->printerName);
+        printer.setPageLayout(setup->layout);
+    }
 }
 
 // The capabilities a printer answers, with or without a job running on it.
@@ -48,12 +75,31 @@ std::unique_ptr<QPrinter> CreatePrinter(bool askUser)
     if (Factory())
         return Factory()(askUser);
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    ApplySetup(*printer);
     if (askUser) {
         QPrintDialog dialog(printer.get());
         if (dialog.exec() != QDialog::Accepted)
             return nullptr;
     }
     return printer;
+}
+
+PrintSetupService SetPrintSetupService(PrintSetupService service)
+{
+    return std::exchange(SetupService(), std::move(service));
+}
+
+bool ShowPrintSetup(QWidget* parent)
+{
+    if (SetupService())
+        return SetupService()(parent);
+    QPrinter printer(QPrinter::HighResolution);
+    ApplySetup(printer);
+    QPageSetupDialog dialog(&printer, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    Setup() = PrinterSetup{printer.printerName(), printer.pageLayout()};
+    return true;
 }
 
 CPrintDC::CPrintDC(QPrinter* printer) : CDC(static_cast<QPaintDevice*>(printer)), m_printer(printer)

@@ -20,7 +20,14 @@ class QPdfWriter;
 // Makes the printer of a job; askUser shows the print question first. Null means cancelled.
 using PrinterFactory = std::function<std::unique_ptr<QPrinter>(bool askUser)>;
 PrinterFactory SetPrinterFactory(PrinterFactory factory);
+// The printer of a job, with the printer and page chosen in the print setup.
 std::unique_ptr<QPrinter> CreatePrinter(bool askUser);
+
+// The print setup (the framework's print setup command, 57606): chooses the printer and page
+// every later job starts from. False when cancelled. Tests replace the question.
+using PrintSetupService = std::function<bool(QWidget* parent)>;
+PrintSetupService SetPrintSetupService(PrintSetupService service);
+bool ShowPrintSetup(QWidget* parent);
 
 // A context on a printer page; the page is the printable area.
 class CPrintDC : public CDC {

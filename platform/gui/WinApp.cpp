@@ -6,6 +6,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Printing.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/ScreenArea.h"
 #include "platform/system/StringResource.h"
@@ -55,6 +56,7 @@ CWinApp::CWinApp(std::string appName, const ResourceModule* resources)
     AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_APP_EXIT, [this] { OnAppExit(); });
+    AddCommand(ID_FILE_PRINT_SETUP, [this] { ShowPrintSetup(GetMainWnd()); });
 }
 
 CWinApp::~CWinApp()

@@ -35,7 +35,8 @@ public:
     virtual int Run();
     virtual int ExitInstance() { return 0; }
 
-    // Standard commands: new, open (asks for a file), exit (closes the main window).
+    // Standard commands: new, open (asks for a file), exit (closes the main window); the print
+    // setup (57606) runs ShowPrintSetup.
     void OnFileNew();
     void OnFileOpen();
     void OnAppExit();

@@ -1,12 +1,14 @@
 // Dialogs built from templates end with the platform's codes; message boxes by string id;
 // worker jobs.
 #include "platform/gui/Dialog.h"
+#include "platform/gui/FontDialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WorkerJob.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +25,9 @@ const DialogItemResource kItems[] = {
     {IDCANCEL, "button", "キャンセル", 100, 40, 50, 14, WS_VISIBLE | WS_TABSTOP},
     {1500, "group", "枠", 0, 0, 10, 10, WS_CHILD | BS_GROUPBOX}, // not visible
 };
-const DialogResource kDialogs[] = {{kDialogId, "進行状況", 164, 60, WS_CAPTION | WS_SYSMENU, kItems}};
+constexpr UINT kSizeableId = 914;
+const DialogResource kDialogs[] = {{kDialogId, "進行状況", 164, 60, WS_CAPTION | WS_SYSMENU, kItems},
+                                   {kSizeableId, "印刷プレビュー", 164, 60, WS_CAPTION | WS_THICKFRAME, kItems}};
 const StringResource kStrings[] = {{6127, "画像 \"%s\" を開いています..."}};
 const ResourceModule kModule{kStrings, {}, {}, {}, kDialogs};
 
@@ -67,6 +71,40 @@ TEST(Dialog, ModalLoopEndsWithOkOneAndCancelTwo)
         CDialog dialog(kDialogId);
         EXPECT_EQ(RunModal(dialog, [&] { c.act(dialog); }), c.expected);
     }
+}
+
+TEST(Dialog, EndedWhileItInitialisesItNeverShows)
+{
+    Registered resources;
+    struct Refusing : CDialog {
+        Refusing() : CDialog(kDialogId) {}
+        bool shown = false;
+        bool OnInitDialog() override
+        {
+            EndDialog(IDCANCEL);
+            return true;
+        }
+        void showEvent(QShowEvent* event) override
+        {
+            shown = true;
+            CDialog::showEvent(event);
+        }
+    } dialog;
+    QTimer::singleShot(2000, &dialog, [&] { dialog.EndDialog(IDOK); }); // a safety net: never needed
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_FALSE(dialog.shown);
+}
+
+TEST(Dialog, SizeableTemplatesGiveTheStartSizeOnly)
+{
+    Registered resources;
+    CDialog fixed(kDialogId), sizeable(kSizeableId);
+    const QSize start = CDialog::MapDialogRect(0, 0, 164, 60).size();
+    EXPECT_EQ(fixed.size(), start);
+    EXPECT_EQ(fixed.minimumSize(), fixed.maximumSize());
+    EXPECT_EQ(sizeable.size(), start);
+    sizeable.resize(start * 2);
+    EXPECT_EQ(sizeable.size(), start * 2);
 }
 
 TEST(Dialog, TemplateControlsCarryIdsStylesAndTexts)
@@ -142,6 +180,46 @@ TEST(Dialog, WorkerJobRunsWhileShownAndEndsOnlyWhenDone)
     EXPECT_EQ(dialog.cancelPresses, 2);
     EXPECT_TRUE(dialog.job.IsDone());
     EXPECT_EQ(dialog.job.GetPosition(), 1);
+}
+
+TEST(FontQuestion, DescriptionsRoundTripThroughTheQuestion)
+{
+    QFont bold(QStringLiteral("IPAGothic"));
+    bold.setPixelSize(20);
+    bold.setWeight(QFont::Bold);
+    bold.setItalic(true);
+    LOGFONTA lf = LogFontFromQFont(bold);
+    EXPECT_EQ(lf.lfHeight, -20);
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfItalic, 1);
+    EXPECT_STREQ(lf.lfFaceName, "IPAGothic");
+    QFont points(QStringLiteral("IPAGothic"));
+    points.setPointSize(12);
+    EXPECT_EQ(LogFontFromQFont(points).lfHeight, -16) << "12 points on the 96-dpi screen";
+
+    // The real question, accepted as it opens, gives back the description it started from.
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    lf.lfPitchAndFamily = 0x31;
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+    });
+    const std::optional<LOGFONTA> chosen = AskFont(FontDialogRequest{nullptr, lf});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->lfHeight, -20);
+    EXPECT_EQ(chosen->lfPitchAndFamily, 0x31) << "what the question does not show is kept";
+
+    // Tests answer through the service.
+    LOGFONTA answer{};
+    answer.lfHeight = -33;
+    const FontDialogService previous = SetFontDialogService([&](const FontDialogRequest& r) {
+        EXPECT_EQ(r.font.lfHeight, -20);
+        return std::optional<LOGFONTA>(answer);
+    });
+    EXPECT_EQ(AskFont(FontDialogRequest{nullptr, lf})->lfHeight, -33);
+    SetFontDialogService([](const FontDialogRequest&) { return std::optional<LOGFONTA>(); });
+    EXPECT_FALSE(AskFont(FontDialogRequest{nullptr, lf}).has_value());
+    SetFontDialogService(previous);
 }
 
 TEST(MessageBox, TextComesFromTheStringTableThroughTheService)

@@ -6,6 +6,7 @@
 #include "platform/gui/Document.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Printing.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/SysMetrics.h"
 #include "platform/gui/TimerPause.h"
@@ -94,6 +95,20 @@ TEST_F(Fixture, FirstHandlerAlongViewDocumentTemplateFrameApplicationRuns)
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0], level.name);
     }
+}
+
+TEST_F(Fixture, PrintSetupSentToTheFrameReachesTheApplication)
+{
+    std::vector<QWidget*> asked;
+    const PrintSetupService previous = SetPrintSetupService([&](QWidget* parent) {
+        asked.push_back(parent);
+        return true;
+    });
+    // A preview dialog sends it to its top-level window; the routing takes it to the application.
+    frame->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
+    SetPrintSetupService(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], app.GetMainWnd());
 }
 
 TEST_F(Fixture, DisabledCommandDoesNotRunFromAnySource)

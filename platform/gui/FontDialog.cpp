@@ -1,0 +1,62 @@
+#include "platform/gui/FontDialog.h"
+
+#include "platform/gui/Font.h"
+
+#include <QFontDialog>
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+FontDialogService& Service()
+{
+    static FontDialogService service;
+    return service;
+}
+
+} // namespace
+
+FontDialogService SetFontDialogService(FontDialogService service)
+{
+    return std::exchange(Service(), std::move(service));
+}
+
+LOGFONTA LogFontFromQFont(const QFont& font)
+{
+    LOGFONTA lf{};
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : std::max(1, qRound(font.pointSizeF() * 96.0 / 72.0));
+    lf.lfHeight = -pixels;
+    lf.lfWeight = std::clamp(int(font.weight()), 1, 1000);
+    lf.lfItalic = font.italic() ? 1 : 0;
+    lf.lfUnderline = font.underline() ? 1 : 0;
+    lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    const QByteArray face = font.family().toUtf8();
+    // Cut at a whole UTF-8 character.
+    size_t n = std::min<size_t>(size_t(face.size()), LF_FACESIZE - 1);
+    while (n > 0 && n < size_t(face.size()) && (static_cast<unsigned char>(face[qsizetype(n)]) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(lf.lfFaceName, face.constData(), n);
+    return lf;
+}
+
+std::optional<LOGFONTA> AskFont(const FontDialogRequest& request)
+{
+    if (Service())
+        return Service()(request);
+    CFont initial;
+    initial.CreateFontIndirect(request.font);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial.ToQFont(), request.parent);
+    if (!ok)
+        return std::nullopt;
+    LOGFONTA result = LogFontFromQFont(chosen);
+    // What the question does not show stays as it was.
+    result.lfCharSet = request.font.lfCharSet;
+    result.lfOutPrecision = request.font.lfOutPrecision;
+    result.lfClipPrecision = request.font.lfClipPrecision;
+    result.lfQuality = request.font.lfQuality;
+    result.lfPitchAndFamily = request.font.lfPitchAndFamily;
+    return result;
+}
