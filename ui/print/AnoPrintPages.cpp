@@ -18,7 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/mman.h>
+#include <thread>
 
 namespace {
 
@@ -87,6 +90,52 @@ CAnoArea MapArea(const CAnoArea& area, SIZE picture, const RECT& fitted)
     CAnoArea mapped = area;
     mapped.SetRect(RECT{mapX(a.left), mapY(a.top), mapX(a.right), mapY(a.bottom)});
     return mapped;
+}
+
+// B, G, R bytes to 0xFFRRGGBB words, four pixels from three 32-bit loads at a time.
+void Bgr24ToRgb32(const uint8_t* in, uint32_t* out, int width)
+{
+    int x = 0;
+    for (; x + 4 <= width; x += 4, in += 12) {
+        uint32_t a, b, c;
+        std::memcpy(&a, in, 4);
+        std::memcpy(&b, in + 4, 4);
+        std::memcpy(&c, in + 8, 4);
+        out[x] = 0xFF000000u | (a & 0xFFFFFFu);
+        out[x + 1] = 0xFF000000u | (a >> 24) | ((b & 0xFFFFu) << 8);
+        out[x + 2] = 0xFF000000u | (b >> 16) | ((c & 0xFFu) << 16);
+        out[x + 3] = 0xFF000000u | (c >> 8);
+    }
+    for (; x < width; ++x, in += 3)
+        out[x] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+}
+
+// A 32-bit image in memory of its own, in huge pages where the system gives them: a picture
+// of 15 million pixels then costs a few dozen page faults instead of 15000.
+QImage MakeLargeImage(int width, int height)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes < 4 * kHuge)
+        return QImage(width, height, QImage::Format_RGB32);
+    struct Mapping {
+        void* base;
+        size_t size;
+    };
+    const size_t size = bytes + kHuge;
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return QImage(width, height, QImage::Format_RGB32);
+    auto* start = reinterpret_cast<uchar*>((reinterpret_cast<uintptr_t>(base) + kHuge - 1) & ~(kHuge - 1));
+    ::madvise(start, bytes, MADV_HUGEPAGE);
+    auto* mapping = new Mapping{base, size};
+    return QImage(start, width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+                  [](void* info) {
+                      auto* m = static_cast<Mapping*>(info);
+                      ::munmap(m->base, m->size);
+                      delete m;
+                  },
+                  mapping);
 }
 
 bool DrawsOnWindow(const CDC& dc)
@@ -420,17 +469,33 @@ const QImage& CAnoPrintPages::PictureImage() const
     }
     // 32-bit pixels: the PDF writer takes them as they are (other layouts it converts and
     // scans for transparency first).
-    QImage image(source->GetWidth(), source->GetHeight(), QImage::Format_RGB32);
+    QImage image = MakeLargeImage(source->GetWidth(), source->GetHeight());
     if (image.isNull())
         return m_pictureImage;
-    const int width = source->GetWidth();
-    for (int y = 0; y < source->GetHeight(); ++y) {
-        const uint8_t* in = source->GetRowPointer(y);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        if (!in)
-            return m_pictureImage;
-        for (int x = 0; x < width; ++x, in += 3)
-            out[x] = 0xFF000000u | uint32_t(in[2]) << 16 | uint32_t(in[1]) << 8 | in[0];
+    const int width = source->GetWidth(), height = source->GetHeight();
+    uchar* const out = image.bits();
+    const qsizetype outStride = image.bytesPerLine();
+    if (source->GetBits()) {
+        // Rows in memory: bands converted side by side (and their pages touched first there).
+        const auto band = [&](int from, int to) {
+            for (int y = from; y < to; ++y)
+                Bgr24ToRgb32(source->GetRowPointer(y), reinterpret_cast<uint32_t*>(out + y * outStride), width);
+        };
+        const int workers = int64_t(width) * height < (1 << 20) ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        std::vector<std::thread> threads;
+        for (int i = 1; i < workers; ++i)
+            threads.emplace_back(band, height * i / workers, height * (i + 1) / workers);
+        band(0, height / workers);
+        for (std::thread& t : threads)
+            t.join();
+    } else {
+        // Rows from a file, one at a time.
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* in = source->GetRowPointer(y);
+            if (!in)
+                return m_pictureImage;
+            Bgr24ToRgb32(in, reinterpret_cast<uint32_t*>(out + y * outStride), width);
+        }
     }
     m_pictureImage = std::move(image);
     return m_pictureImage;

@@ -276,6 +276,40 @@ TEST_F(PrintPagesTest, PicturePageOutlinesThePrintedAreasInTheirColours)
     EXPECT_EQ(CountColor(plain, grey.adjusted(-3, -3, 3, 3), 0x00FF00), 0);
 }
 
+TEST_F(PrintPagesTest, PictureKeepsItsOrientationAndColours)
+{
+    // Quadrants red, green / blue, yellow; odd widths, rows stored bottom-up; the large one is
+    // converted in bands side by side.
+    for (const QSize size : {QSize(401, 301), QSize(1601, 1301)}) {
+        SCOPED_TRACE(size.width());
+        const int w = size.width(), h = size.height();
+        PrintTestView view;
+        view.style.m_date = 0;
+        MakePicture(view.picture, w, h, [&](int x, int y) -> uint32_t {
+            return y < h / 2 ? (x < w / 2 ? 0xFF0000u : 0x00FF00u) : (x < w / 2 ? 0x0000FFu : 0xFFFF00u);
+        });
+        ASSERT_EQ(view.picture.GetBottomUp(), 1);
+        Print(view);
+        const QImage page = RenderPdfPage(pdf, 1, 50);
+        const double scale = 50.0 / 300;
+        const RECT& cell = view.lastPictureCell;
+        const QRect cellPixels(int((cell.left + view.printerOffset.x) * scale), int((cell.top + view.printerOffset.y) * scale),
+                               int(cell.Width() * scale), int(cell.Height() * scale));
+        QRect picture;
+        for (int y = cellPixels.top(); y <= cellPixels.bottom(); ++y)
+            for (int x = cellPixels.left(); x <= cellPixels.right(); ++x)
+                if (qGray(page.pixel(x, y)) < 240)
+                    picture |= QRect(x, y, 1, 1);
+        ASSERT_GT(picture.width(), 100);
+        const int qx = picture.width() / 4, qy = picture.height() / 4;
+        // The PDF holds the picture as a JPEG: colours within a few steps.
+        EXPECT_EQ(CountColor(page, QRect(picture.left() + qx, picture.top() + qy, 1, 1), 0xFF0000, 8), 1);
+        EXPECT_EQ(CountColor(page, QRect(picture.right() - qx, picture.top() + qy, 1, 1), 0x00FF00, 8), 1);
+        EXPECT_EQ(CountColor(page, QRect(picture.left() + qx, picture.bottom() - qy, 1, 1), 0x0000FF, 8), 1);
+        EXPECT_EQ(CountColor(page, QRect(picture.right() - qx, picture.bottom() - qy, 1, 1), 0xFFFF00, 8), 1);
+    }
+}
+
 TEST_F(PrintPagesTest, SplitPagesShowEachAreaCutOutOfThePicture)
 {
     PrintTestView view;
