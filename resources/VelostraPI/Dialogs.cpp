@@ -51,11 +51,45 @@ const DialogItemResource kCommentPane[] = {
     {1016, "button", "終了", 170, 158, 84, 14, kButton},
 };
 
+// The print preview: the page on the left, the annotation outline (made by the dialog) beside it,
+// the options at the top right; the dialog lays everything out again when it is sized.
+const DialogItemResource kPrintPreview[] = {
+    {1038, "custom", "", 8, 8, 200, 276, kVisible},
+    {1041, "group", "カラム", 330, 6, 140, 24, kVisible},
+    {1033, "edit", "2", 338, 15, 20, 12, kButton},
+    {1032, "custom", "", 358, 15, 9, 12, kVisible},
+    {1042, "static", "列", 372, 17, 20, 9, kVisible},
+    {1040, "group", "抽出画像", 330, 32, 140, 22, kVisible},
+    {1034, "radio", "あり", 340, 41, 40, 10, kButton | WS_GROUP},
+    {1035, "radio", "なし", 400, 41, 40, 10, kButton},
+    {1044, "group", "コンテンツエリア", 330, 56, 140, 22, kVisible},
+    {1045, "radio", "あり", 340, 65, 40, 10, kButton | WS_GROUP},
+    {1046, "radio", "なし", 400, 65, 40, 10, kButton},
+    {1039, "group", "ページ番号", 330, 80, 140, 22, kVisible},
+    {1036, "radio", "あり", 340, 89, 40, 10, kButton | WS_GROUP},
+    {1037, "radio", "なし", 400, 89, 40, 10, kButton},
+    {1047, "group", "日付", 330, 104, 140, 22, kVisible},
+    {1048, "radio", "あり", 340, 113, 40, 10, kButton | WS_GROUP},
+    {1049, "radio", "なし", 400, 113, 40, 10, kButton},
+    {2718, "static", "ヘッダー", 330, 132, 60, 9, kVisible},
+    {2086, "edit", "", 330, 142, 140, 40, kButton | ES_MULTILINE},
+    {2719, "static", "フッター", 330, 186, 60, 9, kVisible},
+    {2717, "edit", "", 330, 196, 140, 40, kButton | ES_MULTILINE},
+    {2331, "button", "フォント", 330, 244, 50, 14, kButton},
+    {2329, "button", "前へ", 50, 290, 40, 14, kButton},
+    {1043, "static", "1000/1000", 96, 293, 40, 9, kVisible},
+    {2330, "button", "次へ", 140, 290, 40, 14, kButton},
+    {2332, "button", "プリンタ設定", 306, 290, 60, 14, kButton},
+    {1059, "defbutton", "印刷", 370, 290, 48, 14, kButton},
+    {1060, "button", "終了", 422, 290, 48, 14, kButton},
+};
+
 const DialogResource kDialogs[] = {
     {175, "録音", 220, 65, WS_CAPTION | WS_SYSMENU, kRecord},
     {908, "", 260, 240, WS_CHILD, kCommentPane},
     {912, "進行状況", 200, 74, WS_CAPTION, kColorMatchingProgress},
     {913, "進行状況", 200, 74, WS_CAPTION, kImportProgress},
+    {914, "印刷プレビュー", 540, 340, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kPrintPreview},
     {3013, "進行状況", 200, 74, WS_CAPTION, kExportProgress},
 };
 
