@@ -2,6 +2,7 @@
 
 #include "platform/gui/Font.h"
 
+#include <QColorDialog>
 #include <QFontDialog>
 #include <algorithm>
 #include <cstring>
@@ -41,7 +42,7 @@ LOGFONTA LogFontFromQFont(const QFont& font)
     return lf;
 }
 
-std::optional<LOGFONTA> AskFont(const FontDialogRequest& request)
+std::optional<FontDialogAnswer> AskFont(const FontDialogRequest& request)
 {
     if (Service())
         return Service()(request);
@@ -51,12 +52,18 @@ std::optional<LOGFONTA> AskFont(const FontDialogRequest& request)
     const QFont chosen = QFontDialog::getFont(&ok, initial.ToQFont(), request.parent);
     if (!ok)
         return std::nullopt;
-    LOGFONTA result = LogFontFromQFont(chosen);
+    FontDialogAnswer answer{LogFontFromQFont(chosen), request.color};
     // What the question does not show stays as it was.
-    result.lfCharSet = request.font.lfCharSet;
-    result.lfOutPrecision = request.font.lfOutPrecision;
-    result.lfClipPrecision = request.font.lfClipPrecision;
-    result.lfQuality = request.font.lfQuality;
-    result.lfPitchAndFamily = request.font.lfPitchAndFamily;
-    return result;
+    answer.font.lfCharSet = request.font.lfCharSet;
+    answer.font.lfOutPrecision = request.font.lfOutPrecision;
+    answer.font.lfClipPrecision = request.font.lfClipPrecision;
+    answer.font.lfQuality = request.font.lfQuality;
+    answer.font.lfPitchAndFamily = request.font.lfPitchAndFamily;
+    if (request.color != kNoColor) {
+        const COLORREF c = request.color;
+        const QColor picked = QColorDialog::getColor(QColor(GetRValue(c), GetGValue(c), GetBValue(c)), request.parent);
+        if (picked.isValid())
+            answer.color = RGB(picked.red(), picked.green(), picked.blue());
+    }
+    return answer;
 }

@@ -286,9 +286,9 @@ void CAPhotoPrintDlog::OnFont()
 {
     if (m_pause)
         m_pause(true);
-    if (const std::optional<LOGFONTA> chosen = AskFont(FontDialogRequest{this, m_style.m_logFont})) {
-        m_style.SetLogFont(*chosen);
-        m_style.m_font.CreateFontIndirect(*chosen);
+    if (const std::optional<FontDialogAnswer> chosen = AskFont(FontDialogRequest{this, m_style.m_logFont})) {
+        m_style.SetLogFont(chosen->font);
+        m_style.m_font.CreateFontIndirect(chosen->font);
         Rerender();
     }
     if (m_pause)

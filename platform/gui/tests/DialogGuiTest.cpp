@@ -7,6 +7,7 @@
 #include "platform/gui/WorkerJob.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QElapsedTimer>
 #include <QFontDialog>
 #include <QKeyEvent>
@@ -200,24 +201,42 @@ TEST(FontQuestion, DescriptionsRoundTripThroughTheQuestion)
     // The real question, accepted as it opens, gives back the description it started from.
     lf.lfCharSet = SHIFTJIS_CHARSET;
     lf.lfPitchAndFamily = 0x31;
-    QTimer::singleShot(0, [] {
-        if (auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget()))
-            dialog->accept();
-    });
-    const std::optional<LOGFONTA> chosen = AskFont(FontDialogRequest{nullptr, lf});
+    const auto acceptNext = [](const std::function<void(QDialog*)>& change) {
+        QTimer::singleShot(0, [change] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                change(dialog);
+                dialog->accept();
+            }
+        });
+    };
+    acceptNext([](QDialog*) {});
+    std::optional<FontDialogAnswer> chosen = AskFont(FontDialogRequest{nullptr, lf});
     ASSERT_TRUE(chosen.has_value());
-    EXPECT_EQ(chosen->lfHeight, -20);
-    EXPECT_EQ(chosen->lfPitchAndFamily, 0x31) << "what the question does not show is kept";
+    EXPECT_EQ(chosen->font.lfHeight, -20);
+    EXPECT_EQ(chosen->font.lfPitchAndFamily, 0x31) << "what the question does not show is kept";
+    EXPECT_EQ(chosen->color, kNoColor);
+
+    // With a colour offered, the colour question follows.
+    acceptNext([&](QDialog*) {
+        acceptNext([](QDialog* colors) {
+            ASSERT_NE(qobject_cast<QColorDialog*>(colors), nullptr);
+            EXPECT_EQ(qobject_cast<QColorDialog*>(colors)->currentColor(), QColor(0, 0, 255));
+            qobject_cast<QColorDialog*>(colors)->setCurrentColor(QColor(0, 128, 0));
+        });
+    });
+    chosen = AskFont(FontDialogRequest{nullptr, lf, RGB(0, 0, 255)});
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->color, RGB(0, 128, 0));
 
     // Tests answer through the service.
     LOGFONTA answer{};
     answer.lfHeight = -33;
     const FontDialogService previous = SetFontDialogService([&](const FontDialogRequest& r) {
         EXPECT_EQ(r.font.lfHeight, -20);
-        return std::optional<LOGFONTA>(answer);
+        return std::optional<FontDialogAnswer>(FontDialogAnswer{answer, RGB(1, 2, 3)});
     });
-    EXPECT_EQ(AskFont(FontDialogRequest{nullptr, lf})->lfHeight, -33);
-    SetFontDialogService([](const FontDialogRequest&) { return std::optional<LOGFONTA>(); });
+    EXPECT_EQ(AskFont(FontDialogRequest{nullptr, lf})->font.lfHeight, -33);
+    SetFontDialogService([](const FontDialogRequest&) { return std::optional<FontDialogAnswer>(); });
     EXPECT_FALSE(AskFont(FontDialogRequest{nullptr, lf}).has_value());
     SetFontDialogService(previous);
 }

@@ -281,7 +281,7 @@ TEST_F(PrintDlogTest, TheFontQuestionPausesTheOwnerAndChangesTheText)
     const FontDialogService previous = SetFontDialogService([&](const FontDialogRequest& r) {
         asked = r.font;
         EXPECT_EQ(paused, std::vector<bool>{true});
-        return std::optional<LOGFONTA>(big);
+        return std::optional<FontDialogAnswer>(FontDialogAnswer{big, r.color});
     });
     view.style.m_splitPage = 0; // the texts share cells: their size decides the pages
     Dlg dialog(&view, view.style, view.entries, pause, false);
