@@ -49,20 +49,13 @@ CButtonEx* CButtonEx::SubclassDlgItem(UINT id, CWndBase* parent, COLORREF frameS
     button->setText(old->text());
     button->setIcon(old->icon());
     button->setIconSize(old->iconSize());
-    button->setGeometry(old->geometry());
     button->setEnabled(old->isEnabled());
     button->setDefault(old->isDefault());
     button->setFont(old->font());
-    SetStyleWord(button, GetStyleWord(old) | BS_OWNERDRAW);
-    button->SetDlgCtrlID(id);
     button->m_frameStyle = frameStyle;
     button->ConnectClicks(parent);
-    QWidget* before = old->previousInFocusChain();
-    const bool visible = !old->isHidden();
-    delete old;
-    if (before && before != button && before->window() == button->window())
-        QWidget::setTabOrder(before, button);
-    button->setVisible(visible);
+    ReplaceControl(old, button);
+    SetStyleWord(button, GetStyleWord(button) | BS_OWNERDRAW);
     return button;
 }
 

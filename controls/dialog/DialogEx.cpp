@@ -109,7 +109,8 @@ bool CDialogEx::OnInitDialog()
     if (const DialogResource* r = FindDialogResource(GetTemplateId())) {
         m_ownCloseButton = (r->style & WS_SYSMENU) && (r->style & WS_CAPTION) == WS_CAPTION;
         // The window manager draws the close box; a template without a system menu has none.
-        if (!isVisible()) {
+        // A child dialog is a panel without a frame.
+        if (!isVisible() && !IsChildDialog()) {
             Qt::WindowFlags flags = windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
             flags.setFlag(Qt::WindowCloseButtonHint, m_ownCloseButton);
             flags &= ~(Qt::WindowContextHelpButtonHint | Qt::WindowSystemMenuHint);

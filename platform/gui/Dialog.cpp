@@ -48,11 +48,18 @@ QRect CDialog::MapDialogRect(int x, int y, int cx, int cy)
 void CDialog::BuildFromTemplate(const DialogResource& r)
 {
     setWindowTitle(QString::fromUtf8(r.caption ? r.caption : ""));
-    // A sizeable template gives the start size; the others are fixed.
-    if (r.style & WS_THICKFRAME)
+    m_child = (r.style & WS_CHILD) != 0;
+    m_childVisible = (r.style & WS_VISIBLE) != 0;
+    if (m_child) {
+        // A panel of its parent: the parent places and sizes it.
+        setWindowFlags(Qt::Widget);
         resize(MapDialogRect(0, 0, r.cx, r.cy).size());
-    else
+    } else if (r.style & WS_THICKFRAME) {
+        // A sizeable template gives the start size; the others are fixed.
+        resize(MapDialogRect(0, 0, r.cx, r.cy).size());
+    } else {
         setFixedSize(MapDialogRect(0, 0, r.cx, r.cy).size());
+    }
     for (const DialogItemResource& item : r.items) {
         const QString text = QString::fromUtf8(item.text ? item.text : "");
         QWidget* w = nullptr;
@@ -125,7 +132,8 @@ int CDialog::DoModal()
 bool CDialog::Create()
 {
     InitOnce();
-    show();
+    if (!m_child || m_childVisible)
+        show();
     return true;
 }
 

@@ -36,8 +36,12 @@ public:
     UINT GetTemplateId() const { return m_templateId; }
     // Runs the dialog modally; returns the EndDialog code (IDOK, IDCANCEL, ...).
     int DoModal();
-    // Shows the dialog without a modal loop.
+    // Shows the dialog without a modal loop. A child dialog (template style WS_CHILD) is
+    // initialised and shown only when its template has WS_VISIBLE.
     bool Create();
+    // A dialog whose template has WS_CHILD: a panel inside its parent window, sized by the
+    // parent (no fixed size, no frame of its own).
+    bool IsChildDialog() const { return m_child; }
     void EndDialog(int result);
     int GetResult() const { return m_result; }
 
@@ -66,6 +70,8 @@ private:
     void InitOnce();
 
     UINT m_templateId;
+    bool m_child = false;
+    bool m_childVisible = false;
     int m_result = 0;
     bool m_initialized = false;
 };

@@ -93,6 +93,19 @@ std::string CWndBase::GetWindowText(const QWidget* w)
     return s.toStdString();
 }
 
+void CWndBase::ReplaceControl(QWidget* old, QWidget* replacement)
+{
+    replacement->setGeometry(old->geometry());
+    SetControlId(replacement, GetControlId(old));
+    SetStyleWord(replacement, GetStyleWord(old));
+    QWidget* before = old->previousInFocusChain();
+    const bool visible = !old->isHidden();
+    delete old;
+    if (before && before != replacement && before->window() == replacement->window())
+        QWidget::setTabOrder(before, replacement);
+    replacement->setVisible(visible);
+}
+
 QWidget* CWndBase::GetDlgItem(UINT id) const
 {
     if (id == 0)

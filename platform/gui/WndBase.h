@@ -37,6 +37,9 @@ public:
     // The window text of a widget (UTF-8): a label's or button's text, an edit's contents, a
     // group box's title, else the window title.
     static std::string GetWindowText(const QWidget* widget);
+    // Puts `replacement` (a child of the same parent) where the template's control `old` was:
+    // same place, control id, style word, tab position and visibility. `old` is deleted.
+    static void ReplaceControl(QWidget* old, QWidget* replacement);
     // The child (at any depth, nearest first) with the control id; null when none.
     QWidget* GetDlgItem(UINT id) const;
     CWndBase* GetDlgItemWnd(UINT id) const { return FromWidget(GetDlgItem(id)); }

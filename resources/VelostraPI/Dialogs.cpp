@@ -84,8 +84,39 @@ const DialogItemResource kPrintPreview[] = {
     {1060, "button", "終了", 422, 290, 48, 14, kButton},
 };
 
+// The annotation editors are panels of the image pane.
+constexpr DWORD kPanel = WS_CHILD;
+
+const DialogItemResource kTextAnoEditor[] = {
+    {2362, "edit", "", 3, 3, 250, 54, WS_VISIBLE | WS_TABSTOP | ES_MULTILINE},
+    {1073, "button", "追加", 256, 3, 40, 14, kButton},
+    {1083, "button", "クリア", 256, 21, 40, 14, kButton},
+};
+
+const DialogItemResource kImageAnoEditor[] = {
+    {1077, "custom", "", 3, 30, 223, 67, kButton},
+    {1076, "button", "上へ", 200, 3, 26, 24, kButton},
+    {1073, "button", "追加", 230, 30, 40, 14, kButton},
+    {1083, "button", "クリア", 230, 48, 40, 14, kButton},
+    {2218, "frame", "プレビュー", 230, 66, 67, 31, kVisible},
+};
+
+const DialogItemResource kSoundAnoEditor[] = {
+    {1077, "custom", "", 3, 30, 240, 117, kButton},
+    {1076, "button", "上へ", 217, 3, 26, 24, kButton},
+    {1073, "button", "追加", 247, 30, 40, 14, kButton},
+    {1083, "button", "クリア", 247, 48, 40, 14, kButton},
+    // As wide as the text buttons above them: the column is the play button's width.
+    {1078, "button", "停止", 247, 3, 40, 24, kButton},
+    {1082, "button", "録音", 247, 95, 40, 24, kButton},
+    {1075, "button", "再生", 247, 123, 40, 24, kButton},
+};
+
 const DialogResource kDialogs[] = {
     {175, "録音", 220, 65, WS_CAPTION | WS_SYSMENU, kRecord},
+    {905, "", 300, 60, kPanel, kTextAnoEditor},
+    {906, "", 300, 100, kPanel, kImageAnoEditor},
+    {907, "", 300, 150, kPanel, kSoundAnoEditor},
     {908, "", 260, 240, WS_CHILD, kCommentPane},
     {912, "進行状況", 200, 74, WS_CAPTION, kColorMatchingProgress},
     {913, "進行状況", 200, 74, WS_CAPTION, kImportProgress},

@@ -11,6 +11,14 @@ extern const unsigned char kAnoTreeBitmap[];
 extern const size_t kAnoTreeBitmap_size;
 extern const unsigned char kHelpPage[];
 extern const size_t kHelpPage_size;
+extern const unsigned char kAnoPlayIcon[];
+extern const size_t kAnoPlayIcon_size;
+extern const unsigned char kAnoUpIcon[];
+extern const size_t kAnoUpIcon_size;
+extern const unsigned char kAnoStopIcon[];
+extern const size_t kAnoStopIcon_size;
+extern const unsigned char kAnoRecordIcon[];
+extern const size_t kAnoRecordIcon_size;
 
 namespace pvx_res_vpi {
 
@@ -20,6 +28,10 @@ std::span<const ImageResource> Images()
         {IDB_TOOLBAR, kToolbarBitmap, kToolbarBitmap_size},
         {IDI_SIZEGRIP, kSizeGripIcon, kSizeGripIcon_size},
         {IDB_ANOTREE, kAnoTreeBitmap, kAnoTreeBitmap_size},
+        {IDB_ANO_PLAY, kAnoPlayIcon, kAnoPlayIcon_size},
+        {IDB_ANO_UP, kAnoUpIcon, kAnoUpIcon_size},
+        {IDB_ANO_STOP, kAnoStopIcon, kAnoStopIcon_size},
+        {IDB_ANO_RECORD, kAnoRecordIcon, kAnoRecordIcon_size},
     };
     return images;
 }

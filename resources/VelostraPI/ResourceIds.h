@@ -16,6 +16,11 @@ constexpr UINT IDB_TOOLBAR = 179;
 constexpr UINT IDI_SIZEGRIP = 229;
 // The annotation tree's icons by kind (sound, image): 24 x 24 on white.
 constexpr UINT IDB_ANOTREE = 1016;
+// The annotation editors' icon buttons (32 x 32 with transparency): play, up, stop, record.
+constexpr UINT IDB_ANO_PLAY = 4067;
+constexpr UINT IDB_ANO_UP = 4068;
+constexpr UINT IDB_ANO_STOP = 4069;
+constexpr UINT IDB_ANO_RECORD = 4070;
 constexpr UINT IDS_PRODUCT = 3;
 constexpr UINT IDS_READONLY = 6253;
 

@@ -27,8 +27,12 @@ const DialogItemResource kItems[] = {
     {1500, "group", "枠", 0, 0, 10, 10, WS_CHILD | BS_GROUPBOX}, // not visible
 };
 constexpr UINT kSizeableId = 914;
+constexpr UINT kChildId = 905;
+constexpr UINT kShownChildId = 906;
 const DialogResource kDialogs[] = {{kDialogId, "進行状況", 164, 60, WS_CAPTION | WS_SYSMENU, kItems},
-                                   {kSizeableId, "印刷プレビュー", 164, 60, WS_CAPTION | WS_THICKFRAME, kItems}};
+                                   {kSizeableId, "印刷プレビュー", 164, 60, WS_CAPTION | WS_THICKFRAME, kItems},
+                                   {kChildId, "", 100, 40, WS_CHILD, kItems},
+                                   {kShownChildId, "", 100, 40, WS_CHILD | WS_VISIBLE, kItems}};
 const StringResource kStrings[] = {{6127, "画像 \"%s\" を開いています..."}};
 const ResourceModule kModule{kStrings, {}, {}, {}, kDialogs};
 
@@ -106,6 +110,31 @@ TEST(Dialog, SizeableTemplatesGiveTheStartSizeOnly)
     EXPECT_EQ(sizeable.size(), start);
     sizeable.resize(start * 2);
     EXPECT_EQ(sizeable.size(), start * 2);
+}
+
+TEST(Dialog, ChildTemplateMakesAPanelOfItsParent)
+{
+    Registered resources;
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    CDialog hidden(kChildId, &parent);
+    CDialog shown(kShownChildId, &parent);
+    EXPECT_TRUE(hidden.IsChildDialog());
+    EXPECT_FALSE(hidden.isWindow());
+    EXPECT_EQ(hidden.size(), CDialog::MapDialogRect(0, 0, 100, 40).size());
+    // The parent sizes it freely.
+    hidden.setGeometry(10, 10, 300, 200);
+    EXPECT_EQ(hidden.size(), QSize(300, 200));
+    // Created without WS_VISIBLE it stays hidden until its parent shows it.
+    hidden.Create();
+    shown.Create();
+    EXPECT_FALSE(hidden.isVisible());
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_FALSE(shown.isWindow());
+    CDialog top(kDialogId);
+    EXPECT_FALSE(top.IsChildDialog());
+    EXPECT_TRUE(top.isWindow());
 }
 
 TEST(Dialog, TemplateControlsCarryIdsStylesAndTexts)

@@ -1,0 +1,268 @@
+// The sound editor on the sound server the test script starts (a null sink and a null
+// source): a wave file chosen from the list is played and stopped, a recording is stored as
+// "New.wav" and then "New~1.wav", a write that fails is reported and can be retried without
+// losing the sound, the list of roots stores into the default folder, and a file that is no
+// wave file adds nothing (message 6290).
+#include "ui/editors/SoundAnoEditor.h"
+
+#include "core/format/AnoItem.h"
+#include "media/util/ProfileSettings.h"
+#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/tests/SoundTestWait.h"
+#include "ui/editors/FileListCtrl.h"
+#include "ui/editors/tests/EditorTestSupport.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace editortest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records for real into the editor's sound, as the recording dialog would before its OK.
+class RecordingEditor : public CSoundAnoEditor {
+public:
+    using CSoundAnoEditor::CSoundAnoEditor;
+    int answer = IDOK;
+    int runs = 0;
+
+protected:
+    int RunRecorder(CWave& sound) override
+    {
+        ++runs;
+        struct Blocks : CWaveListener {
+            int count = 0;
+            void OnBlockRecorded(CWave*) override { ++count; }
+        } blocks;
+        if (!sound.Record(nullptr, &blocks))
+            return IDCANCEL;
+        SoundTestWait([&] { return blocks.count >= 2; }, 20000);
+        sound.Stop();
+        return answer;
+    }
+};
+
+std::string Soxi(const std::string& option, const std::string& path)
+{
+    std::string out;
+    if (FILE* p = ::popen(("soxi " + option + " '" + path + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[128];
+        while (std::fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+class SoundEditorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
+            GTEST_SKIP() << "no sound server (the test script starts one)";
+        InstallQtSoundDevices();
+        folder = env.Folder("sounds");
+        ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/tone.wav' synth 3 sine 440"), 0);
+        ScratchFolder::WriteFile(folder + "/fake.wav", "RIFF but not really a wave file");
+        editor = owner.Host(new RecordingEditor(&owner));
+        editor->SetCurrentFolder(folder);
+        list = editor->GetFileList();
+    }
+    void TearDown() override
+    {
+        delete editor;
+        SetSoundDeviceFactory(nullptr);
+    }
+
+    void Select(const std::string& label) { ClickItem(list, label); }
+    QPushButton* Button(UINT id) { return qobject_cast<QPushButton*>(editor->GetDlgItem(id)); }
+    bool Playing() const { return editor->GetSound().IsPlaying(); }
+
+    EditorEnvironment env;
+    MessageCatcher messages;
+    TestOwner owner;
+    std::string folder;
+    RecordingEditor* editor = nullptr;
+    CFileListCtrl* list = nullptr;
+};
+
+TEST_F(SoundEditorTest, ChosenFileIsPlayedAndStopped)
+{
+    EXPECT_FALSE(Button(IDC_ANO_PLAY)->isEnabled()) << "nothing selected";
+    EXPECT_TRUE(Button(IDC_ANO_RECORD)->isEnabled());
+    EXPECT_FALSE(Button(IDC_ANO_STOP)->isEnabled());
+    Select("tone.wav");
+    ASSERT_TRUE(Button(IDC_ANO_PLAY)->isEnabled());
+    QTest::mouseClick(Button(IDC_ANO_PLAY), Qt::LeftButton);
+    EXPECT_TRUE(Playing());
+    EXPECT_TRUE(Button(IDC_ANO_STOP)->isEnabled());
+    QTest::mouseClick(Button(IDC_ANO_STOP), Qt::LeftButton);
+    EXPECT_FALSE(Playing());
+    EXPECT_FALSE(Button(IDC_ANO_STOP)->isEnabled());
+
+    // A double-click plays too and puts the focus on the play button; taking the focus away
+    // from it (a click into the list) stops the sound.
+    DoubleClickItem(list, "tone.wav");
+    EXPECT_TRUE(Playing());
+    EXPECT_TRUE(Button(IDC_ANO_PLAY)->hasFocus());
+    Select("tone.wav");
+    EXPECT_FALSE(Playing());
+
+    // Played to its end, the buttons follow by themselves.
+    ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/short.wav' synth 0.3 sine 440"), 0);
+    editor->SetCurrentFolder(folder);
+    Select("short.wav");
+    QTest::mouseClick(Button(IDC_ANO_PLAY), Qt::LeftButton);
+    EXPECT_TRUE(Button(IDC_ANO_STOP)->isEnabled());
+    ASSERT_TRUE(SoundTestWait([&] { return !Playing(); }, 20000));
+    EXPECT_FALSE(Button(IDC_ANO_STOP)->isEnabled());
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(SoundEditorTest, FileThatIsNoWaveIsNotPlayedAndNotAdded)
+{
+    Select("fake.wav");
+    QTest::mouseClick(Button(IDC_ANO_PLAY), Qt::LeftButton);
+    EXPECT_FALSE(Playing());
+    EXPECT_FALSE(Button(IDC_ANO_STOP)->isEnabled());
+    QTest::mouseClick(Button(IDC_ANO_ADD), Qt::LeftButton);
+    EXPECT_EQ(owner.Take(), std::vector<UINT>{ID_ADDANOTATION}) << "the sound editor posts at once";
+
+    CAnoItem item;
+    EXPECT_FALSE(editor->FillAnnotation(item));
+    EXPECT_TRUE(messages.Showed(kWaveImportFailedMessage));
+    EXPECT_FALSE(item.HasContent());
+    // One that went away after it was listed.
+    Select("tone.wav");
+    fs::rename(folder + "/tone.wav", folder + "/gone.wav");
+    messages.texts.clear();
+    EXPECT_FALSE(editor->FillAnnotation(item));
+    EXPECT_TRUE(messages.Showed(kWaveImportFailedMessage));
+}
+
+TEST_F(SoundEditorTest, WaveFileBecomesASoundAnnotation)
+{
+    Select("tone.wav");
+    CAnoItem item;
+    ASSERT_TRUE(editor->FillAnnotation(item));
+    EXPECT_EQ(item.GetKind(), kAnoKindSound);
+    EXPECT_EQ(item.GetText(), "tone");
+    const std::string bytes = ScratchFolder::ReadFile(folder + "/tone.wav");
+    EXPECT_EQ(std::string(item.GetAttachment().begin(), item.GetAttachment().end()), bytes);
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(SoundEditorTest, ReadOnlyDocumentCannotPlayButCanRecord)
+{
+    Select("tone.wav");
+    editor->SetReadOnly(true);
+    EXPECT_FALSE(Button(IDC_ANO_PLAY)->isEnabled());
+    EXPECT_FALSE(Button(IDC_ANO_ADD)->isEnabled());
+    EXPECT_TRUE(Button(IDC_ANO_RECORD)->isEnabled());
+    EXPECT_TRUE(Button(IDC_ANO_CLEAR)->isEnabled()) << "the owner's rule, with an area drawn";
+    QTest::mouseClick(Button(IDC_ANO_CLEAR), Qt::LeftButton);
+    EXPECT_EQ(list->GetSelectedItem(), -1);
+    EXPECT_EQ(owner.Take(), std::vector<UINT>{ID_CLEARANOTATION});
+}
+
+TEST_F(SoundEditorTest, RecordingsAreStoredAsNewFilesOnce)
+{
+    for (const char* name : {"New.wav", "New~1.wav"}) {
+        SCOPED_TRACE(name);
+        QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
+        const std::string path = folder + "/" + name;
+        ASSERT_TRUE(fs::exists(path));
+        EXPECT_EQ(Soxi("-r", path), "11025");
+        EXPECT_EQ(Soxi("-b", path), "8");
+        EXPECT_EQ(Soxi("-c", path), "1");
+        EXPECT_NE(Soxi("-s", path), "0");
+        // The new file is selected, shown and ready to be added.
+        EXPECT_EQ(editor->GetText(), path);
+        EXPECT_TRUE(list->hasFocus());
+        EXPECT_TRUE(Button(IDC_ANO_ADD)->isEnabled());
+    }
+    // A recording the user cancels leaves no file.
+    editor->answer = IDCANCEL;
+    QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
+    EXPECT_EQ(editor->runs, 3);
+    std::vector<std::string> recordings;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().filename().string().rfind("New", 0) == 0)
+            recordings.push_back(e.path().filename().string());
+    std::sort(recordings.begin(), recordings.end());
+    EXPECT_EQ(recordings, (std::vector<std::string>{"New.wav", "New~1.wav"}));
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(SoundEditorTest, FailedWriteIsReportedAndCanBeRetried)
+{
+    // The folder goes away while it is shown: the write fails.
+    const std::string gone = env.Folder("gone");
+    editor->SetCurrentFolder(gone);
+    fs::remove(gone);
+    messages.answers = {IDCANCEL};
+    QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.Showed(CSoundAnoEditor::kWriteFailedMessage));
+    EXPECT_EQ(messages.types.back() & 0xF, MB_RETRYCANCEL);
+    EXPECT_GT(editor->GetSound().GetDataSize(), 0u) << "the recording is kept";
+
+    // Retried after the folder is back: the kept sound is written there.
+    messages.texts.clear();
+    messages.answers = {IDRETRY};
+    int shown = 0;
+    messages.onShow = [&] {
+        if (++shown == 1)
+            fs::create_directories(gone);
+    };
+    editor->answer = IDOK;
+    fs::remove_all(gone);
+    QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(fs::exists(gone + "/New.wav"));
+    EXPECT_NE(Soxi("-s", gone + "/New.wav"), "0");
+    EXPECT_EQ(editor->GetText(), gone + "/New.wav");
+}
+
+TEST_F(SoundEditorTest, RecordingWithTheRootsShownGoesToTheDefaultFolder)
+{
+    const std::string standard = env.Folder("standard");
+    WriteSettingString(7, "SoundAnoDefault", standard);
+    editor->SetCurrentFolder("");
+    ASSERT_EQ(list->GetFolderCount(), list->GetItemCount());
+    QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
+    EXPECT_TRUE(fs::exists(standard + "/New.wav"));
+    EXPECT_FALSE(fs::exists("New.wav")) << "nothing lands in the working directory";
+    EXPECT_EQ(editor->GetCurrentFolder(), standard) << "the folder written to is shown";
+    EXPECT_EQ(editor->GetText(), standard + "/New.wav");
+    EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(SoundEditorTest, LayoutStacksTheButtonsInTheRightColumn)
+{
+    for (const QSize size : {QSize(600, 260), QSize(400, 240)}) {
+        SCOPED_TRACE(size.width());
+        editor->resize(size);
+        const QRect play = Button(IDC_ANO_PLAY)->geometry();
+        const QRect record = Button(IDC_ANO_RECORD)->geometry();
+        const QRect up = Button(IDC_ANO_UP)->geometry();
+        const QRect add = Button(IDC_ANO_ADD)->geometry();
+        EXPECT_EQ(play.bottomRight(), QPoint(size.width() - 6, size.height() - 6));
+        EXPECT_EQ(record.left(), play.left());
+        EXPECT_EQ(record.bottom(), play.top() - 6);
+        EXPECT_EQ(up.right(), play.left() - 6);
+        EXPECT_EQ(up.top(), 5);
+        EXPECT_EQ(Button(IDC_ANO_STOP)->geometry().topLeft(), QPoint(play.left(), 5));
+        EXPECT_EQ(add.topLeft(), QPoint(play.left(), up.bottom() + 6));
+        EXPECT_EQ(Button(IDC_ANO_CLEAR)->geometry().top(), add.bottom() + 6);
+        EXPECT_EQ(list->geometry(), QRect(5, up.bottom() + 6, up.right() - 4, size.height() - 5 - up.bottom() - 6));
+    }
+    EXPECT_EQ(editor->GetMinHeight(), 4 * Button(IDC_ANO_PLAY)->height() + Button(IDC_ANO_UP)->height() + 30);
+}
+
+} // namespace
