@@ -76,6 +76,8 @@ void CFileAnoEditor::RefreshList()
     m_listing.Read();
     if (m_list)
         m_list->SetItems(m_listing.GetFolders(), m_listing.GetFiles(), m_listing.IsRootList());
+    // Nothing is selected in the new listing.
+    OnSelectionChanged();
     UpdateCommandUI();
 }
 

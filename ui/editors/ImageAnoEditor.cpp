@@ -4,13 +4,13 @@
 #include "core/format/AnoItem.h"
 #include "core/AppSettings.h"
 #include "media/image/ImageBuffer.h"
-#include "media/plugins/ImporterHost.h"
 #include "media/draw/ColorScheme.h"
 #include "media/draw/DibDraw.h"
 #include "platform/gui/DC.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
 #include "ui/AnoCommandIds.h"
+#include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/FilePreview.h"
 
@@ -145,8 +145,15 @@ void CImageAnoEditor::OnClear()
 
 CImageAnoEditor::PictureLoad CImageAnoEditor::LoadPicture(const std::string& path, CImageBuffer& picture)
 {
-    CImporterHost host(MakeImporterPattern().c_str());
-    return host.LoadRawImageNoThrow(path, picture, nullptr, nullptr, INFINITE) ? PictureLoad::Loaded : PictureLoad::Failed;
+    CImportProgressDlog::Request request;
+    request.path = path;
+    request.pattern = MakeImporterPattern();
+    request.image = &picture;
+    CImportProgressDlog dialog(this, IDD_IMPORT_PROGRESS, std::move(request));
+    dialog.DoModal();
+    if (dialog.IsLoaded())
+        return PictureLoad::Loaded;
+    return dialog.IsCancelled() ? PictureLoad::Cancelled : PictureLoad::Failed;
 }
 
 bool CImageAnoEditor::FillAnnotation(CAnoItem& item)

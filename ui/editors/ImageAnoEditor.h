@@ -32,16 +32,16 @@ public:
     // The preview's place in the editor.
     QRect GetPreviewRect() const;
 
-    enum class PictureLoad { Loaded, Failed, Cancelled };
-
 protected:
     bool OnInitDialog() override;
     void paintEvent(QPaintEvent* event) override;
     void OnSelectionChanged() override;
-    // Loads the picture for a new annotation.
-    virtual PictureLoad LoadPicture(const std::string& path, CImageBuffer& picture);
 
 private:
+    enum class PictureLoad { Loaded, Failed, Cancelled };
+    // Loads the picture for a new annotation under the import progress dialog.
+    PictureLoad LoadPicture(const std::string& path, CImageBuffer& picture);
+
     void OnAdd();
     void OnClear();
 

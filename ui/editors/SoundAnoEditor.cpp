@@ -10,6 +10,7 @@
 #include "resources/VelostraPI/ResourceIds.h"
 #include "platform/gui/WaitCursor.h"
 #include "ui/AnoCommandIds.h"
+#include "ui/dialogs/RecDlog.h"
 #include "ui/editors/FileListCtrl.h"
 
 #include <filesystem>
@@ -104,14 +105,11 @@ void CSoundAnoEditor::OnRecord()
 {
     m_sound.Stop();
     m_sound.SetFormat(kRecordingRate, kRecordingBits, 0);
-    if (RunRecorder(m_sound) == IDOK)
+    // The recording becomes a file only here, once the dialog ends with OK.
+    CRecDlog dialog(this, &m_sound);
+    if (dialog.DoModal() == IDOK)
         StoreNewRecording();
     UpdateCommandUI();
-}
-
-int CSoundAnoEditor::RunRecorder(CWave&)
-{
-    return IDCANCEL;
 }
 
 std::string CSoundAnoEditor::StoreNewRecording()

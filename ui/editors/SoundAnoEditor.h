@@ -46,8 +46,6 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnSelectionChanged() override { UpdateCommandUI(); }
-    // Runs the recording dialog on the sound; IDOK when it holds a new recording.
-    virtual int RunRecorder(CWave& sound);
 
 private:
     class Listener : public CWaveListener {

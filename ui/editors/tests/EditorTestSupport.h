@@ -17,10 +17,14 @@
 #include "ui/editors/FileListCtrl.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -161,6 +165,29 @@ inline void ClickItem(CFileListCtrl* list, const std::string& label)
 inline void DoubleClickItem(CFileListCtrl* list, const std::string& label)
 {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, ItemCentre(list, label));
+}
+
+// Runs `step` every 20 ms, also inside the modal loops the code under test runs, until it
+// returns true or `timeoutMs` have passed.
+inline void EveryFewMs(std::function<bool()> step, int timeoutMs = 30000)
+{
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, step = std::move(step), timeoutMs] {
+        if (step() || clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+// The modal dialog of type D open now, or null.
+template <class D>
+D* ModalDialog()
+{
+    return dynamic_cast<D*>(QApplication::activeModalWidget());
 }
 
 // Runs a shell command (test oracles and fixtures); its exit status.

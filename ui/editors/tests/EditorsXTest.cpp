@@ -1,14 +1,14 @@
 // Each editor once in a real window on the X server, driven with the server's pointer and
 // keyboard: text typed and added, a picture chosen with its preview, a wave file played and a
-// recording stored. Screenshots of each are kept.
+// recording made in the recording dialog stored. Screenshots of each are kept.
 #include "ui/editors/ImageAnoEditor.h"
 #include "ui/editors/SoundAnoEditor.h"
 #include "ui/editors/TextAnoEditor.h"
 
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/SoundDevicesQt.h"
-#include "platform/gui/tests/SoundTestWait.h"
 #include "platform/gui/testmain/TestScreenshots.h"
+#include "ui/dialogs/RecDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/tests/EditorTestSupport.h"
 
@@ -111,22 +111,6 @@ TEST_F(EditorsOnX, PictureChosenWithItsPreview)
     EXPECT_TRUE(messages.texts.empty());
 }
 
-// The recording dialog's part, done with the real input device before OK.
-class RecordingEditor : public CSoundAnoEditor {
-public:
-    using CSoundAnoEditor::CSoundAnoEditor;
-
-protected:
-    int RunRecorder(CWave& sound) override
-    {
-        if (!sound.Record(nullptr, nullptr))
-            return IDCANCEL;
-        SoundTestWait([&] { return sound.GetDataSize() > 8000; }, 20000);
-        sound.Stop();
-        return IDOK;
-    }
-};
-
 TEST_F(EditorsOnX, WaveFilePlayedAndRecordingStored)
 {
     if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
@@ -134,7 +118,7 @@ TEST_F(EditorsOnX, WaveFilePlayedAndRecordingStored)
     InstallQtSoundDevices();
     const std::string folder = env.Folder("sounds");
     ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/gulls.wav' synth 4 sine 440"), 0);
-    auto* editor = Show(new RecordingEditor(&owner), QSize(560, 250));
+    auto* editor = Show(new CSoundAnoEditor(&owner), QSize(560, 250));
     editor->SetCurrentFolder(folder);
     CFileListCtrl* list = editor->GetFileList();
     ASSERT_TRUE(XClickItem(list, "gulls.wav"));
@@ -146,8 +130,33 @@ TEST_F(EditorsOnX, WaveFilePlayedAndRecordingStored)
     ASSERT_TRUE(XClick(Button(IDC_ANO_STOP)));
     ASSERT_TRUE(WaitUntil([&] { return !editor->GetSound().IsPlaying(); }));
 
+    // The recording dialog, driven with the server's pointer from inside its modal loop:
+    // record, stop once a second of sound came in, OK.
+    int step = 0;
+    EveryFewMs([&] {
+        auto* dialog = ModalDialog<CRecDlog>();
+        if (!dialog || !dialog->isVisible())
+            return false;
+        switch (step) {
+        case 0: ++step; XClick(dialog->GetDlgItem(IDC_REC_RECORD)); return false;
+        case 1:
+            if (dialog->GetSound().GetDataSize() < 11025)
+                return false;
+            SaveScreenScreenshot(dialog, "editors_sound_recording_dialog");
+            ++step;
+            XClick(dialog->GetDlgItem(IDC_REC_STOP));
+            return false;
+        default:
+            if (dialog->IsRecording())
+                return false;
+            XClick(dialog->GetDlgItem(IDOK));
+            ++step;
+            return true;
+        }
+    });
     ASSERT_TRUE(XClick(Button(IDC_ANO_RECORD)));
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder + "/New.wav"); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder + "/New.wav"); }, 30000));
+    EXPECT_EQ(step, 3);
     ASSERT_TRUE(WaitUntil([&] { return editor->GetText() == folder + "/New.wav"; }));
     SaveScreenScreenshot(&owner, "editors_sound_recorded");
     delete editor;

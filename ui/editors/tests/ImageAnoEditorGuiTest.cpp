@@ -1,11 +1,12 @@
 // The image editor with pictures made by Pillow and exiftool: the preview takes the ".THM"
 // sidecar of a TIFF, the EXIF thumbnail of a JPEG (never its sidecar), the picture itself
 // through the installed importers, or the file's icon; add refuses pictures the program cannot
-// take (message 6260); building an annotation loads the picture, and a load that fails or is
-// cancelled adds nothing.
+// take (message 6260); building an annotation loads the picture under the progress dialog, and
+// a load that fails or is cancelled adds nothing.
 #include "ui/editors/ImageAnoEditor.h"
 
 #include "core/format/AnoItem.h"
+#include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/FilePreview.h"
 #include "ui/editors/tests/EditorTestSupport.h"
@@ -69,11 +70,10 @@ protected:
 
     void Open()
     {
-        editor = owner.Host(Make());
+        editor = owner.Host(new CImageAnoEditor(&owner));
         editor->SetCurrentFolder(folder);
         list = editor->GetFileList();
     }
-    virtual CImageAnoEditor* Make() { return new CImageAnoEditor(&owner); }
     void Select(const std::string& name) { ClickItem(list, name); }
     QPushButton* Button(UINT id) { return qobject_cast<QPushButton*>(editor->GetDlgItem(id)); }
 
@@ -210,34 +210,34 @@ TEST_F(ImageEditorTest, AnnotationGetsThePictureOrNothingWithMessage6260)
     }
 }
 
-// A load the user cancels: no picture, no message.
-class CancellingEditor : public CImageAnoEditor {
-public:
-    using CImageAnoEditor::CImageAnoEditor;
-    int loads = 0;
-
-protected:
-    PictureLoad LoadPicture(const std::string&, CImageBuffer&) override
-    {
-        ++loads;
-        return PictureLoad::Cancelled;
-    }
-};
-
-class ImageEditorCancelTest : public ImageEditorTest {
-protected:
-    CImageAnoEditor* Make() override { return new CancellingEditor(&owner); }
-};
-
-TEST_F(ImageEditorCancelTest, CancelledLoadAddsNothingAndSaysNothing)
+TEST_F(ImageEditorTest, LoadRunsUnderTheProgressDialogAndACancelAddsNothing)
 {
     Open();
-    Select("plain.jpg");
+    Select("plain.tif");
+    // Escape pressed as soon as the progress dialog shows (its Cancel button waits for the
+    // importer's first report, which a small picture may never give).
+    int dialogs = 0;
+    EveryFewMs([&] {
+        auto* progress = ModalDialog<CImportProgressDlog>();
+        if (!progress)
+            return false;
+        ++dialogs;
+        QTest::keyClick(progress, Qt::Key_Escape);
+        return true;
+    });
     CAnoItem item;
     EXPECT_FALSE(editor->FillAnnotation(item));
-    EXPECT_EQ(static_cast<CancellingEditor*>(editor)->loads, 1);
-    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(messages.texts.empty()) << "a cancel is no failure to report";
     EXPECT_FALSE(item.HasContent());
+    EXPECT_TRUE(item.GetAttachment().empty());
+
+    // Without a cancel the same picture loads under the dialog.
+    bool shown = false;
+    EveryFewMs([&] { return shown = ModalDialog<CImportProgressDlog>() != nullptr; }, 10000);
+    ASSERT_TRUE(editor->FillAnnotation(item));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(item.GetKind(), kAnoKindImage);
 }
 
 TEST_F(ImageEditorTest, LayoutPutsThePreviewSquareAtTheBottomRight)

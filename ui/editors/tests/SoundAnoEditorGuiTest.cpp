@@ -1,6 +1,6 @@
 // The sound editor on the sound server the test script starts (a null sink and a null
-// source): a wave file chosen from the list is played and stopped, a recording is stored as
-// "New.wav" and then "New~1.wav", a write that fails is reported and can be retried without
+// source): a wave file chosen from the list is played and stopped, a recording made in the
+// recording dialog is stored as "New.wav" and then "New~1.wav", a write that fails is reported and can be retried without
 // losing the sound, the list of roots stores into the default folder, and a file that is no
 // wave file adds nothing (message 6290).
 #include "ui/editors/SoundAnoEditor.h"
@@ -9,6 +9,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/tests/SoundTestWait.h"
+#include "ui/dialogs/RecDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/tests/EditorTestSupport.h"
 
@@ -22,28 +23,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records for real into the editor's sound, as the recording dialog would before its OK.
-class RecordingEditor : public CSoundAnoEditor {
-public:
-    using CSoundAnoEditor::CSoundAnoEditor;
-    int answer = IDOK;
-    int runs = 0;
-
-protected:
-    int RunRecorder(CWave& sound) override
-    {
-        ++runs;
-        struct Blocks : CWaveListener {
-            int count = 0;
-            void OnBlockRecorded(CWave*) override { ++count; }
-        } blocks;
-        if (!sound.Record(nullptr, &blocks))
-            return IDCANCEL;
-        SoundTestWait([&] { return blocks.count >= 2; }, 20000);
-        sound.Stop();
-        return answer;
-    }
-};
+// Drives the recording dialog the editor opens: record, stop once some sound came in, then OK
+// (or Cancel).
+void DriveRecorder(bool ok)
+{
+    auto state = std::make_shared<int>(0);
+    EveryFewMs([state, ok] {
+        auto* dialog = ModalDialog<CRecDlog>();
+        if (!dialog)
+            return false;
+        auto click = [dialog](UINT id) {
+            QTest::mouseClick(qobject_cast<QPushButton*>(dialog->GetDlgItem(id)), Qt::LeftButton);
+        };
+        switch (*state) {
+        case 0: click(IDC_REC_RECORD); *state = 1; return false;
+        case 1:
+            if (dialog->GetSound().GetDataSize() < 8000)
+                return false;
+            click(IDC_REC_STOP);
+            *state = 2;
+            return false;
+        default:
+            if (dialog->IsRecording())
+                return false;
+            click(ok ? IDOK : IDCANCEL);
+            return true;
+        }
+    });
+}
 
 std::string Soxi(const std::string& option, const std::string& path)
 {
@@ -69,7 +76,7 @@ protected:
         folder = env.Folder("sounds");
         ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/tone.wav' synth 3 sine 440"), 0);
         ScratchFolder::WriteFile(folder + "/fake.wav", "RIFF but not really a wave file");
-        editor = owner.Host(new RecordingEditor(&owner));
+        editor = owner.Host(new CSoundAnoEditor(&owner));
         editor->SetCurrentFolder(folder);
         list = editor->GetFileList();
     }
@@ -87,7 +94,7 @@ protected:
     MessageCatcher messages;
     TestOwner owner;
     std::string folder;
-    RecordingEditor* editor = nullptr;
+    CSoundAnoEditor* editor = nullptr;
     CFileListCtrl* list = nullptr;
 };
 
@@ -174,6 +181,7 @@ TEST_F(SoundEditorTest, RecordingsAreStoredAsNewFilesOnce)
 {
     for (const char* name : {"New.wav", "New~1.wav"}) {
         SCOPED_TRACE(name);
+        DriveRecorder(true);
         QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
         const std::string path = folder + "/" + name;
         ASSERT_TRUE(fs::exists(path));
@@ -183,13 +191,13 @@ TEST_F(SoundEditorTest, RecordingsAreStoredAsNewFilesOnce)
         EXPECT_NE(Soxi("-s", path), "0");
         // The new file is selected, shown and ready to be added.
         EXPECT_EQ(editor->GetText(), path);
-        EXPECT_TRUE(list->hasFocus());
+        // The window's focus (it becomes active again after the dialog when the platform says so).
+        EXPECT_EQ(owner.focusWidget(), list);
         EXPECT_TRUE(Button(IDC_ANO_ADD)->isEnabled());
     }
     // A recording the user cancels leaves no file.
-    editor->answer = IDCANCEL;
+    DriveRecorder(false);
     QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
-    EXPECT_EQ(editor->runs, 3);
     std::vector<std::string> recordings;
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().filename().string().rfind("New", 0) == 0)
@@ -206,6 +214,7 @@ TEST_F(SoundEditorTest, FailedWriteIsReportedAndCanBeRetried)
     editor->SetCurrentFolder(gone);
     fs::remove(gone);
     messages.answers = {IDCANCEL};
+    DriveRecorder(true);
     QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_TRUE(messages.Showed(CSoundAnoEditor::kWriteFailedMessage));
@@ -220,8 +229,8 @@ TEST_F(SoundEditorTest, FailedWriteIsReportedAndCanBeRetried)
         if (++shown == 1)
             fs::create_directories(gone);
     };
-    editor->answer = IDOK;
     fs::remove_all(gone);
+    DriveRecorder(true);
     QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
     EXPECT_EQ(shown, 1);
     ASSERT_TRUE(fs::exists(gone + "/New.wav"));
@@ -235,6 +244,7 @@ TEST_F(SoundEditorTest, RecordingWithTheRootsShownGoesToTheDefaultFolder)
     WriteSettingString(7, "SoundAnoDefault", standard);
     editor->SetCurrentFolder("");
     ASSERT_EQ(list->GetFolderCount(), list->GetItemCount());
+    DriveRecorder(true);
     QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
     EXPECT_TRUE(fs::exists(standard + "/New.wav"));
     EXPECT_FALSE(fs::exists("New.wav")) << "nothing lands in the working directory";
