@@ -1,9 +1,8 @@
 #include "ui/editors/FileListCtrl.h"
 
 #include "media/util/PathUtils.h"
+#include "media/window/ShellHelpers.h"
 
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QMouseEvent>
 
 namespace {
@@ -51,10 +50,12 @@ void CFileListCtrl::SetItems(const std::vector<std::string>& folders, const std:
     clear();
     m_folders = folders;
     m_files = files;
-    QFileIconProvider icons;
+    CSystemImageList* icons = GetSystemImageList(FALSE);
     auto add = [&](const std::string& path) {
         auto* item = new QListWidgetItem(ToQString(wholeLabels ? path : LastComponent(path)), this);
-        item->setIcon(icons.icon(QFileInfo(ToQString(path))));
+        int icon = 0;
+        GetFileIconIndex(path, &icon, SHGFI_SMALLICON);
+        item->setIcon(icons->GetIcon(icon));
     };
     for (const std::string& f : m_folders)
         add(f);

@@ -2,13 +2,11 @@
 
 #include "controls/bars/ButtonEx.h"
 #include "core/format/AnoItem.h"
-#include "media/util/StringUtils.h"
-#include "platform/gui/Clipboard.h"
+#include "media/window/EditHelpers.h"
 #include "platform/gui/CommandIds.h"
 #include "ui/AnoCommandIds.h"
 
 #include <QPlainTextEdit>
-#include <QTextCursor>
 
 namespace {
 
@@ -17,18 +15,6 @@ constexpr int kMargin = 5;
 QString ToQString(const std::string& s)
 {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-// Byte offset in the UTF-8 form of the text of a position in its UTF-16 form.
-int Utf8Offset(const QString& text, int position)
-{
-    return static_cast<int>(text.left(position).toUtf8().size());
-}
-
-// UTF-16 position of a byte offset in the UTF-8 form of the text.
-int Utf16Position(const std::string& text, int offset)
-{
-    return static_cast<int>(QString::fromUtf8(text.data(), offset).size());
 }
 
 } // namespace
@@ -69,39 +55,9 @@ void CTextAnoEditor::OnTextChanged()
 {
     if (m_limiting || !m_edit)
         return;
-    const QString text = m_edit->toPlainText();
-    const std::string utf8 = text.toStdString();
-    if (GetCharCount(utf8) > kMaxTextChars) {
-        m_limiting = true;
-        QTextCursor cursor = m_edit->textCursor();
-        const LimitedEdit limited = LimitEditText(utf8, Utf8Offset(text, cursor.selectionStart()),
-                                                  Utf8Offset(text, cursor.selectionEnd()), kMaxTextChars);
-        const QString kept = ToQString(limited.text);
-        // Remove the dropped characters in place, so the edit's undo stays usable; when they
-        // do not form one run, the text is replaced.
-        int prefix = 0;
-        while (prefix < kept.size() && kept[prefix] == text[prefix])
-            ++prefix;
-        int suffix = 0;
-        while (suffix < kept.size() - prefix && kept[kept.size() - 1 - suffix] == text[text.size() - 1 - suffix])
-            ++suffix;
-        QTextCursor edit(m_edit->document());
-        if (text.left(prefix) + text.right(suffix) == kept) {
-            edit.setPosition(prefix);
-            edit.setPosition(static_cast<int>(text.size()) - suffix, QTextCursor::KeepAnchor);
-            // One undo step with the typing that went over the limit.
-            edit.joinPreviousEditBlock();
-            edit.removeSelectedText();
-            edit.endEditBlock();
-        } else {
-            m_edit->setPlainText(kept);
-        }
-        QTextCursor caret = m_edit->textCursor();
-        caret.setPosition(Utf16Position(limited.text, limited.selStart));
-        caret.setPosition(Utf16Position(limited.text, limited.selEnd), QTextCursor::KeepAnchor);
-        m_edit->setTextCursor(caret);
-        m_limiting = false;
-    }
+    m_limiting = true;
+    LimitEditText(m_edit, kMaxTextChars);
+    m_limiting = false;
     UpdateCommandUI();
 }
 
@@ -124,12 +80,11 @@ bool CTextAnoEditor::IsCommandEnabled(UINT id)
         return !IsReadOnly() && m_edit && !m_edit->document()->isEmpty();
     if (!EditHasFocus())
         return false;
-    const bool selection = m_edit->textCursor().hasSelection();
     switch (id) {
     case ID_EDIT_DELETE:
-    case ID_EDIT_COPY: return selection;
-    case ID_EDIT_CUT: return !IsReadOnly() && selection;
-    case ID_EDIT_PASTE: return IsClipboardFormatAvailable(CF_TEXT);
+    case ID_EDIT_COPY: return EditHasSelection(m_edit);
+    case ID_EDIT_CUT: return !IsReadOnly() && EditCanCut(m_edit);
+    case ID_EDIT_PASTE: return ClipboardHasText(m_edit);
     case ID_EDIT_UNDO: return m_edit->document()->isUndoAvailable();
     default: return false;
     }

@@ -108,9 +108,8 @@ TEST_F(TextEditorTest, PastedTextIsCutToTheLimit)
     EXPECT_EQ(text.front(), 'a');
     EXPECT_EQ(text.back(), 'b') << "the end of the old text survives; the paste lost its own tail";
     EXPECT_EQ(Caret(), 511);
-    // Undoing the paste brings back the old text in one step.
-    ASSERT_TRUE(editor->DoCommand(ID_EDIT_UNDO));
-    EXPECT_EQ(Text(), "ab");
+    // The cut text is the edit's new start: no undo brings the text back over the limit.
+    EXPECT_FALSE(editor->IsCommandEnabled(ID_EDIT_UNDO));
 }
 
 TEST_F(TextEditorTest, EditCommandsFollowTheSelectionAndTheFocus)
