@@ -2,6 +2,7 @@
 
 #include "media/plugins/ImporterHost.h"
 #include "platform/archive/Exceptions.h"
+#include "platform/system/CodePage.h"
 #include "platform/system/StringResource.h"
 
 #include <QFile>
@@ -70,6 +71,9 @@ void CImporterFallback::DrawText(const std::string& path, const RECT* rect, CDib
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
     text.resize(std::min(text.size(), text.find('\0')));
+    // The system's text files are code page 932; UTF-8 is taken only for bytes that cannot be
+    // code page 932 text (most Japanese UTF-8 fails as code page 932 somewhere).
+    const std::string utf8 = IsValidUtf8(text) && !IsValidCp932(text) ? text : Cp932ToUtf8(text);
 
     const RECT area = rect ? *rect : RECT{0, 0, 300, 300};
     if (area.Width() <= 0 || area.Height() <= 0)
@@ -84,7 +88,7 @@ void CImporterFallback::DrawText(const std::string& path, const RECT* rect, CDib
         painter.setPen(Qt::black);
         painter.drawText(QRect(0, 0, area.Width(), area.Height()),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs,
-                         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+                         QString::fromStdString(utf8));
     }
     if (!picture.Create(SIZE{area.Width(), area.Height()}, 1))
         throw ImportResourceError();

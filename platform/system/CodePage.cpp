@@ -141,6 +141,15 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+bool IsValidCp932(std::string_view bytes)
+{
+    if (IsAscii(bytes))
+        return true;
+    thread_local IconvHandle handle("UTF-8", "CP932");
+    std::string out;
+    return handle.Valid() && Convert(handle, bytes, out, false);
+}
+
 std::string Cp932ToUtf8(std::string_view bytes)
 {
     if (IsAscii(bytes))

@@ -18,6 +18,10 @@ std::string Cp932ToUtf8(std::string_view bytes);
 // that is not valid UTF-8). A result always converts back to the same UTF-8.
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
+// True when every byte sequence is a character of code page 932 (no undefined codes, no
+// lead byte without its trail byte).
+bool IsValidCp932(std::string_view bytes);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);

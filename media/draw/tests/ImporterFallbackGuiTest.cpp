@@ -2,6 +2,7 @@
 // the error numbers of those paths.
 #include "media/plugins/ImporterHost.h"
 #include "media/draw/ImporterFallback.h"
+#include "platform/system/CodePage.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,31 @@ TEST_F(ImporterFallbackTest, TextIsDrawnIntoTheCallersRectangle)
     ASSERT_EQ(Load("notes.txt", dib, &rect), 0);
     EXPECT_EQ(dib.GetSize(), (SIZE{120, 40}));
     EXPECT_GT(BlackPixels(dib), 20);
+}
+
+// Text files are code page 932; UTF-8 is read only when the bytes cannot be code page 932.
+// The same text in either encoding draws the same picture.
+TEST_F(ImporterFallbackTest, TextFilesAreCodePage932OrElseUtf8)
+{
+    const std::string text = "日本語のテキスト\n二行目";
+    const std::optional<std::string> cp932 = Utf8ToCp932(text);
+    ASSERT_TRUE(cp932);
+    ASSERT_FALSE(IsValidUtf8(*cp932));
+    ASSERT_FALSE(IsValidCp932(text));
+    scratch.WriteFile(scratch / "cp932.txt", *cp932);
+    scratch.WriteFile(scratch / "utf8.txt", text);
+    scratch.WriteFile(scratch / "replaced.txt", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\n\xEF\xBF\xBD");
+    const RECT rect{0, 0, 160, 40};
+    CDib fromCp932, fromUtf8, garbled;
+    ASSERT_EQ(Load("cp932.txt", fromCp932, &rect), 0);
+    ASSERT_EQ(Load("utf8.txt", fromUtf8, &rect), 0);
+    ASSERT_EQ(Load("replaced.txt", garbled, &rect), 0);
+    EXPECT_GT(BlackPixels(fromCp932), 50);
+    EXPECT_EQ(BlackPixels(fromCp932), BlackPixels(fromUtf8));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 160; ++x)
+            ASSERT_EQ(fromCp932.GetPixel(x, y), fromUtf8.GetPixel(x, y)) << x << "," << y;
+    EXPECT_NE(BlackPixels(fromCp932), BlackPixels(garbled)) << "drawn as replacement characters";
 }
 
 TEST_F(ImporterFallbackTest, FitToRectangleTypesAreScaledIntoIt)

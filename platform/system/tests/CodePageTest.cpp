@@ -75,8 +75,13 @@ TEST(CodePage, UndefinedBytesBecomeReplacementCharacters)
         {"\xFD\xFE\xFF", kReplacement + kReplacement + kReplacement},
         {kNihongoCp932 + "\x93", kNihongo + kReplacement},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8);
+        EXPECT_FALSE(IsValidCp932(c.cp932));
+    }
+    EXPECT_TRUE(IsValidCp932("plain"));
+    EXPECT_TRUE(IsValidCp932(kNihongoCp932 + "\xB1")); // with a half-width katakana
+    EXPECT_FALSE(IsValidCp932(kNihongo)) << "these UTF-8 bytes end in a lead byte";
 }
 
 TEST(CodePage, LongTextConvertsWhole)
