@@ -21,13 +21,6 @@ std::string PreferenceKey()
     return GetSettingsKey(kPreferenceSection);
 }
 
-std::string WithTrailingSlash(std::string folder)
-{
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 std::string ToUpperAscii(std::string_view text)
 {
     std::string out(text);
@@ -82,22 +75,6 @@ std::string GetWebSiteURL()
     return url;
 }
 
-std::string GetHomePath()
-{
-    std::string home;
-    RegReadString(HKEY_LOCAL_MACHINE, GetSettingsKey({}), "HomePath", &home);
-    if (home.empty())
-        return WithTrailingSlash(GetProgramFolder());
-    std::error_code ec;
-    fs::create_directories(home, ec); // a folder that can't be made shows up when it is used
-    return WithTrailingSlash(home);
-}
-
-std::string GetHomeFolder()
-{
-    return GetHomePath();
-}
-
 std::string GetImporterSearchPath()
 {
     return GetHomePath() + "Importer/*.gim";
@@ -111,11 +88,6 @@ std::string GetExporterSearchPath()
 std::string MakeImporterPattern()
 {
     return (fs::path(GetHomeFolder()) / "Importer" / "*.gim").string();
-}
-
-std::string GetProfilesFolder()
-{
-    return (fs::path(GetHomeFolder()) / "Profiles").string();
 }
 
 std::string GetReaderFolder()

@@ -4,6 +4,8 @@
 // registered clipboard formats.
 #pragma once
 
+#include "media/util/HomeFolder.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -34,14 +36,11 @@ int32_t GetCompressionSetting();
 // "URL" (machine root), or the built-in address when it is empty.
 std::string GetWebSiteURL();
 
-// "HomePath" from the machine root's base key, created when missing, with a trailing '/';
-// the program's own folder (with '/') when the value is empty.
-std::string GetHomePath();
-std::string GetHomeFolder();
+// The home folder (GetHomePath, GetHomeFolder) and the profile folder (GetProfilesFolder)
+// are the media layer's, which the colour matching shares: media/util/HomeFolder.h.
 std::string GetImporterSearchPath(); // home + "Importer/*.gim"
 std::string GetExporterSearchPath(); // home + "Exporter/*.gex"
 std::string MakeImporterPattern();
-std::string GetProfilesFolder(); // home + "Profiles"
 std::string GetReaderFolder(); // home + "Reader"
 
 // "<folder>/<name without extension>.THM" of a picture path.

@@ -4,7 +4,6 @@
 #include "media/color/ColorSettings.h"
 #include "media/plugins/ExportBlocks.h"
 #include "platform/archive/File.h"
-#include "platform/system/ProgramPath.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,8 +13,6 @@ namespace {
 
 std::mutex g_stateMutex;
 int g_engineCount = 0;
-bool g_baseFolderSet = false;
-std::string g_profileBaseFolder;
 
 constexpr uint8_t kApp2Header[14] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
 
@@ -47,25 +44,6 @@ bool IsFolder(const std::string& path)
 }
 
 } // namespace
-
-void SetProfileBaseFolder(const std::string& folder)
-{
-    std::lock_guard lock(g_stateMutex);
-    g_profileBaseFolder = folder;
-    g_baseFolderSet = true;
-}
-
-std::string GetProfileBaseFolder()
-{
-    std::lock_guard lock(g_stateMutex);
-    if (!g_baseFolderSet) {
-        // The profile folders ship beside the program.
-        const std::string program = GetProgramFolder();
-        g_profileBaseFolder = program.empty() ? std::string() : program + "/";
-        g_baseFolderSet = true;
-    }
-    return g_profileBaseFolder;
-}
 
 CColorEngine::CColorEngine()
 {
@@ -183,21 +161,23 @@ int32_t CColorEngine::AppendProfileForFile(const ProfileChoice& profile, CFile& 
     return AppendProfileBytes(profile, file, GetImageFileType(targetPath) != kExifSourceJpeg);
 }
 
-std::string CColorEngine::GetMonitorProfilePath(const std::string& base, const std::string& profilePath)
+std::string CColorEngine::GetMonitorProfilePath(const std::string& profiles, const std::string& profilePath)
 {
     if (IsFile(profilePath))
         return profilePath;
-    const std::string folder = base + "Profiles/MonitorProfiles/";
+    if (profiles.empty())
+        return {};
+    const std::string folder = (std::filesystem::path(profiles) / "MonitorProfiles").string() + "/";
     return IsFolder(folder) ? folder : std::string();
 }
 
-std::string CColorEngine::GetCameraProfilePath(const std::string& base, const std::string& model,
+std::string CColorEngine::GetCameraProfilePath(const std::string& profiles, const std::string& model,
                                                int fileKind)
 {
     const char* suffix = fileKind == 0 || fileKind == 1 ? "_jprof.icc" : fileKind == 2 ? "_rprof.icc" : nullptr;
     const std::string name = SafeModelName(model);
-    if (!suffix || name.empty())
+    if (!suffix || name.empty() || profiles.empty())
         return {};
-    const std::string path = base + "Profiles/CameraProfiles/" + name + suffix;
+    const std::string path = (std::filesystem::path(profiles) / "CameraProfiles" / (name + suffix)).string();
     return IsFile(path) ? path : std::string();
 }

@@ -19,11 +19,6 @@ using ColorProgressProc = int32_t (*)(int32_t done, int32_t total, intptr_t user
 // g_colorEngineLock (platform/system/ProcessLocks.h) guards every call into Develib2, whose
 // calls must never overlap.
 
-// The folder in front of the profile paths ("" until set: the current folder). It ends with
-// a separator when not empty.
-void SetProfileBaseFolder(const std::string& folder);
-std::string GetProfileBaseFolder();
-
 class CColorEngine {
 public:
     CColorEngine();
@@ -50,10 +45,13 @@ public:
     virtual int32_t AppendProfileForFile(const ProfileChoice& profile, CFile& file,
                                          const std::string& targetPath);
     virtual bool GetProfileBytes(const ProfileChoice& profile, CByteBlob& out);
-    // The given profile when it exists, else the monitor profile folder when it exists, else "".
-    virtual std::string GetMonitorProfilePath(const std::string& base, const std::string& profilePath);
-    // The camera's profile for JPEG (kinds 0, 1) or raw (kind 2) pictures when it exists, else "".
-    virtual std::string GetCameraProfilePath(const std::string& base, const std::string& model,
+    // `profiles` is the colour profile folder (GetProfilesFolder, "Profiles" in the home folder).
+    // The given profile when it exists, else its "MonitorProfiles" folder (with '/') when that
+    // exists, else "".
+    virtual std::string GetMonitorProfilePath(const std::string& profiles, const std::string& profilePath);
+    // The camera's profile in its "CameraProfiles" folder, for JPEG (kinds 0, 1) or raw
+    // (kind 2) pictures, when it exists; else "".
+    virtual std::string GetCameraProfilePath(const std::string& profiles, const std::string& model,
                                              int fileKind);
 
 private:

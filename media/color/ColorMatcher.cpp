@@ -1,6 +1,7 @@
 #include "media/color/ColorMatcher.h"
 
 #include "media/color/ColorSettings.h"
+#include "media/util/HomeFolder.h"
 
 CColorMatcher::CColorMatcher(CColorEngine* engine) : m_engine(engine)
 {
@@ -30,7 +31,7 @@ int CColorMatcher::MatchInput(const CByteBlob& embedded, ImageType type, const s
     if (embedded.IsSet()) {
         source.SetBytes(embedded);
     } else {
-        const std::string camera = m_engine->GetCameraProfilePath(GetProfileBaseFolder(), cameraModel, fileKind);
+        const std::string camera = m_engine->GetCameraProfilePath(GetProfilesFolder(), cameraModel, fileKind);
         if (!camera.empty())
             source.SetPath(camera);
         else
@@ -60,7 +61,7 @@ ProfileChoice CColorMatcher::OutputSource(const CByteBlob& embedded) const
 ProfileChoice CColorMatcher::OutputDestination(const std::string& profilePath) const
 {
     ProfileChoice destination;
-    const std::string path = m_engine->GetMonitorProfilePath(GetProfileBaseFolder(), profilePath);
+    const std::string path = m_engine->GetMonitorProfilePath(GetProfilesFolder(), profilePath);
     if (!path.empty())
         destination.SetPath(path);
     else

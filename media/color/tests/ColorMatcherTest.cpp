@@ -7,7 +7,10 @@
 #include "media/exif/ExifData.h"
 #include "media/exif/ExifDisplay.h"
 #include "camlib/tests/ZrwWriter.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/archive/File.h"
+#include "platform/system/Registry.h"
+#include "platform/system/tests/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,18 +19,13 @@
 
 namespace {
 
-class ScratchFolder {
+// A private folder whose path ends in '/'.
+class ScratchDir {
 public:
-    ScratchFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "colormatch.XXXXXX").string();
-        m_path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchFolder() { std::filesystem::remove_all(m_path); }
-    std::string Path() const { return m_path + "/"; }
+    std::string Path() const { return m_folder.Path() + "/"; }
 
 private:
-    std::string m_path;
+    ::ScratchFolder m_folder;
 };
 
 // Records what the matcher hands to the engine instead of calling the library.
@@ -53,6 +51,25 @@ public:
         return true;
     }
     std::vector<Call> calls;
+};
+
+// "HomePath" of the machine root pointing at `home`, in registry files of the test's own.
+class HomeAt {
+public:
+    explicit HomeAt(const std::string& home)
+        : m_user(registry::kUserDirVariable, m_registry.Path()), m_machine(registry::kMachineDirVariable, m_registry.Path())
+    {
+        SetSettingsPath(kBaseKey);
+        if (!home.empty())
+            registry::WriteString(HKEY_LOCAL_MACHINE, kBaseKey, "HomePath", home);
+    }
+    ~HomeAt() { SetSettingsPath(""); }
+
+private:
+    static constexpr const char* kBaseKey = "SOFTWARE\\Pelora\\PVPI";
+    ::ScratchFolder m_registry;
+    ScopedEnv m_user;
+    ScopedEnv m_machine;
 };
 
 ColorSettings Settings(int master, int display, int printer, int kind, std::string path = {})
@@ -128,47 +145,70 @@ TEST(ColorMatcher, InputMatchingDecisions)
 
 TEST(ColorMatcher, CameraAndMonitorProfilePaths)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string base = dir.Path();
     std::filesystem::create_directories(base + "Profiles/CameraProfiles");
     std::ofstream(base + "Profiles/CameraProfiles/QV-10_jprof.icc") << "x";
     std::ofstream(base + "Profiles/CameraProfiles/QV-10_rprof.icc") << "x";
     std::ofstream(base + "Profiles/CameraProfiles/A_B_jprof.icc") << "x";
+    const std::string profiles = base + "Profiles";
     RecordingEngine engine;
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "QV-10", 0), base + "Profiles/CameraProfiles/QV-10_jprof.icc");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "QV-10", 1), base + "Profiles/CameraProfiles/QV-10_jprof.icc");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "QV-10", 2), base + "Profiles/CameraProfiles/QV-10_rprof.icc");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "QV-10", 3), "");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "QV-20", 0), "");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "QV-10", 0), base + "Profiles/CameraProfiles/QV-10_jprof.icc");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "QV-10", 1), base + "Profiles/CameraProfiles/QV-10_jprof.icc");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "QV-10", 2), base + "Profiles/CameraProfiles/QV-10_rprof.icc");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "QV-10", 3), "");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "QV-20", 0), "");
     // Models from EXIF are file names, never paths.
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "A/B", 0), base + "Profiles/CameraProfiles/A_B_jprof.icc");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "A\\B", 0), base + "Profiles/CameraProfiles/A_B_jprof.icc");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "../CameraProfiles/QV-10", 0), "");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, std::string("QV-10\0x", 7), 0), "");
-    EXPECT_EQ(engine.GetCameraProfilePath(base, "", 0), "");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "A/B", 0), base + "Profiles/CameraProfiles/A_B_jprof.icc");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "A\\B", 0), base + "Profiles/CameraProfiles/A_B_jprof.icc");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "../CameraProfiles/QV-10", 0), "");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, std::string("QV-10\0x", 7), 0), "");
+    EXPECT_EQ(engine.GetCameraProfilePath(profiles, "", 0), "");
 
-    EXPECT_EQ(engine.GetMonitorProfilePath(base, base + "none.icc"), "");
+    EXPECT_EQ(engine.GetMonitorProfilePath(profiles, base + "none.icc"), "");
     std::filesystem::create_directories(base + "Profiles/MonitorProfiles");
-    EXPECT_EQ(engine.GetMonitorProfilePath(base, ""), base + "Profiles/MonitorProfiles/");
+    EXPECT_EQ(engine.GetMonitorProfilePath(profiles, ""), base + "Profiles/MonitorProfiles/");
     std::ofstream(base + "screen.icc") << "x";
-    EXPECT_EQ(engine.GetMonitorProfilePath(base, base + "screen.icc"), base + "screen.icc");
+    EXPECT_EQ(engine.GetMonitorProfilePath(profiles, base + "screen.icc"), base + "screen.icc");
 
-    // Input matching finds the camera profile through the base folder.
-    SetProfileBaseFolder(base);
-    SetColorSettings(Settings(1, 1, 0, 6));
-    CColorMatcher matcher(&engine);
-    EXPECT_EQ(matcher.MatchInput(CByteBlob(), kImageTypeRgb24, "QV-10", 2, nullptr, 1, 1, 3), 1);
-    ASSERT_EQ(engine.calls.size(), 1u);
-    EXPECT_EQ(engine.calls[0].source.GetPath(), base + "Profiles/CameraProfiles/QV-10_rprof.icc");
     SetColorSettings(ColorSettings{});
-    SetProfileBaseFolder("");
+}
+
+// The profiles are the home folder's, wherever "HomePath" puts it; without one, the program's.
+TEST(ColorMatcher, ProfilesComeFromTheHomeFolder)
+{
+    ScratchDir dir;
+    const std::string home = dir.Path() + "home";
+    std::filesystem::create_directories(home + "/Profiles/CameraProfiles");
+    std::filesystem::create_directories(home + "/Profiles/MonitorProfiles");
+    std::ofstream(home + "/Profiles/CameraProfiles/QV-10_rprof.icc") << "x";
+    RecordingEngine engine;
+    SetColorSettings(Settings(1, 1, 0, 6));
+    {
+        HomeAt at(home);
+        CColorMatcher matcher(&engine);
+        EXPECT_EQ(matcher.MatchInput(CByteBlob(), kImageTypeRgb24, "QV-10", 2, nullptr, 1, 1, 3), 1);
+        EXPECT_EQ(matcher.MatchForDisplay(CByteBlob(), kImageTypeBgr24, nullptr, 1, 1, 3), 1);
+        ASSERT_EQ(engine.calls.size(), 2u);
+        EXPECT_EQ(engine.calls[0].source.GetPath(), home + "/Profiles/CameraProfiles/QV-10_rprof.icc");
+        EXPECT_EQ(engine.calls[1].destination.GetPath(), home + "/Profiles/MonitorProfiles/");
+    }
+    {
+        HomeAt none("");
+        CColorMatcher matcher(&engine);
+        EXPECT_EQ(matcher.MatchInput(CByteBlob(), kImageTypeRgb24, "QV-10", 2, nullptr, 1, 1, 3), 1);
+        ASSERT_EQ(engine.calls.size(), 3u);
+        EXPECT_EQ(engine.calls[2].source.GetKind(), ProfileChoice::kKindNone) << "not in the program's folder";
+    }
+    SetColorSettings(ColorSettings{});
 }
 
 TEST(ColorMatcher, DisplayAndPrinterDecisions)
 {
     RecordingEngine engine;
     CByteBlob embedded(std::vector<uint8_t>{9, 9});
-    SetProfileBaseFolder("/nonexistent/");
+    ScratchDir dir;
+    HomeAt at(dir.Path() + "empty-home");
     SetColorSettings(Settings(1, 0, 1, 17));
     CColorMatcher matcher(&engine);
     EXPECT_EQ(matcher.MatchForDisplay(embedded, kImageTypeBgr24, nullptr, 1, 1, 3), 1);  // switched off
@@ -183,7 +223,6 @@ TEST(ColorMatcher, DisplayAndPrinterDecisions)
     EXPECT_EQ(second.MatchForDisplay(embedded, kImageTypeBgr24, nullptr, 1, 1, 3), 1);
     EXPECT_EQ(engine.calls[1].source.GetPath(), "/work.icc");
     SetColorSettings(ColorSettings{});
-    SetProfileBaseFolder("");
 }
 
 TEST(ColorEngine, MatchesThroughDevelib)
@@ -214,7 +253,7 @@ TEST(ColorEngine, MatchesThroughDevelib)
 
 TEST(ColorEngine, ProfileBytesAndAppending)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     CColorEngine engine;
     ProfileChoice srgb;
     srgb.SetKind(14);
@@ -256,7 +295,7 @@ TEST(ColorMatcher, RawFileModelFindsItsCameraProfile)
 {
     // A ZRW file whose TTW block holds a TIFF structure with the camera model (IFD0: the
     // model and the Exif IFD pointer; the Exif IFD: its version).
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string model = "QV-30";
     std::vector<uint8_t> tiff = {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 2,
                                  0x01, 0x10, 0, 2, 0, 0, 0, 6, 0, 0, 0, 38,
@@ -283,7 +322,7 @@ TEST(ColorMatcher, RawFileModelFindsItsCameraProfile)
     const std::string profile = dir.Path() + "Profiles/CameraProfiles/QV-30_rprof.icc";
     std::filesystem::create_directories(dir.Path() + "Profiles/CameraProfiles");
     std::ofstream(profile, std::ios::binary).write(reinterpret_cast<const char*>(bytes.GetData().data()), bytes.GetLength());
-    SetProfileBaseFolder(dir.Path());
+    HomeAt at(dir.Path());
     SetColorSettings(Settings(1, 0, 0, 14));
     std::vector<uint8_t> pixels = {10, 120, 250, 255, 128, 64};
     std::vector<uint8_t> expected = pixels;
@@ -295,5 +334,4 @@ TEST(ColorMatcher, RawFileModelFindsItsCameraProfile)
     EXPECT_EQ(pixels, expected);
     EXPECT_NE(pixels, (std::vector<uint8_t>{10, 120, 250, 255, 128, 64}));
     SetColorSettings(ColorSettings{});
-    SetProfileBaseFolder("");
 }
