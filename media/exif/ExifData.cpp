@@ -1,5 +1,7 @@
 #include "media/exif/ExifData.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -395,14 +397,25 @@ void CExifData::ReadIccSegments(std::span<const uint8_t> source)
 // ---------------------------------------------------------------------------------------
 // Lookup
 
+std::optional<size_t> CExifData::IndexOf(const CIfdEntry* entry) const
+{
+    // std::less orders any two pointers, also ones into other objects.
+    const std::less<const CIfdEntry*> before;
+    if (!entry || m_entries.empty() || before(entry, m_entries.data()) ||
+        !before(entry, m_entries.data() + m_entries.size()))
+        return std::nullopt;
+    return static_cast<size_t>(entry - m_entries.data());
+}
+
 const CIfdEntry* CExifData::FindEntryFrom(const CIfdEntry* start, uint16_t tag, int chainIndex,
                                           int kind) const
 {
     size_t i = 0;
     if (start) {
-        if (m_entries.empty() || start < m_entries.data() || start >= m_entries.data() + m_entries.size())
+        const std::optional<size_t> at = IndexOf(start);
+        if (!at)
             return nullptr;
-        i = static_cast<size_t>(start - m_entries.data()) + 1;
+        i = *at + 1;
     }
     for (; i < m_entries.size(); ++i) {
         const CIfdEntry& e = m_entries[i];
@@ -428,6 +441,21 @@ const CIfdEntry* CExifData::FindLastOfTag(uint16_t tag) const
 const CIfdEntry* CExifData::GetLastEntry() const
 {
     return m_entries.empty() ? nullptr : &m_entries.back();
+}
+
+const CIfdEntry* CExifData::FindPrevious(const CIfdEntry* entry) const
+{
+    const std::optional<size_t> at = IndexOf(entry);
+    return at && *at > 0 ? &m_entries[*at - 1] : nullptr;
+}
+
+bool CExifData::DeleteEntry(const CIfdEntry* entry)
+{
+    const std::optional<size_t> at = IndexOf(entry);
+    if (!at)
+        return false;
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(*at));
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -122,6 +123,11 @@ public:
                                    int kind = 0) const;
     const CIfdEntry* FindLastOfTag(uint16_t tag) const;
     const CIfdEntry* GetLastEntry() const;
+    // The entry before `entry` in the list; null for the first entry or one not in the list.
+    const CIfdEntry* FindPrevious(const CIfdEntry* entry) const;
+    // Removes `entry` from the list; false when it is not one of this object's entries.
+    // Pointers to the entries behind it are no longer valid afterwards.
+    bool DeleteEntry(const CIfdEntry* entry);
     size_t CountEntries() const { return m_entries.size(); }
     void ClearEntries() { m_entries.clear(); }
 
@@ -151,6 +157,8 @@ private:
     int ReadTiff(std::span<const uint8_t> source);
     void ReadIccSegments(std::span<const uint8_t> source);
     std::span<const uint8_t> Tiff() const;
+    // The position of `entry` in the list, or nullopt when it is not one of ours.
+    std::optional<size_t> IndexOf(const CIfdEntry* entry) const;
 
     int m_mode = kExifSourceNone;
     bool m_bigEndian = true;

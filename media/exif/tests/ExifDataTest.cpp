@@ -383,6 +383,45 @@ TEST(ExifDataTest, EntryValuesFollowTheByteOrder)
     EXPECT_EQ(CIfdEntry::GetValueSize(13, 5), 0u);
 }
 
+TEST(ExifDataTest, LookupWalksTheListAndDeletingTakesOutOneEntry)
+{
+    CExifData data;
+    ASSERT_EQ(data.ReadFile((kFixtures / "exif/strip-thumb.tif").string(), kExifSourceTiff), 0);
+    const std::vector<CIfdEntry>& list = data.Entries();
+    ASSERT_GE(list.size(), 4u);
+    const size_t count = list.size();
+    const CIfdEntry stranger(exif::kTagOrientation, exif::kShort, 1, 0, 1, false);
+
+    EXPECT_EQ(data.FindPrevious(&list[0]), nullptr);
+    EXPECT_EQ(data.FindPrevious(&list[2]), &list[1]);
+    EXPECT_EQ(data.FindPrevious(&stranger), nullptr);
+    EXPECT_EQ(data.FindPrevious(nullptr), nullptr);
+    EXPECT_EQ(data.FindEntryFrom(&list[0], list[1].GetTag(), list[1].GetChainIndex(), list[1].GetKind()), &list[1]);
+    EXPECT_EQ(data.FindEntryFrom(&list[1], list[1].GetTag(), list[1].GetChainIndex(), list[1].GetKind()), nullptr);
+    EXPECT_EQ(data.FindEntryFrom(&stranger, list[1].GetTag(), list[1].GetChainIndex()), nullptr);
+
+    // A middle entry: its neighbours become adjacent and it is found no more.
+    const CIfdEntry removed = list[1];
+    const uint16_t third = list[2].GetTag();
+    ASSERT_TRUE(data.DeleteEntry(&list[1]));
+    EXPECT_EQ(data.CountEntries(), count - 1);
+    EXPECT_EQ(list[1].GetTag(), third);
+    EXPECT_EQ(data.FindPrevious(&list[1]), &list[0]);
+    EXPECT_EQ(data.FindEntry(removed.GetTag(), removed.GetChainIndex(), removed.GetKind()), nullptr);
+
+    // The last and the first; an entry of no list is refused.
+    const uint16_t beforeLast = list[list.size() - 2].GetTag();
+    ASSERT_TRUE(data.DeleteEntry(data.GetLastEntry()));
+    EXPECT_EQ(data.GetLastEntry()->GetTag(), beforeLast);
+    const uint16_t second = list[1].GetTag();
+    ASSERT_TRUE(data.DeleteEntry(&list[0]));
+    EXPECT_EQ(list[0].GetTag(), second);
+    EXPECT_EQ(data.FindPrevious(&list[0]), nullptr);
+    EXPECT_FALSE(data.DeleteEntry(&stranger));
+    EXPECT_FALSE(data.DeleteEntry(nullptr));
+    EXPECT_EQ(data.CountEntries(), count - 3);
+}
+
 TEST(ExifDataTest, ThumbnailsAsDibs)
 {
     CExifData strips, maker;
