@@ -37,7 +37,7 @@ int32_t LoadBlob(const std::vector<BYTE>& bytes, CByteBlob& blob)
 
 } // namespace
 
-TEST(ByteBlobTest, StoredLengthsLoadAsThePartSays)
+TEST(ByteBlobTest, LengthsBelowTheLimitLoadLongerOrNegativeOnesAreSkipped)
 {
     struct Case {
         int32_t length;

@@ -3,6 +3,7 @@
 #include "media/exif/ExifDisplay.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/system/StringResource.h"
+#include "resources/VelostraPI/VelostraPIStrings.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -83,35 +84,27 @@ TEST(ExifDisplay, ValueTextTakesTheFormatterFirst)
     EXPECT_EQ(GetExifValueText(exif, 0x010F, nullptr, 0), "");
 }
 
-namespace {
-
-bool ItemStrings(uint32_t id, std::string* text)
-{
-    switch (id) {
-    case 7: *text = "Preference"; return true;
-    case 7009: *text = "シャッター速度（露出時間）\t0x829A\t0x9201"; return true;
-    case 7017: *text = "レンズ開放F値\t9205"; return true;
-    case 7027: *text = "ホワイトバランス\tA403"; return true;
-    case 7500: *text = "シーンセレクトモード\t0x0100"; return true;
-    default: return false;
-    }
-}
-
-} // namespace
-
 TEST(ExifDisplay, ItemsReadTheirTagsAndKeepTheirShowFlags)
 {
     ScratchFolder scratch;
     ScopedEnv user("PVX_REGISTRY_USER_DIR", scratch.Path());
     ScopedEnv machine("PVX_REGISTRY_MACHINE_DIR", scratch.Path());
-    SetStringResolver(&ItemStrings);
+    SetStringResolver(&ResolveVelostraPIString);
     SetSettingsRoot(HKEY_CURRENT_USER);
     SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
 
+    // The program's own item texts: every item has a label and a tag; four have a second tag.
     std::vector<std::string> pieces;
+    size_t withSecondTag = 0;
+    for (uint32_t id : GetExifItemIds()) {
+        ASSERT_TRUE(ParseExifItemText(id, pieces)) << id;
+        EXPECT_FALSE(pieces[0].empty()) << id;
+        withSecondTag += pieces.size() == 3;
+    }
+    EXPECT_EQ(withSecondTag, 4u);
     EXPECT_TRUE(ParseExifItemText(7009, pieces));
     EXPECT_EQ(pieces.size(), 3u);
-    EXPECT_FALSE(ParseExifItemText(7010, pieces));
+    EXPECT_FALSE(ParseExifItemText(7035, pieces));
 
     LoadExifItemFlags();
     EXPECT_EQ(GetExifItemTag("シャッター速度（露出時間）"), 0x829A);

@@ -6,6 +6,7 @@
 #include "media/plugins/tests/plugins/TestPluginControl.h"
 #include "platform/system/ProcessLocks.h"
 #include "platform/system/StringResource.h"
+#include "resources/VelostraPI/VelostraPIStrings.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -143,28 +144,25 @@ TEST_F(ImporterHostTest, ExtensionSlotsAreBoundedAndCounted)
 
 TEST_F(ImporterHostTest, FilterListsSupportedFilesThenEachImporter)
 {
-    SetStringResolver([](uint32_t id, std::string* text) {
-        if (id == 6257)
-            *text = "サポートファイル";
-        else if (id == 2022)
-            *text = "全てのファイル (*.*)|*.*|";
-        else
-            return false;
-        return true;
-    });
+    // The program's own texts for the first and the last entry.
+    SetStringResolver(&ResolveVelostraPIString);
+    const std::string supported = LoadResourceString(6257);
+    const std::string allFiles = LoadResourceString(2022);
+    ASSERT_FALSE(supported.empty());
+    ASSERT_EQ(allFiles.back(), '|');
     CImporterHost host(kPattern.c_str());
     const std::vector<std::string> names{"Doc"};
     const std::vector<std::string> extra{".pvx"};
     std::string filter;
     host.BuildFilter(filter, true, true, &names, &extra, nullptr);
-    EXPECT_EQ(filter, "サポートファイル (*.pvx;*.TSA;*.SHR;*.TSB;*.SHR)|*.pvx;*.TSA;*.SHR;*.TSB;*.SHR|"
-                      "Doc (*.pvx)|*.pvx|"
-                      " (*.TSA;*.SHR)|*.TSA;*.SHR|"
-                      "Test B (*.TSB;*.SHR)|*.TSB;*.SHR|"
-                      "全てのファイル (*.*)|*.*||");
+    EXPECT_EQ(filter, supported + " (*.pvx;*.TSA;*.SHR;*.TSB;*.SHR)|*.pvx;*.TSA;*.SHR;*.TSB;*.SHR|"
+                                  "Doc (*.pvx)|*.pvx|"
+                                  " (*.TSA;*.SHR)|*.TSA;*.SHR|"
+                                  "Test B (*.TSB;*.SHR)|*.TSB;*.SHR|" +
+                          allFiles + "|");
     host.BuildFilter(filter, false, false, nullptr, nullptr, nullptr);
-    EXPECT_EQ(filter, "サポートファイル|*.TSA;*.SHR;*.TSB;*.SHR|"
-                      " (*.TSA;*.SHR)|*.TSA;*.SHR|Test B (*.TSB;*.SHR)|*.TSB;*.SHR||");
+    EXPECT_EQ(filter, supported + "|*.TSA;*.SHR;*.TSB;*.SHR|"
+                                  " (*.TSA;*.SHR)|*.TSA;*.SHR|Test B (*.TSB;*.SHR)|*.TSB;*.SHR||");
     SetStringResolver(nullptr);
 }
 

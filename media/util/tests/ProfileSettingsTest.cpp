@@ -3,24 +3,26 @@
 #include "platform/system/ScreenArea.h"
 #include "platform/system/StringResource.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "resources/VelostraPI/VelostraPIStrings.h"
 
 #include <climits>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr uint32_t kPreference = 100;
-constexpr uint32_t kMainFrame = 101;
-constexpr uint32_t kWindowName = 102;
+// Sections named by the program's own strings: "Preference" and "AnoFrame".
+constexpr uint32_t kPreference = 7;
+constexpr uint32_t kAnoFrame = 6;
+// A value name of the test's own, outside the program's ids.
+constexpr uint32_t kWindowName = 90001;
 
 bool Strings(uint32_t id, std::string* text)
 {
-    switch (id) {
-    case kPreference: *text = "Preference"; return true;
-    case kMainFrame: *text = "MainFrame"; return true;
-    case kWindowName: *text = "Window"; return true;
-    default: return false;
+    if (id == kWindowName) {
+        *text = "Window";
+        return true;
     }
+    return ResolveVelostraPIString(id, text);
 }
 
 bool Screen(RECT* area)
@@ -106,17 +108,17 @@ TEST_F(ProfileSettingsTest, AnExplicitRootOrTheDefaultRootIsUsed)
 TEST_F(ProfileSettingsTest, RectanglesAreSixteenBytesExactly)
 {
     const RECT saved{-10, 20, INT_MAX, INT_MIN};
-    WriteSettingRect("MainFrame", "Window", saved);
+    WriteSettingRect("AnoFrame", "Window", saved);
     RECT r{};
-    ASSERT_TRUE(ReadSettingRect("MainFrame", "Window", &r));
+    ASSERT_TRUE(ReadSettingRect("AnoFrame", "Window", &r));
     EXPECT_EQ(r, saved);
-    EXPECT_EQ(registry::ReadBinary(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVPI\\MainFrame", "Window")->size(), 16u);
+    EXPECT_EQ(registry::ReadBinary(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVPI\\AnoFrame", "Window")->size(), 16u);
 
     RECT byId{};
-    ASSERT_TRUE(ReadSettingRectById(kMainFrame, kWindowName, &byId));
+    ASSERT_TRUE(ReadSettingRectById(kAnoFrame, kWindowName, &byId));
     EXPECT_EQ(byId, saved);
-    WriteSettingRectById(kMainFrame, kWindowName, RECT{1, 2, 3, 4});
-    ASSERT_TRUE(ReadSettingRect("MainFrame", "Window", &r));
+    WriteSettingRectById(kAnoFrame, kWindowName, RECT{1, 2, 3, 4});
+    ASSERT_TRUE(ReadSettingRect("AnoFrame", "Window", &r));
     EXPECT_EQ(r, (RECT{1, 2, 3, 4}));
 
     struct Case { const char* name; std::vector<uint8_t> bytes; };

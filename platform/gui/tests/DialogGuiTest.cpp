@@ -33,7 +33,9 @@ const DialogResource kDialogs[] = {{kDialogId, "進行状況", 164, 60, WS_CAPTI
                                    {kSizeableId, "印刷プレビュー", 164, 60, WS_CAPTION | WS_THICKFRAME, kItems},
                                    {kChildId, "", 100, 40, WS_CHILD, kItems},
                                    {kShownChildId, "", 100, 40, WS_CHILD | WS_VISIBLE, kItems}};
-const StringResource kStrings[] = {{6127, "画像 \"%s\" を開いています..."}};
+// A string of the test's own (the framework's tests use no program's table).
+constexpr UINT kTestMessage = 50001;
+const StringResource kStrings[] = {{kTestMessage, "テスト \"%s\" の確認"}};
 const ResourceModule kModule{kStrings, {}, {}, {}, kDialogs};
 
 struct Registered {
@@ -280,8 +282,8 @@ TEST(MessageBox, TextComesFromTheStringTableThroughTheService)
         type = r.type;
         return IDNO;
     });
-    EXPECT_EQ(AfxMessageBox(6127, MB_YESNO | MB_ICONQUESTION, "a.jpg"), IDNO);
-    EXPECT_EQ(shown, "画像 \"a.jpg\" を開いています...");
+    EXPECT_EQ(AfxMessageBox(kTestMessage, MB_YESNO | MB_ICONQUESTION, "a.jpg"), IDNO);
+    EXPECT_EQ(shown, "テスト \"a.jpg\" の確認");
     EXPECT_EQ(type, MB_YESNO | MB_ICONQUESTION);
     int fromWorker = -1;
     std::thread([&] { fromWorker = AfxMessageBox("x"); }).join();
