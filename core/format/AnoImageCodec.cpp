@@ -11,7 +11,6 @@
 namespace {
 
 constexpr float kDocumentDpi = 96.0f;
-constexpr uint64_t kMaxPixelsPerJpegByte = 1024;
 
 } // namespace
 
@@ -61,10 +60,8 @@ bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CI
 {
     out.Free();
     try {
-        // A header may claim far more pixels than its few bytes can hold; the decoder would
-        // fill them all in. Our streams are baseline, which needs well over a byte for every
-        // 1024 pixels.
-        if (size == 0 || !DecodeJpegToImage(stream, out, kStorageMapping, size * kMaxPixelsPerJpegByte + (1u << 20)))
+        // The service refuses a header that claims more pixels than the stream's bytes hold.
+        if (size == 0 || !DecodeJpegToImage(stream, size, out, kStorageMapping))
             return false;
         // Grey streams (written by other programs) become B, G, R like every other picture.
         if (out.GetImageType() != kImageTypeBgr24) {

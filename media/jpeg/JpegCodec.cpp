@@ -203,15 +203,16 @@ int ReadHeader(const uint8_t* data, size_t size, HeaderInfo* out)
     jpeg_read_header(&s->cinfo, TRUE);
     jpeg_calc_output_dimensions(&s->cinfo);
     FillHeader(s->cinfo, out);
+    const bool plausible = IsPlausibleSize(s->cinfo.image_width, s->cinfo.image_height, size);
     jpeg_destroy_decompress(&s->cinfo);
-    return kOk;
+    return plausible ? kOk : kErrImplausibleSize;
 }
 
 namespace {
 
 // The decoding after the source is installed: the header goes to `start`, which names the
 // target; a target that cannot take the stream refuses it.
-int DecodeFromSource(DecodeState* s, StartDecode start, void* startCtx, long* warnings)
+int DecodeFromSource(DecodeState* s, uint64_t streamBytes, StartDecode start, void* startCtx, long* warnings)
 {
     if (setjmp(s->err.jump)) {
         const int code = ErrorCode(&s->err);
@@ -219,6 +220,10 @@ int DecodeFromSource(DecodeState* s, StartDecode start, void* startCtx, long* wa
         return code;
     }
     jpeg_read_header(&s->cinfo, TRUE);
+    if (!IsPlausibleSize(s->cinfo.image_width, s->cinfo.image_height, streamBytes)) {
+        jpeg_destroy_decompress(&s->cinfo);
+        return kErrImplausibleSize;
+    }
     jpeg_calc_output_dimensions(&s->cinfo);
     HeaderInfo header;
     FillHeader(s->cinfo, &header);
@@ -309,10 +314,11 @@ int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* w
     }
     jpeg_create_decompress(&s->cinfo);
     InstallSource(&s->cinfo, &s->src, &source);
-    return DecodeFromSource(s, &GivenTarget, const_cast<DecodeTarget*>(target), warnings);
+    return DecodeFromSource(s, size, &GivenTarget, const_cast<DecodeTarget*>(target), warnings);
 }
 
-int DecodeStream(const StreamSource* source, StartDecode start, void* startCtx, long* warnings)
+int DecodeStream(const StreamSource* source, uint64_t streamBytes, StartDecode start, void* startCtx,
+                 long* warnings)
 {
     DecodeState st;
     DecodeState* s = &st;
@@ -325,7 +331,7 @@ int DecodeStream(const StreamSource* source, StartDecode start, void* startCtx, 
     }
     jpeg_create_decompress(&s->cinfo);
     InstallSource(&s->cinfo, &s->src, source);
-    return DecodeFromSource(s, start, startCtx, warnings);
+    return DecodeFromSource(s, streamBytes, start, startCtx, warnings);
 }
 
 int Encode(const EncodeParams* p, uint64_t* written)

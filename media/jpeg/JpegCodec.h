@@ -14,6 +14,22 @@ constexpr int kCancelled = 0xFFFF;
 // Codes of our own, above libjpeg's message numbers.
 constexpr int kErrRefused = 0x10000;   // the stream does not suit the destination
 constexpr int kErrRowMissing = 0x10001; // the row source could not deliver a row
+constexpr int kErrImplausibleSize = 0x10002; // the header claims more pixels than the bytes hold
+
+// The most pixels a stream of `streamBytes` bytes can plausibly hold: baseline coding spends
+// well over a byte on every 1024 pixels, and a megapixel more covers tiny streams of flat
+// pictures. A header claiming more is damaged: decoding it would fill the whole claimed
+// picture from nothing, after allocating all of it. Every decoder of the system (the JPEG
+// service, the document code, JPEG.GIM) refuses such a stream with this one bound; a stream
+// of plausible size that is cut short still decodes, the missing rows made up.
+constexpr uint64_t kMaxPixelsPerJpegByte = 1024;
+constexpr uint64_t kPixelsOfTinyStreams = uint64_t(1) << 20;
+constexpr bool IsPlausibleSize(uint64_t width, uint64_t height, uint64_t streamBytes)
+{
+    // Both sides come from 16-bit header fields, so the product cannot wrap.
+    return width <= 0xFFFFFFFFu && height <= 0xFFFFFFFFu &&
+           width * height <= streamBytes * kMaxPixelsPerJpegByte + kPixelsOfTinyStreams;
+}
 
 struct HeaderInfo {
     int width = 0;
@@ -24,7 +40,7 @@ struct HeaderInfo {
     bool quantized = false;
 };
 
-// Reads only the header. kOk or a library message code.
+// Reads only the header. kOk, kErrImplausibleSize or a library message code.
 int ReadHeader(const uint8_t* data, size_t size, HeaderInfo* out);
 
 struct DecodeTarget {
@@ -61,12 +77,13 @@ private:
 using StartDecode = bool (*)(void* ctx, const HeaderInfo& header, DecodeTarget* target);
 
 // Decodes the whole stream into the target. kOk, kErrRefused (size mismatch, a colour space
-// that cannot become the target's), or a library message code. Warnings (a truncated stream)
-// are counted in *warnings when given.
+// that cannot become the target's), kErrImplausibleSize, or a library message code. Warnings
+// (a truncated stream) are counted in *warnings when given.
 int Decode(const uint8_t* data, size_t size, const DecodeTarget* target, long* warnings = nullptr);
-// The same from a stream, the target chosen by `start` once the header is read: a stream is
-// never held whole, only its current piece.
-int DecodeStream(const StreamSource* source, StartDecode start, void* startCtx, long* warnings = nullptr);
+// The same from a stream of `streamBytes` bytes in all, the target chosen by `start` once the
+// header is read: a stream is never held whole, only its current piece.
+int DecodeStream(const StreamSource* source, uint64_t streamBytes, StartDecode start, void* startCtx,
+                 long* warnings = nullptr);
 
 enum class InputLayout { Grey, Bgr, Rgb, Cmyk };
 

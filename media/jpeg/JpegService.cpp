@@ -279,7 +279,6 @@ namespace {
 struct ImageStart {
     CImageBuffer* out;
     int storageMode;
-    uint64_t maxPixels;
 };
 
 // The picture's buffer, made once the header is known: grey stays grey, colour is B, G, R.
@@ -288,8 +287,6 @@ bool StartImage(void* ctx, const jpegcodec::HeaderInfo& info, jpegcodec::DecodeT
     auto* s = static_cast<ImageStart*>(ctx);
     const bool grey = info.jpegColorSpace == JCS_GRAYSCALE;
     if (!grey && info.jpegColorSpace != JCS_YCbCr && info.jpegColorSpace != JCS_RGB)
-        return false;
-    if (s->maxPixels && uint64_t(info.width) * uint64_t(info.height) > s->maxPixels)
         return false;
     if (!s->out->Create(s->storageMode, SIZE{info.width, info.height}, grey ? kImageTypeGrey8 : kImageTypeBgr24, 1))
         return false;
@@ -303,12 +300,12 @@ bool StartImage(void* ctx, const jpegcodec::HeaderInfo& info, jpegcodec::DecodeT
 
 } // namespace
 
-BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, CImageBuffer& out, int storageMode,
-                       uint64_t maxPixels)
+BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, uint64_t streamBytes, CImageBuffer& out,
+                       int storageMode)
 {
     out.Free();
-    ImageStart start{&out, storageMode, maxPixels};
-    if (jpegcodec::DecodeStream(&stream, &StartImage, &start) != jpegcodec::kOk) {
+    ImageStart start{&out, storageMode};
+    if (jpegcodec::DecodeStream(&stream, streamBytes, &StartImage, &start) != jpegcodec::kOk) {
         out.Free();
         return FALSE;
     }
@@ -318,7 +315,7 @@ BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, CImageBuffer& out,
 BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode)
 {
     jpegcodec::BytesStream bytes(jpeg.data(), jpeg.size());
-    return DecodeJpegToImage(bytes.Source(), out, storageMode);
+    return DecodeJpegToImage(bytes.Source(), jpeg.size(), out, storageMode);
 }
 
 int EncodeDibToJpeg(const void* pixels, MappingHandle mapping, int fileHandle, uint64_t sourceSize,

@@ -26,6 +26,9 @@ using JpegProgressProc = int (*)(int done, int total, intptr_t user);
 
 constexpr int kJpegCancelled = 0xFFFF;
 
+// Every decoder here refuses, as damaged, a stream whose header claims more pixels than its
+// bytes can plausibly hold (jpegcodec::IsPlausibleSize), before anything is allocated.
+
 // The header of a JPEG stream as a DIB header: bit count 8 for grey, 24 for colour. FALSE for
 // other colour spaces (CMYK, YCCK) and for damaged headers.
 BOOL ReadJpegHeader(std::span<const uint8_t> jpeg, BITMAPINFOHEADER& out);
@@ -52,10 +55,10 @@ BOOL JpegToDib(HGLOBAL jpeg, CDib& out);
 // given storage mode, so a large picture is held only once. FALSE when the stream is refused,
 // damaged or too large.
 BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode);
-// The same from a stream handed over in pieces, which is never held whole. A header that
-// claims more than maxPixels pixels is refused before anything is allocated (0: no limit).
-BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, CImageBuffer& out, int storageMode,
-                       uint64_t maxPixels = 0);
+// The same from a stream of `streamBytes` bytes handed over in pieces, which is never held
+// whole.
+BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, uint64_t streamBytes, CImageBuffer& out,
+                       int storageMode);
 
 // Encodes one picture, appending the stream to `output` (a moveable global block). Exactly one
 // source is used: the pixels when not null, else the mapping, else the file descriptor; rows

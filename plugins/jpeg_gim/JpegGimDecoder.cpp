@@ -1,5 +1,9 @@
 #include "plugins/jpeg_gim/JpegGimDecoder.h"
 
+#include "media/jpeg/JpegCodec.h"
+
+#include <sys/stat.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -28,6 +32,7 @@ struct Reader {
     jpeg_decompress_struct cinfo{};
     ErrorJump error{};
     FILE* file = nullptr;
+    uint64_t size = 0; // of the file, for the plausibility of the header's picture size
 
     ~Reader()
     {
@@ -42,6 +47,8 @@ bool Open(Reader& r, const char* path)
     r.file = path ? std::fopen(path, "rb") : nullptr;
     if (!r.file)
         return false;
+    struct stat st{};
+    r.size = ::fstat(::fileno(r.file), &st) == 0 && st.st_size > 0 ? uint64_t(st.st_size) : 0;
     r.cinfo.err = jpeg_std_error(&r.error.mgr);
     r.error.mgr.error_exit = OnError;
     r.error.mgr.output_message = NoMessage;
@@ -97,7 +104,7 @@ ImageStatus ReadInfo(const char* path, JpegInfo* out)
         return kImageErrData;
     jpeg_read_header(&r.cinfo, TRUE);
     if (r.cinfo.image_width == 0 || r.cinfo.image_height == 0 || r.cinfo.image_width > 65535 ||
-        r.cinfo.image_height > 65535)
+        r.cinfo.image_height > 65535 || !jpegcodec::IsPlausibleSize(r.cinfo.image_width, r.cinfo.image_height, r.size))
         return kImageErrData;
     if (!IsGrey(r.cinfo) && !IsCmyk(r.cinfo) && r.cinfo.num_components != 3)
         return kImageErrData;
@@ -120,7 +127,8 @@ ImageStatus Decode(const char* path, const JpegInfo& expected, uint8_t* pixels, 
     jpeg_read_header(&r.cinfo, TRUE);
     JpegInfo now;
     FillInfo(r.cinfo, &now);
-    if (now.width != expected.width || now.height != expected.height || now.grey != expected.grey)
+    if (now.width != expected.width || now.height != expected.height || now.grey != expected.grey ||
+        !jpegcodec::IsPlausibleSize(r.cinfo.image_width, r.cinfo.image_height, r.size))
         return kImageErrData;
     const bool cmyk = IsCmyk(r.cinfo);
     r.cinfo.out_color_space = now.grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;

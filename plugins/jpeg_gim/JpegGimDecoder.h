@@ -18,7 +18,8 @@ struct JpegInfo {
 };
 
 // kImageOk, or kImageErrOpen when the file does not open, kImageErrData for a stream that is
-// not a JPEG libjpeg can decode.
+// not a JPEG libjpeg can decode or whose header claims more pixels than the file can hold
+// (the JPEG service's bound).
 ImageStatus ReadInfo(const char* path, JpegInfo* out);
 
 // Decodes the file into `height` bottom-up rows of `stride` bytes: B, G, R for colour, one

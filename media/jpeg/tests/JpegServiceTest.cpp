@@ -5,6 +5,7 @@
 
 #include "media/image/Dib.h"
 #include "media/image/ImageBuffer.h"
+#include "media/jpeg/JpegCodec.h"
 #include "media/jpeg/JpegService.h"
 #include "media/testsupport/MediaTestSupport.h"
 #include "platform/archive/Exceptions.h"
@@ -79,6 +80,20 @@ std::vector<uint8_t> Encode(const std::vector<uint8_t>& dib, ImageType type, int
     std::vector<uint8_t> bytes = Bytes(out.h);
     EXPECT_EQ(n, bytes.size());
     return bytes;
+}
+
+// The stream with the picture size its frame header claims replaced.
+std::vector<uint8_t> ClaimSize(std::vector<uint8_t> jpeg, int width, int height)
+{
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
 }
 
 // Decoded pixels of our service must equal djpeg's for the same file, for colour and grey.
@@ -283,6 +298,38 @@ TEST(JpegService, DamagedAndTruncatedStreams)
     EXPECT_THROW(DecodeJpegToDib(junk, out.data(), w, h, stride, 24), CUserException);
     BITMAPINFOHEADER bih;
     EXPECT_FALSE(ReadJpegHeader(junk, bih));
+}
+
+// A few hundred bytes cannot hold a picture of 8000 x 8000 pixels: every decoder refuses the
+// stream as damaged before allocating the picture. A claim the bytes can plausibly hold still
+// decodes, the rows the data does not reach made up, as for any stream cut short.
+TEST(JpegService, HeadersClaimingMorePixelsThanTheBytesHoldAreDamaged)
+{
+    const std::vector<uint8_t> small = Encode(MakeDib(16, 16, 3), kImageTypeBgr24, 16, 16);
+    ASSERT_LT(small.size(), 1000u);
+    const std::vector<uint8_t> huge = ClaimSize(small, 8000, 8000);
+    BITMAPINFOHEADER bih;
+    EXPECT_FALSE(ReadJpegHeader(huge, bih));
+    CDib dib;
+    EXPECT_FALSE(JpegToDib(huge, dib));
+    CImageBuffer image;
+    EXPECT_FALSE(DecodeJpegToImage(huge, image, kStorageHeap));
+    EXPECT_FALSE(image.IsValid());
+    jpegcodec::BytesStream pieces(huge.data(), huge.size());
+    EXPECT_FALSE(DecodeJpegToImage(pieces.Source(), huge.size(), image, kStorageHeap));
+    // A caller's block sized by the claim is not written either.
+    std::vector<uint8_t> rows(size_t(300) * 20000, 0x5A);
+    EXPECT_THROW(DecodeJpegToDib(ClaimSize(small, 100, 20000), rows.data(), 100, 20000, 300, 24), CUserException);
+    EXPECT_EQ(rows.front(), 0x5A);
+    EXPECT_EQ(rows.back(), 0x5A);
+
+    const std::vector<uint8_t> plausible = ClaimSize(small, 1000, 1000);
+    ASSERT_TRUE(ReadJpegHeader(plausible, bih));
+    EXPECT_EQ(bih.biWidth, 1000);
+    ASSERT_TRUE(JpegToDib(plausible, dib));
+    EXPECT_EQ(dib.GetSize(), (SIZE{1000, 1000}));
+    ASSERT_TRUE(DecodeJpegToImage(plausible, image, kStorageHeap));
+    EXPECT_EQ(image.GetHeight(), 1000);
 }
 
 TEST(JpegService, OutputLargerThanOneWorkingBuffer)

@@ -57,13 +57,14 @@ protected:
                         "'rectangle 10,10 30,20' " + source));
     }
 
-    // Loads through the host and compares with djpeg's decoding of the same file.
+    // Loads through the host and compares with djpeg's decoding of the same file (which
+    // ends with status 2 after a warning, such as a file cut short).
     void ExpectMatchesDjpeg(const std::string& jpeg, int maxDifference = 0)
     {
         CImporterHost host(kPattern.c_str());
         CImageBuffer image;
         ASSERT_TRUE(host.LoadRawImageNoThrow(jpeg, image, nullptr, nullptr, INFINITE)) << jpeg;
-        ASSERT_TRUE(Shell("djpeg -pnm " + jpeg + " > " + jpeg + ".pnm"));
+        ASSERT_TRUE(Shell("djpeg -pnm " + jpeg + " > " + jpeg + ".pnm 2>/dev/null || [ $? -eq 2 ]"));
         const Pnm want = ReadPnm(jpeg + ".pnm");
         ASSERT_EQ(image.GetWidth(), want.width);
         ASSERT_EQ(image.GetHeight(), want.height);
@@ -248,6 +249,34 @@ TEST_F(JpegGimTest, CancelStopsAtTheRowAsked)
     EXPECT_EQ(rows, 5);
     EXPECT_FALSE(image.IsValid());
     host.SetProgress(nullptr, 0);
+}
+
+// A file cut short decodes with the rows it lacks made up, as djpeg makes them; a header
+// claiming a picture far larger than the file can hold is a damaged file, refused before the
+// host allocates the picture.
+TEST_F(JpegGimTest, CutFilesDecodeAndImplausibleSizesAreRefused)
+{
+    const std::string jpeg = scratch / "whole.jpg";
+    ASSERT_TRUE(Shell("cjpeg " + source + " > " + jpeg));
+    std::string bytes = ScratchFolder::ReadFile(jpeg);
+    scratch.WriteFile(scratch / "cut.jpg", bytes.substr(0, bytes.size() * 6 / 10));
+    ExpectMatchesDjpeg(scratch / "cut.jpg");
+
+    const size_t frame = bytes.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    bytes[frame + 5] = bytes[frame + 7] = char(0x1F); // 8000 x 8000
+    bytes[frame + 6] = bytes[frame + 8] = char(0x40);
+    scratch.WriteFile(scratch / "claims.jpg", bytes);
+    CImporterHost host(kPattern.c_str());
+    CImageBuffer image;
+    int number = 0;
+    try {
+        host.LoadRawImage(scratch / "claims.jpg", image, nullptr, nullptr, INFINITE);
+    } catch (int n) {
+        number = n;
+    }
+    EXPECT_EQ(number, kImportErrFailed);
+    EXPECT_FALSE(image.IsValid());
 }
 
 TEST_F(JpegGimTest, FilesThatAreNotJpegFail)
