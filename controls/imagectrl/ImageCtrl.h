@@ -179,6 +179,11 @@ public:
     // every mode: the owner reads it when 1029 arrives) and whether it lay on the image.
     POINT GetAnchorPoint() const { return m_anchor; }
     BOOL IsAnchorOnImage() const { return m_anchorOnImage; }
+    // Ends an area or hand drag in progress as releasing the button does (1007 or 1024 to the
+    // owner); the owner calls it before it changes the zoom or the mode under a held button.
+    // Nothing happens when no drag runs.
+    void EndDrag();
+    BOOL IsDragging() const { return m_dragHand || m_dragNew || m_dragLasso || m_dragResize || m_dragMove; }
     void SetSelection(const CCornerRect& area);
     void SelectWholeImage();
     void ClearSelection();

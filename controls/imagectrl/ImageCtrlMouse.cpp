@@ -103,7 +103,7 @@ void CImageCtrl::mouseMoveEvent(QMouseEvent* event)
 {
     m_modifiers = event->modifiers();
     const POINT client = ToClient(event->position());
-    const bool dragging = m_dragHand || m_dragNew || m_dragLasso || m_dragResize || m_dragMove;
+    const bool dragging = IsDragging();
     // The platform asks for the cursor only while the mouse is not captured.
     if (!dragging)
         UpdateCursor(client);
@@ -123,8 +123,12 @@ void CImageCtrl::mouseMoveEvent(QMouseEvent* event)
 void CImageCtrl::mouseReleaseEvent(QMouseEvent* event)
 {
     m_modifiers = event->modifiers();
-    if (event->button() != Qt::LeftButton)
-        return;
+    if (event->button() == Qt::LeftButton)
+        EndDrag();
+}
+
+void CImageCtrl::EndDrag()
+{
     if (m_dragMove || m_dragResize || m_dragNew || m_dragLasso) {
         OnDragEnd();
     } else if (m_dragHand) {
@@ -303,7 +307,7 @@ void CImageCtrl::UpdateCursor(POINT client)
 
 void CImageCtrl::RefreshCursorAtPointer()
 {
-    if (!isVisible() || m_dragHand || m_dragNew || m_dragLasso || m_dragResize || m_dragMove)
+    if (!isVisible() || IsDragging())
         return;
     const QPoint local = mapFromGlobal(QCursor::pos());
     if (!rect().contains(local))

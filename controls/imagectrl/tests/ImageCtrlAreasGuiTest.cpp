@@ -360,6 +360,38 @@ TEST_F(AreaTest, HandDragScrolls)
     EXPECT_TRUE(SameImage(h.Screen(), h.Fresh()));
 }
 
+// The owner ends a drag under a held button (before changing the zoom): the area is reported
+// as on release and later moves with the button still held change nothing.
+TEST_F(AreaTest, EndDragFinishesAreaAndHandDrags)
+{
+    h.owner.Clear();
+    QTest::mousePress(h.ctrl, Qt::LeftButton, {}, QPoint(40, 30));
+    MoveWithButton(h.ctrl, QPoint(120, 90));
+    ASSERT_TRUE(h.ctrl->IsDragging());
+    h.ctrl->EndDrag();
+    EXPECT_FALSE(h.ctrl->IsDragging());
+    ExpectDragNotices(h.owner, CCornerRect(RECT{40, 30, 120, 90}));
+    h.owner.Clear();
+    MoveWithButton(h.ctrl, QPoint(200, 200));
+    QTest::mouseRelease(h.ctrl, Qt::LeftButton, {}, QPoint(200, 200));
+    EXPECT_EQ(h.ctrl->GetActiveArea(), CCornerRect(RECT{40, 30, 120, 90}));
+    EXPECT_EQ(h.owner.Count(ICN_AREACHANGING) + h.owner.Count(ICN_AREACHANGED), 0);
+    h.ctrl->EndDrag(); // no drag: no notice
+    EXPECT_EQ(h.owner.Count(ICN_AREACHANGED), 0);
+
+    h.ctrl->SetMouseMode(kMouseModeHand);
+    h.owner.Clear();
+    QTest::mousePress(h.ctrl, Qt::LeftButton, {}, QPoint(200, 150));
+    MoveWithButton(h.ctrl, QPoint(180, 140));
+    h.ctrl->EndDrag();
+    EXPECT_EQ(h.owner.Codes().back(), ICN_HANDEND);
+    const int x = h.ctrl->GetScrollPos(SB_HORZ);
+    MoveWithButton(h.ctrl, QPoint(100, 100));
+    QTest::mouseRelease(h.ctrl, Qt::LeftButton, {}, QPoint(100, 100));
+    EXPECT_EQ(h.ctrl->GetScrollPos(SB_HORZ), x);
+    EXPECT_EQ(h.owner.Count(ICN_HANDEND), 1);
+}
+
 struct CursorCase {
     QPoint at;
     int notice;
