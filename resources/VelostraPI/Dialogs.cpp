@@ -112,6 +112,12 @@ const DialogItemResource kSoundAnoEditor[] = {
     {1075, "button", "再生", 247, 123, 40, 24, kButton},
 };
 
+// The image pane: a panel of the view whose picture control it makes itself; the tab strip of
+// the annotation editors replaces the placeholder. The pane lays both out on every resize.
+const DialogItemResource kImagePane[] = {
+    {1074, "custom", "", 1, 170, 198, 88, kVisible},
+};
+
 const DialogResource kDialogs[] = {
     {175, "録音", 220, 65, WS_CAPTION | WS_SYSMENU, kRecord},
     {905, "", 300, 60, kPanel, kTextAnoEditor},
@@ -122,6 +128,7 @@ const DialogResource kDialogs[] = {
     {913, "進行状況", 200, 74, WS_CAPTION, kImportProgress},
     {914, "印刷プレビュー", 540, 340, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kPrintPreview},
     {3013, "進行状況", 200, 74, WS_CAPTION, kExportProgress},
+    {911, "", 200, 260, WS_CHILD, kImagePane},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
-// VelostraPI's menu bar (menu 129) and accelerator table (129).
+// VelostraPI's menu bar (menu 129), the image pane's context menu (161) and the accelerator
+// table (129).
 #include "platform/gui/Resources.h"
 #include "resources/VelostraPI/VelostraPIModule.h"
 
@@ -57,7 +58,16 @@ const MenuItemResource kMainMenu[] = {
     {1, 57664, "バージョン情報(&A)..."},
 };
 
-const MenuResource kMenus[] = {{129, kMainMenu}};
+// The image pane's context menu: its first popup is shown on a right click on the picture.
+const MenuItemResource kImagePaneMenu[] = {
+    {0, 0, "アノテーションイメージ"},
+    {1, 57634, "コピー(&C)"},
+    {1, 0, ""},
+    {1, 249, "拡大(&P)"},
+    {1, 250, "縮小(&M)"},
+};
+
+const MenuResource kMenus[] = {{129, kMainMenu}, {161, kImagePaneMenu}};
 
 const AccelResource kMainAccel[] = {
     {FVIRTKEY | FCONTROL, 'O', 314},

@@ -19,6 +19,12 @@ extern const unsigned char kAnoStopIcon[];
 extern const size_t kAnoStopIcon_size;
 extern const unsigned char kAnoRecordIcon[];
 extern const size_t kAnoRecordIcon_size;
+extern const unsigned char kAreaCursor[];
+extern const size_t kAreaCursor_size;
+extern const unsigned char kFreehandCursor[];
+extern const size_t kFreehandCursor_size;
+extern const unsigned char kHandCursor[];
+extern const size_t kHandCursor_size;
 
 namespace pvx_res_vpi {
 
@@ -32,6 +38,9 @@ std::span<const ImageResource> Images()
         {IDB_ANO_UP, kAnoUpIcon, kAnoUpIcon_size},
         {IDB_ANO_STOP, kAnoStopIcon, kAnoStopIcon_size},
         {IDB_ANO_RECORD, kAnoRecordIcon, kAnoRecordIcon_size},
+        {IDCUR_AREA, kAreaCursor, kAreaCursor_size, 15, 15},
+        {IDCUR_HAND, kHandCursor, kHandCursor_size, 15, 15},
+        {IDCUR_FREEHAND, kFreehandCursor, kFreehandCursor_size, 1, 30},
     };
     return images;
 }

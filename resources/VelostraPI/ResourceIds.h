@@ -21,6 +21,10 @@ constexpr UINT IDB_ANO_PLAY = 4067;
 constexpr UINT IDB_ANO_UP = 4068;
 constexpr UINT IDB_ANO_STOP = 4069;
 constexpr UINT IDB_ANO_RECORD = 4070;
+// The image pane's cursors (32 x 32): drawing an area, drawing freehand, the hand.
+constexpr UINT IDCUR_AREA = 1067;
+constexpr UINT IDCUR_HAND = 2109;
+constexpr UINT IDCUR_FREEHAND = 2212;
 constexpr UINT IDS_PRODUCT = 3;
 constexpr UINT IDS_READONLY = 6253;
 
