@@ -180,6 +180,16 @@ void Figure(benchmark::State& state, const std::string& name, double value, doub
         state.SetLabel("differs: " + differs);
 }
 
+void ActionTimes(benchmark::State& state, std::vector<double> millis, double goalMs)
+{
+    std::sort(millis.begin(), millis.end());
+    const double median = millis[millis.size() / 2];
+    for (auto _ : state)
+        state.SetIterationTime(median / 1e3);
+    Figure(state, "median_ms_per_action", median, goalMs);
+    Figure(state, "worst_ms_per_action", millis.back(), 0);
+}
+
 int Main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace benchcmp {
@@ -46,6 +47,10 @@ void Solo(benchmark::State& state, const Side& work, const Options& options);
 // A measured figure that is not a time (a peak-memory ratio), listed in the summary with its goal.
 void Figure(benchmark::State& state, const std::string& name, double value, double goal,
             const std::string& differs = {});
+
+// Times of one user action taken over several rounds (milliseconds, a window's work measured
+// by hand): the median as the benchmark's time and as a figure against the goal, and the worst.
+void ActionTimes(benchmark::State& state, std::vector<double> millis, double goalMs);
 
 // Runs the registered benchmarks, then prints the summary of every comparison, solo time and
 // figure with its goal.

@@ -124,15 +124,6 @@ double Millis(const std::function<void()>& action)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void Report(benchmark::State& state, std::vector<double> times)
-{
-    std::sort(times.begin(), times.end());
-    for (auto _ : state)
-        state.SetIterationTime(times[times.size() / 2] / 1e3);
-    benchcmp::Figure(state, "median_ms_per_action", times[times.size() / 2], kGoalMs);
-    benchcmp::Figure(state, "worst_ms_per_action", times.back(), 0);
-}
-
 // The 256th annotation added at the end of the outline (taken out again, untimed, before the
 // next round).
 void BM_Add256thAnnotation(benchmark::State& state)
@@ -150,7 +141,7 @@ void BM_Add256thAnnotation(benchmark::State& state)
         f.tree->SetCheckState(256, 1, false);
         f.tree->DeleteChecked();
     }
-    Report(state, times);
+    benchcmp::ActionTimes(state, times, kGoalMs);
 }
 
 // The 256th annotation dragged from the bottom of the tree to its top with the mouse: pressed
@@ -180,7 +171,7 @@ void BM_Drag256thAnnotationToTheTop(benchmark::State& state)
         f.tree->SetCheckState(1, 1, false);
         f.tree->DeleteChecked();
     }
-    Report(state, times);
+    benchcmp::ActionTimes(state, times, kGoalMs);
 }
 
 // Clicks that move the selection between annotations on the screen, far and near.
@@ -204,7 +195,7 @@ void BM_SwitchSelectionByClicks(benchmark::State& state)
         if (f.tree->GetCurrent() != index)
             f.pane->ClearSelection(false);
     }
-    Report(state, times);
+    benchcmp::ActionTimes(state, times, kGoalMs);
 }
 
 BENCHMARK(BM_Add256thAnnotation)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
