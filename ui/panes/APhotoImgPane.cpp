@@ -299,6 +299,12 @@ int32_t APhotoImgPane::GetAreaShape() const
     }
 }
 
+void APhotoImgPane::ReadPreferences()
+{
+    m_image->Invalidate();
+    update();
+}
+
 void APhotoImgPane::SetHoverTracking(bool on)
 {
     m_hoverTracking = on;

@@ -96,6 +96,10 @@ public:
     // Lets every editor bring its buttons up to the owner's enable rules.
     void UpdateUI();
     void ClearEditors();
+    // After the preferences changed: the picture and its areas are drawn afresh. The areas on
+    // the picture are always red (one area, or the few under the pointer, never need telling
+    // apart), so no preference changes their look today.
+    void ReadPreferences();
     // Hover notices reach the parent only while tracking is on.
     void SetHoverTracking(bool on);
     bool IsHoverTracking() const { return m_hoverTracking; }

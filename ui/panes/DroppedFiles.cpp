@@ -24,9 +24,11 @@ DroppedFiles CountDroppedFiles(const QMimeData* data)
     }
     for (const std::string& name : files.names) {
         if (IsPVXFile(name))
-            ++files.documents;
+            files.documentNames.push_back(name);
         else if (IsJpegFile(name) || IsTiffFile(name) || IsBmpFile(name))
-            ++files.images;
+            files.imageNames.push_back(name);
     }
+    files.documents = int(files.documentNames.size());
+    files.images = int(files.imageNames.size());
     return files;
 }

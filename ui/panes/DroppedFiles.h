@@ -10,7 +10,10 @@ class QMimeData;
 
 struct DroppedFiles {
     std::vector<std::string> names; // in the order of the data, quote characters removed
-    int documents = 0;
+    // The counted names by kind, in the order of the data: what the window opens.
+    std::vector<std::string> documentNames;
+    std::vector<std::string> imageNames;
+    int documents = 0; // the sizes of the two lists
     int images = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "ui/editors/TextAnoEditor.h"
 #include "ui/editors/tests/EditorTestSupport.h"
 #include "ui/panes/AnoAreaTransform.h"
+#include "ui/panes/DroppedFiles.h"
 #include "ui/panes/tests/ImgPaneTestSupport.h"
 
 #include <QClipboard>
@@ -628,11 +629,22 @@ TEST_F(ImgPaneTest, DropsTakeOneDocumentOrOneOrTwoPictures)
             EXPECT_EQ(SendDrag(ctrl, QEvent::DragEnter, data.get(), at), expected);
             EXPECT_EQ(SendDrag(ctrl, QEvent::Drop, data.get(), at), expected);
             EXPECT_EQ(host.Count(205), expected ? 1 : 0);
-            if (expected)
+            if (expected) {
                 EXPECT_EQ(host.droppedFiles, c.names);
+            }
             EXPECT_EQ(pane->GetDropData(), nullptr);
         }
     }
+
+    // The view opens the counted files of each kind in the order they were dropped.
+    std::unique_ptr<QMimeData> mixed(
+        MakeFileListMimeData({"/tmp/b.tif", "/tmp/notes.txt", "/tmp/a.jpg", "/tmp/z.pvx", "/tmp/c.BMP", "/tmp/y.pvx"}));
+    const DroppedFiles counted = CountDroppedFiles(mixed.get());
+    EXPECT_EQ(counted.imageNames, (std::vector<std::string>{"/tmp/b.tif", "/tmp/a.jpg", "/tmp/c.BMP"}));
+    EXPECT_EQ(counted.documentNames, (std::vector<std::string>{"/tmp/z.pvx", "/tmp/y.pvx"}));
+    EXPECT_EQ(counted.names.size(), 6u);
+    EXPECT_EQ(counted.images, 3);
+    EXPECT_EQ(counted.documents, 2);
 
     // The family's path lists, once the view accepts their format; quotes are dropped.
     pane->SetRefuseImages(false);
