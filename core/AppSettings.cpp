@@ -37,25 +37,25 @@ AppSettings& GetAppSettings()
     return settings;
 }
 
-void LoadAppSettings()
+void LoadAppSettings(HKEY userNameRoot)
 {
     AppSettings& s = GetAppSettings();
     const std::string key = PreferenceKey();
     std::string name;
-    s.userName = RegReadString(HKEY_LOCAL_MACHINE, key, "UserName", &name) ? name : std::string();
+    s.userName = RegReadString(userNameRoot, key, "UserName", &name) ? name : std::string();
     s.hiFiImage = 1;
     s.showDateTime = RegReadInt(HKEY_NONE, key, "ShowDateTime", 1);
     s.attachPlayer = RegReadInt(HKEY_NONE, key, "AttachPlayer", 0);
     s.resizeMailImage = RegReadInt(HKEY_NONE, key, "ResizeMailImage", 0);
 }
 
-void SaveAppSettings()
+void SaveAppSettings(HKEY userNameRoot)
 {
     const AppSettings& s = GetAppSettings();
     const std::string key = PreferenceKey();
     // The machine root is not writable on Linux: the registry store sends this write to the
     // user's overlay, which is read first, so the name survives the next start.
-    RegWriteString(HKEY_LOCAL_MACHINE, key, "UserName", s.userName);
+    RegWriteString(userNameRoot, key, "UserName", s.userName);
     RegWriteInt(HKEY_NONE, key, "HiFiImage", s.hiFiImage);
     RegWriteInt(HKEY_NONE, key, "ShowDateTime", s.showDateTime);
     RegWriteInt(HKEY_NONE, key, "AttachPlayer", s.attachPlayer);

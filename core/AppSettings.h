@@ -5,6 +5,7 @@
 #pragma once
 
 #include "media/util/HomeFolder.h"
+#include "platform/system/Registry.h"
 
 #include <array>
 #include <cstdint>
@@ -28,8 +29,10 @@ inline constexpr std::string_view kDefaultWebSiteUrl = "https://www.pelora.examp
 inline constexpr std::string_view kDocumentExtension = ".pvx";
 
 AppSettings& GetAppSettings();
-void LoadAppSettings();
-void SaveAppSettings();
+// `userNameRoot` is where "UserName" lives: the machine root for the authoring program, the
+// user's own root for the reader; every other value is under the default root.
+void LoadAppSettings(HKEY userNameRoot = HKEY_LOCAL_MACHINE);
+void SaveAppSettings(HKEY userNameRoot = HKEY_LOCAL_MACHINE);
 
 // "Compression" (machine root): JPEG quality of stored main images and exports.
 int32_t GetCompressionSetting();

@@ -1,7 +1,77 @@
+// VelostraReader: the reader program. Starts through the reader's application object (the
+// shared instance, its settings, the command line's document) and shows message documents.
+#include "platform/gui/CommandIds.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/View.h"
+#include "reader/ReaderApp.h"
+#include "resources/VelostraPI/ResourceIds.h"
+#include "resources/VelostraReader/ResourceIds.h"
+
 #include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kNoSplash = "--no-splash";
+constexpr const char* kTestClose = "--test-close";
+
+CFrameWnd* MakeMainFrame()
+{
+    auto* frame = new CFrameWnd;
+    frame->SetAddToTitle(false);
+    frame->resize(800, 600);
+    frame->CreateStatusPanes({{32790, 0}, {32852, 40}, {32852, 80}});
+    return frame;
+}
+
+// Checks the first window as a user would see it, then closes it through the exit command
+// (the smoke test).
+void CheckAndClose(CWinApp& app, int& exitCode)
+{
+    auto* frame = dynamic_cast<CFrameWnd*>(app.GetMainWnd());
+    const bool ok = frame && frame->isVisible() && !frame->windowTitle().isEmpty();
+    if (frame)
+        std::printf("%s\n", frame->windowTitle().toUtf8().constData());
+    exitCode = ok ? 0 : 1;
+    if (frame)
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);
+    else
+        QApplication::exit(1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    return 0;
+    QApplication qapp(argc, argv);
+    bool testClose = false;
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kTestClose) == 0)
+            testClose = true;
+        else if (std::strcmp(argv[i], kNoSplash) != 0)
+            arguments.emplace_back(argv[i]);
+    }
+
+    // Ends the sound devices after the application object and before the QApplication.
+    QtSoundDevicesScope sound;
+    CAPhotoApp::Windows windows;
+    windows.frame = [] { return MakeMainFrame(); };
+    windows.view = [](CFrameWnd* frame) { return new CView(frame); };
+    CReaderApp app(VelostraReaderResources(), windows, std::move(arguments));
+    // A second start brings the running program forward and ends; a file that does not open
+    // has been reported already. The smoke test never counts such an end as a pass.
+    if (!app.InitInstance())
+        return testClose ? 2 : 0;
+
+    int checkCode = 0;
+    if (testClose)
+        QTimer::singleShot(0, [&] { CheckAndClose(app, checkCode); });
+    const int code = app.Run();
+    return code != 0 ? code : checkCode;
 }

@@ -1,7 +1,6 @@
 #include "core/app/APhotoApp.h"
 
 #include "core/AppSettings.h"
-#include "core/HelpFile.h"
 #include "core/MailLibrary.h"
 #include "core/app/APhotoDoc.h"
 #include "core/app/ShellFileTypes.h"
@@ -13,6 +12,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/SingleInstance.h"
 
@@ -38,10 +38,18 @@ std::string Upper(std::string text)
 } // namespace
 
 CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments)
-    : CWinApp("VelostraPI", resources), m_windows(std::move(windows)), m_arguments(std::move(arguments))
+    : CAPhotoApp(resources, std::move(windows), std::move(arguments), Profile())
+{
+}
+
+CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments,
+                       Profile profile)
+    : CWinApp(profile.appName, resources), m_profile(std::move(profile)), m_windows(std::move(windows)),
+      m_arguments(std::move(arguments))
 {
     auto always = [](CCmdUI* ui) { ui->Enable(true); };
-    AddCommand(ID_EX_OPEN_FILE, [this] { OnExOpenFile(); });
+    if (m_profile.handsOverFiles)
+        AddCommand(ID_EX_OPEN_FILE, [this] { OnExOpenFile(); });
     AddCommand(ID_FILE_NEW, [this] { OnFileNew(); });
     AddCommand(ID_FILE_NEW_FRAME, [this] { OnFileNew(); });
     AddCommand(ID_FILE_OPEN_IMAGE, [this] { DoFileOpen(false); }, always);
@@ -71,10 +79,10 @@ std::pair<std::string, std::string> CAPhotoApp::SplitRegistryKey(const std::stri
 bool CAPhotoApp::InitInstance()
 {
     // The profile: the framework's key and name, the recent files, the command line.
-    const auto [registryKey, profileName] = SplitRegistryKey(kAppRegistryKey);
+    const auto [registryKey, profileName] = SplitRegistryKey(m_profile.registryKey);
     SetSettingsFrameworkKey(registryKey, profileName);
     SetSettingsRoot(HKEY_CURRENT_USER);
-    SetSettingsPath(kAppRegistryKey);
+    SetSettingsPath(m_profile.registryKey);
     LoadRecentFiles();
     for (const std::string& argument : m_arguments) {
         if (!argument.empty() && argument[0] != '-') {
@@ -83,8 +91,9 @@ bool CAPhotoApp::InitInstance()
         }
     }
 
-    if (m_instance.CheckOtherInstance(kReaderInstanceName, m_commandLineFile) ==
-        CInstanceHandOver::Start::OtherInstanceRuns)
+    // Without hand-over a later start names no file: the running instance only comes forward.
+    const std::string handedOver = m_profile.handsOverFiles ? m_commandLineFile : std::string();
+    if (m_instance.CheckOtherInstance(kReaderInstanceName, handedOver) == CInstanceHandOver::Start::OtherInstanceRuns)
         return false;
     m_instance.SetActivateHandler([this] { BringToFront(); });
     m_instance.SetCommandHandler([this](uint32_t id) {
@@ -93,13 +102,16 @@ bool CAPhotoApp::InitInstance()
                 frame->PostMessage(WM_COMMAND, id, 0);
                 return;
             }
-        if (id == ID_EX_OPEN_FILE)
+        if (id == ID_EX_OPEN_FILE && m_profile.handsOverFiles)
             OnExOpenFile();
     });
+    OnFirstInstance();
 
-    RegisterClipboardFormats();
+    if (m_profile.registersClipboardFormats)
+        RegisterClipboardFormats();
 
-    auto photo = std::make_unique<CAPhotoDocTemplate>(kDocumentTemplateId, m_windows.frame, m_windows.view);
+    auto photo = std::make_unique<CAPhotoDocTemplate>(kDocumentTemplateId, m_windows.frame, m_windows.view,
+                                                      m_profile.program);
     m_photoTemplate = photo.get();
     AddDocTemplate(std::move(photo));
     if (m_windows.viewer) {
@@ -108,9 +120,11 @@ bool CAPhotoApp::InitInstance()
         AddDocTemplate(std::move(viewer));
     }
 
-    LoadAppSettings();
-    LoadExifItemFlags();
-    RegisterShellFileTypes(GetProgramPath(), LoadSubString(kDocumentTemplateId, CDocTemplate::filterName));
+    LoadAppSettings(m_profile.userNameRoot);
+    if (m_profile.keepsExifItemFlags)
+        LoadExifItemFlags();
+    RegisterShellFileTypes(GetProgramPath(), LoadSubString(kDocumentTemplateId, CDocTemplate::filterName),
+                           m_profile.shellEntry);
 
     // A file named on the command line that does not open ends the start.
     if (!m_photoTemplate->OpenDocumentFile(m_commandLineFile))
@@ -126,11 +140,12 @@ bool CAPhotoApp::InitInstance()
 int CAPhotoApp::ExitInstance()
 {
     m_instance.Release();
-    SaveExifItemFlags();
-    SaveAppSettings();
+    if (m_profile.keepsExifItemFlags)
+        SaveExifItemFlags();
+    SaveAppSettings(m_profile.userNameRoot);
     SaveRecentFiles();
     RemoveMailFolders();
-    RemoveHelpFolder();
+    m_helpFolder.Remove();
     return CWinApp::ExitInstance();
 }
 
@@ -188,9 +203,17 @@ void CAPhotoApp::OnFileNew()
         m_photoTemplate->NewDocument();
 }
 
+std::optional<std::string> CAPhotoApp::WriteHelpPage(std::span<const uint8_t> page, const char* fileName)
+{
+    if (page.empty())
+        return std::nullopt;
+    return m_helpFolder.WriteFile(fileName, page);
+}
+
 void CAPhotoApp::OnHelpContents()
 {
-    OpenHelpPage(m_helpPage, kHelpFileName);
+    if (const auto path = WriteHelpPage(m_helpPage, kHelpFileName))
+        OpenWithAssociatedProgram(*path);
 }
 
 void CAPhotoApp::OnAppAbout()

@@ -4,12 +4,17 @@
 // (message documents only).
 #pragma once
 
+#include "core/ProgramProfile.h"
 #include "core/app/APhotoDocTemplate.h"
 #include "core/app/InstanceHandOver.h"
+#include "core/app/ShellFileTypes.h"
 #include "platform/gui/WinApp.h"
+#include "platform/system/Registry.h"
+#include "platform/system/TempFile.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,8 +40,30 @@ public:
         std::function<void(QWidget* parent)> about;               // the About dialog (may be empty)
     };
 
+    // What sets the program that runs this start-up apart: the authoring program's by default;
+    // the reader passes its own.
+    struct Profile {
+        ProgramProfile program = ProgramProfile::Authoring; // handed to the document template
+        std::string appName = "VelostraPI";
+        // The settings' base path; its second and third pieces are the framework's key and name.
+        std::string registryKey = kAppRegistryKey;
+        // A later start hands its file over ("ExOpenFile", command 349) and this instance opens
+        // what it is handed; without, a later start only brings this instance forward.
+        bool handsOverFiles = true;
+        bool registersClipboardFormats = true;
+        // The EXIF items' show flags are loaded at start and saved at exit.
+        bool keepsExifItemFlags = true;
+        HKEY userNameRoot = HKEY_LOCAL_MACHINE; // where "UserName" lives
+        ShellProgramEntry shellEntry;
+    };
+
+    // The authoring program.
     CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments);
+    CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments,
+               Profile profile);
     ~CAPhotoApp() override;
+
+    const Profile& GetProfile() const { return m_profile; }
 
     bool InitInstance() override;
     int ExitInstance() override;
@@ -70,11 +97,24 @@ public:
     // The registry key's pieces: "SOFTWARE\Pelora\PVPI" gives the key "Pelora" and profile "PVPI".
     static std::pair<std::string, std::string> SplitRegistryKey(const std::string& key);
 
+    // The run's private folder of help pages (made on first use, removed at exit).
+    const CRunFolder& GetHelpFolder() const { return m_helpFolder; }
+
+protected:
+    // Writes a help page as `fileName` into the run's private help folder, replacing an earlier
+    // one; its path, or nullopt when there is no page or it could not be written.
+    std::optional<std::string> WriteHelpPage(std::span<const uint8_t> page, const char* fileName);
+    // Called once the instance check found no other instance, before the templates are made.
+    virtual void OnFirstInstance() {}
+    // The command line's file (the first argument that is no option); empty when none.
+    const std::string& GetCommandLineFile() const { return m_commandLineFile; }
+
 private:
     void LoadRecentFiles();
     void SaveRecentFiles() const;
     void BringToFront();
 
+    Profile m_profile;
     Windows m_windows;
     std::vector<std::string> m_arguments;
     std::string m_commandLineFile;
@@ -82,4 +122,5 @@ private:
     CAPhotoDocTemplate* m_photoTemplate = nullptr;
     std::vector<std::string> m_recentFiles;
     std::span<const uint8_t> m_helpPage;
+    CRunFolder m_helpFolder{"pvxhelp"};
 };

@@ -77,8 +77,13 @@ private:
 
 } // namespace
 
-CAPhotoDoc::CAPhotoDoc() : m_content(GetCompressionSetting())
+CAPhotoDoc::CAPhotoDoc(ProgramProfile profile) : m_profile(profile), m_content(GetCompressionSetting())
 {
+    if (IsReader()) {
+        RemoveCommand(ID_FILE_SAVE);
+        RemoveCommand(ID_FILE_SAVE_AS);
+        return;
+    }
     AddCommand(ID_FILE_SEND_MAIL, [this] { OnFileSendMail(); });
 }
 
@@ -101,7 +106,9 @@ IAPhotoDocView* CAPhotoDoc::GetPhotoView() const
 
 void CAPhotoDoc::SetModifiedFlag(bool modified)
 {
-    if (modified && m_content.GetReadOnly() == 1)
+    // The reader changes nothing it could save: a document marked modified there would only
+    // ask to be saved by a program that cannot save it.
+    if (modified && (m_content.GetReadOnly() == 1 || IsReader()))
         return;
     CDocument::SetModifiedFlag(modified);
 }
@@ -228,6 +235,8 @@ bool CAPhotoDoc::OpenFileChecked(const std::string& path, bool quiet, int32_t lo
 
 bool CAPhotoDoc::AddParentImage(const std::string& path)
 {
+    if (IsReader())
+        return false;
     IAPhotoDocView* view = GetPhotoView();
     if (!view || !view->LoadParentImage(path))
         return false;
@@ -265,6 +274,9 @@ void CAPhotoDoc::LoadDocument(const std::string& path)
         m_imageState = m_content.GetImageState();
         if (view)
             view->TakeContent(m_content);
+    } else if (IsReader()) {
+        // The reader opens message documents and nothing else.
+        throw CArchiveException(CArchiveException::genericException, path);
     } else if (IsAnoDescriptionFile(path)) {
         LoadAnnotationDescription(path);
         m_descriptionPath = path;
@@ -322,6 +334,9 @@ bool CAPhotoDoc::AddLinkedAnnotation(int32_t kind, const RECT& area, const std::
 
 bool CAPhotoDoc::WriteDocument(const std::string& path)
 {
+    // The reader writes nothing, and says so rather than report a save that never happened.
+    if (IsReader())
+        return false;
     // A file without write permission is this system's read-only file: it is not replaced,
     // whoever runs the program.
     struct stat st{};

@@ -4,6 +4,7 @@
 // through its content, and prepares what mail sends.
 #pragma once
 
+#include "core/ProgramProfile.h"
 #include "core/format/APhotoContent.h"
 #include "platform/gui/Document.h"
 #include "platform/system/WinTypes.h"
@@ -39,8 +40,13 @@ public:
     // The mail options question: attach the reader, resize images. Nullopt on Cancel.
     using MailOptionsChooser = std::function<std::optional<std::pair<bool, bool>>(bool attach, bool resize)>;
 
-    CAPhotoDoc();
+    // The reader's document opens message documents only and is never modified, saved or
+    // mailed: it has no save, save-as or mail command.
+    explicit CAPhotoDoc(ProgramProfile profile = ProgramProfile::Authoring);
     ~CAPhotoDoc() override;
+
+    ProgramProfile GetProfile() const { return m_profile; }
+    bool IsReader() const { return m_profile == ProgramProfile::Reader; }
 
     // Replaces the first view as the document's view (tests, and views that are not CViews).
     void SetPhotoView(IAPhotoDocView* view) { m_viewLink = view; }
@@ -55,7 +61,7 @@ public:
     int32_t GetImageState() const { return m_imageState; }
     void SetImageState(int32_t state) { m_imageState = state; }
     int32_t GetReadOnly() const { return m_content.GetReadOnly(); }
-    // Ignored while the document is read-only; clearing always works.
+    // Ignored while the document is read-only, and always in the reader; clearing always works.
     void SetModifiedFlag(bool modified = true) override;
     void SetReadOnly(int32_t flag);
     void SetReadOnlyView(int32_t value);
@@ -99,6 +105,7 @@ private:
     bool OpenThroughTemplate(const std::string& path);
     std::string GetProposedSavePath() const;
 
+    ProgramProfile m_profile;
     CAPhotoContent m_content;
     int32_t m_imageState = 0;
     int32_t m_mailCopy = 0;

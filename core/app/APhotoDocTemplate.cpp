@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 
-CAPhotoDocTemplate::CAPhotoDocTemplate(UINT resourceId, FrameFactory frame, ViewFactory view)
-    : CDocTemplate(resourceId, [] { return new CAPhotoDoc; }, std::move(frame), std::move(view))
+CAPhotoDocTemplate::CAPhotoDocTemplate(UINT resourceId, FrameFactory frame, ViewFactory view,
+                                       ProgramProfile profile)
+    : CDocTemplate(resourceId, [profile] { return new CAPhotoDoc(profile); }, std::move(frame), std::move(view))
 {
 }
 

@@ -2,6 +2,7 @@
 // to the open document as its parent image instead of replacing it.
 #pragma once
 
+#include "core/ProgramProfile.h"
 #include "platform/gui/DocTemplate.h"
 
 #include <string>
@@ -12,7 +13,9 @@ class CAPhotoDocTemplate : public CDocTemplate {
 public:
     enum class Confidence { NoAttempt, Foreign, Native, AlreadyOpen };
 
-    CAPhotoDocTemplate(UINT resourceId, FrameFactory frame, ViewFactory view);
+    // The documents it makes serve `profile`: the reader's open message documents only.
+    CAPhotoDocTemplate(UINT resourceId, FrameFactory frame, ViewFactory view,
+                       ProgramProfile profile = ProgramProfile::Authoring);
 
     CAPhotoDoc* GetPhotoDocument() const;
     // The viewer's template, handed over at start-up (the viewer opens pictures of the doc).
@@ -20,7 +23,7 @@ public:
     CDocTemplate* GetViewerTemplate() const { return m_viewerTemplate; }
 
     // Opens the path as the document, or with `addAsParent` adds it to the open document as
-    // its parent image, under the wait cursor. False when nothing was opened.
+    // its parent image (never in the reader), under the wait cursor. False when nothing was opened.
     bool OpenDocumentFileEx(const std::string& path, bool addAsParent);
     bool AddParentImageFile(const std::string& path) { return OpenDocumentFileEx(path, true); }
     // Clears the document and starts it again as new, without asking about its changes (the

@@ -70,7 +70,8 @@ std::string MakeDesktopExec(const std::string& programPath)
     return EscapeDesktopString(quoted) + " %f";
 }
 
-bool RegisterShellFileTypes(const std::string& programPath, const std::string& typeName)
+bool RegisterShellFileTypes(const std::string& programPath, const std::string& typeName,
+                            const ShellProgramEntry& entry)
 {
     const fs::path data = DataHome();
     const std::string mime =
@@ -84,17 +85,17 @@ bool RegisterShellFileTypes(const std::string& programPath, const std::string& t
     const std::string desktop =
         "[Desktop Entry]\n"
         "Type=Application\n"
-        "Name=VelostraPI\n"
+        "Name=" + EscapeDesktopString(entry.name) + "\n"
         "Comment=" + EscapeDesktopString(typeName) + "\n"
         "Exec=" + MakeDesktopExec(programPath) + "\n"
-        "MimeType=" + std::string(kPvxMimeType) + ";image/jpeg;image/tiff;image/bmp;\n"
+        "MimeType=" + std::string(kPvxMimeType) + (entry.opensPictures ? ";image/jpeg;image/tiff;image/bmp;" : ";") + "\n"
         "Terminal=false\n"
         "NoDisplay=false\n";
 
     bool mimeChanged = false;
     bool desktopChanged = false;
     const bool mimeOk = WriteIfChanged(data / "mime" / "packages" / kMimePackageFileName, mime, &mimeChanged);
-    const bool desktopOk = WriteIfChanged(data / "applications" / kDesktopFileName, desktop, &desktopChanged);
+    const bool desktopOk = WriteIfChanged(data / "applications" / entry.desktopFileName, desktop, &desktopChanged);
     // The desktop's caches are rebuilt in the background only when something changed.
     if (mimeChanged && FindProgramInPath("update-mime-database"))
         StartDetachedProcess("update-mime-database", {(data / "mime").string()});

@@ -82,6 +82,24 @@ TEST_F(AppSettingsTest, SavedPreferencesComeBackAndTheUserNameSurvivesTheMachine
     EXPECT_TRUE(fs::exists(registry::MachineOverlayFilePath()));
 }
 
+TEST_F(AppSettingsTest, TheReadersUserNameLivesUnderTheUsersRoot)
+{
+    // The reader keeps every value under the user's root, its name included: the machine's
+    // name (the authoring program's) is not the reader's.
+    SetSettingsPath("SOFTWARE\\Pelora\\PVReader");
+    WriteMachineFile("SOFTWARE\\Pelora\\PVReader\\Preference", "UserName", RegValue::FromString("installer"));
+    LoadAppSettings(HKEY_CURRENT_USER);
+    EXPECT_EQ(GetAppSettings().userName, "");
+
+    GetAppSettings().userName = "読者";
+    SaveAppSettings(HKEY_CURRENT_USER);
+    EXPECT_EQ(registry::ReadString(HKEY_CURRENT_USER, "SOFTWARE\\Pelora\\PVReader\\Preference", "UserName"), "読者");
+    EXPECT_FALSE(fs::exists(registry::MachineOverlayFilePath()));
+    GetAppSettings() = AppSettings{};
+    LoadAppSettings(HKEY_CURRENT_USER);
+    EXPECT_EQ(GetAppSettings().userName, "読者");
+}
+
 TEST_F(AppSettingsTest, MachineValuesFromTheInstallStep)
 {
     WriteMachineFile(kPreference, "UserName", RegValue::FromString("installer"));

@@ -18,6 +18,24 @@ void CCmdTarget::AddCommandRange(UINT first, UINT last, Handler handler, UpdateH
     m_entries.insert(m_entries.begin(), Entry{first, last, std::move(handler), std::move(update)});
 }
 
+void CCmdTarget::RemoveCommand(UINT id)
+{
+    std::vector<Entry> kept;
+    kept.reserve(m_entries.size() + 1);
+    for (Entry& e : m_entries) {
+        if (id < e.first || id > e.last) {
+            kept.push_back(std::move(e));
+            continue;
+        }
+        // The rest of a range keeps its place, so precedence among entries stays as it was.
+        if (e.first < id)
+            kept.push_back(Entry{e.first, id - 1, e.handler, e.update});
+        if (id < e.last)
+            kept.push_back(Entry{id + 1, e.last, e.handler, e.update});
+    }
+    m_entries = std::move(kept);
+}
+
 bool CCmdTarget::DispatchOwn(UINT id, int code, CCmdUI* ui)
 {
     for (const Entry& e : m_entries) {

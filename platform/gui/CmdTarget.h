@@ -24,6 +24,10 @@ public:
     void AddCommand(UINT id, std::function<void()> handler, UpdateHandler update = nullptr);
     void AddCommandRange(UINT first, UINT last, Handler handler, UpdateHandler update = nullptr);
     void AddUpdate(UINT id, UpdateHandler update) { AddCommandRange(id, id, nullptr, std::move(update)); }
+    // Drops the handler and the enable handler of one id from this object's table (ranges are
+    // split around it), as if the class had never registered it: a program that shows a reduced
+    // form of a shared window cuts its table after construction.
+    void RemoveCommand(UINT id);
 
     // Dispatches along this object's routing; true when something handled it. With
     // CN_COMMAND and a null ui, runs the handler; with CN_COMMAND and a ui, only reports

@@ -18,17 +18,38 @@ std::vector<const ResourceModule*>& Modules()
     return modules;
 }
 
-template <class T, class Get>
-const T* FindIn(UINT id, Get get)
+// A module's bases are few; the bound only stops a module that names itself through others.
+constexpr int kMaxBaseDepth = 8;
+
+// The first entry that `match` accepts: the most recent module first, each module before its bases.
+template <class T, class Get, class Match>
+const T* FindFirst(Get get, Match match)
 {
     std::lock_guard lock(g_modulesLock);
     for (auto it = Modules().rbegin(); it != Modules().rend(); ++it) {
-        for (const T& entry : get(**it)) {
-            if (entry.id == id)
-                return &entry;
+        int depth = 0;
+        for (const ResourceModule* m = *it; m && depth < kMaxBaseDepth; m = m->base, ++depth) {
+            for (const T& entry : get(*m)) {
+                if (match(entry))
+                    return &entry;
+            }
         }
     }
     return nullptr;
+}
+
+template <class T, class Get>
+const T* FindIn(UINT id, Get get)
+{
+    return FindFirst<T>(get, [id](const T& entry) { return entry.id == id; });
+}
+
+bool SameTypeName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        return lower(x) == lower(y);
+    });
 }
 
 } // namespace
@@ -105,6 +126,18 @@ const DialogResource* FindDialogResource(UINT id)
 const ImageResource* FindImageResource(UINT id)
 {
     return FindIn<ImageResource>(id, [](const ResourceModule& m) { return m.images; });
+}
+
+std::optional<std::span<const uint8_t>> FindDataResource(std::string_view type, UINT id)
+{
+    const DataResource* r = FindFirst<DataResource>([](const ResourceModule& m) { return m.data; },
+                                                    [&](const DataResource& entry) {
+                                                        return entry.id == id && entry.type &&
+                                                               SameTypeName(entry.type, type);
+                                                    });
+    if (!r || !r->data)
+        return std::nullopt;
+    return std::span<const uint8_t>(r->data, r->size);
 }
 
 bool ResolveResourceBitmap(uint32_t id, std::span<const uint8_t>* data)

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 class QImage;
 class QPixmap;
@@ -93,12 +94,24 @@ struct DialogResource {
     std::span<const DialogItemResource> items;
 };
 
+// Resource data of other kinds (a help page, ...), named by type and numeric id.
+struct DataResource {
+    const char* type; // compared ignoring letter case ("HELP")
+    UINT id;
+    const unsigned char* data;
+    size_t size;
+};
+
 struct ResourceModule {
     std::span<const StringResource> strings;
     std::span<const MenuResource> menus;
     std::span<const AccelTableResource> accelerators;
     std::span<const ImageResource> images;
     std::span<const DialogResource> dialogs;
+    std::span<const DataResource> data = {};
+    // The module whose tables this one shares: looked up after this module's own, so a program
+    // built on another holds only what it has of its own and what reads differently.
+    const ResourceModule* base = nullptr;
 };
 
 // Registers a module; it must outlive every lookup (modules are static tables).
@@ -118,6 +131,8 @@ const MenuResource* FindMenuResource(UINT id);
 const AccelTableResource* FindAccelResource(UINT id);
 const DialogResource* FindDialogResource(UINT id);
 const ImageResource* FindImageResource(UINT id);
+// The bytes of a data resource; nullopt when no module has one of that type and id.
+std::optional<std::span<const uint8_t>> FindDataResource(std::string_view type, UINT id);
 // The resolver the non-GUI layers' bitmap lookups use (installed by the application object).
 bool ResolveResourceBitmap(uint32_t id, std::span<const uint8_t>* data);
 

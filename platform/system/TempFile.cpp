@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -68,4 +69,65 @@ std::optional<std::string> GetUserPrivateTempFolder()
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
         return std::nullopt;
     return folder;
+}
+
+CRunFolder::~CRunFolder()
+{
+    Remove();
+}
+
+void CRunFolder::Remove()
+{
+    if (m_path.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec); // does not follow links inside
+    m_path.clear();
+}
+
+bool CRunFolder::IsOurs() const
+{
+    struct stat st{};
+    return ::lstat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::optional<std::string> CRunFolder::WriteFile(std::string_view name, std::span<const uint8_t> bytes)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
+        return std::nullopt;
+    // A folder someone removed (a cleaner of the temporary folder) or changed is not used again.
+    if (!m_path.empty() && !IsOurs())
+        m_path.clear();
+    if (m_path.empty()) {
+        const auto folder = CreatePrivateTempFolder(m_prefix);
+        if (!folder)
+            return std::nullopt;
+        m_path = *folder;
+    }
+    const int dir = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return std::nullopt;
+    const std::string file(name);
+    ::unlinkat(dir, file.c_str(), 0);
+    const int fd = ::openat(dir, file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(dir);
+    if (fd < 0)
+        return std::nullopt;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    const std::string path = m_path + "/" + file;
+    if (done != bytes.size() || !closed) {
+        ::unlink(path.c_str());
+        return std::nullopt;
+    }
+    return path;
 }

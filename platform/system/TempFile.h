@@ -3,7 +3,9 @@
 // a folder private to the user (mode 0700), so no other user can plant or read it.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,3 +34,27 @@ std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix);
 // The user's own folder "<temp folder>/Pelora-<uid>" (mode 0700) for files with fixed names.
 // Refused (nullopt) when that name exists as anything but a folder of this user.
 std::optional<std::string> GetUserPrivateTempFolder();
+
+// A folder of one run for files with fixed names that other programs are given (a help page):
+// made on first use under the temporary folder with a unique name and mode 0700, so no other
+// user can plant, swap or read what is in it. The folder and its files go with the object.
+class CRunFolder {
+public:
+    explicit CRunFolder(std::string prefix) : m_prefix(std::move(prefix)) {}
+    ~CRunFolder();
+    CRunFolder(const CRunFolder&) = delete;
+    CRunFolder& operator=(const CRunFolder&) = delete;
+
+    // Writes `bytes` as the file `name` (no folders in it), replacing an earlier file of that
+    // name; never follows a link. The file's path, or nullopt when it could not be written.
+    std::optional<std::string> WriteFile(std::string_view name, std::span<const uint8_t> bytes);
+    // The folder; empty before the first file.
+    const std::string& GetPath() const { return m_path; }
+    void Remove();
+
+private:
+    bool IsOurs() const;
+
+    std::string m_prefix;
+    std::string m_path;
+};

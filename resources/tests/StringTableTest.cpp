@@ -11,6 +11,7 @@
 #include "platform/system/ModuleResource.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "resources/VelostraPI/ResourceIds.h"
+#include "resources/VelostraReader/ResourceIds.h"
 
 #include <gtest/gtest.h>
 
@@ -153,11 +154,21 @@ std::vector<Deliverable> Plugins()
 const std::vector<fs::path> kProgramFolders = {kSource / "media",    kSource / "core",         kSource / "controls",
                                                kSource / "ui",       kSource / "platform/gui", kSource / "platform/system"};
 
+std::vector<fs::path> ReaderFolders()
+{
+    std::vector<fs::path> folders = kProgramFolders;
+    folders.push_back(kSource / "reader");
+    return folders;
+}
+
 std::vector<Deliverable> Deliverables()
 {
     std::vector<Deliverable> all = {
         {"VelostraPI", kProgramFolders, kProgramLookups,
          [](uint32_t id) { return ProgramText(VelostraPIResources(), id); }},
+        // The reader runs the same shared code, and its own.
+        {"VelostraReader", ReaderFolders(), kProgramLookups,
+         [](uint32_t id) { return ProgramText(VelostraReaderResources(), id); }},
     };
     for (Deliverable& plugin : Plugins())
         all.push_back(std::move(plugin));
@@ -192,7 +203,7 @@ TEST_P(StringTable, EveryIdTheCodeAsksForHasAText)
     }
     for (const std::string& problem : scan.problems)
         ADD_FAILURE() << problem;
-    if (d.name == "VelostraPI") {
+    if (d.name == "VelostraPI" || d.name == "VelostraReader") {
         EXPECT_GT(scan.calls, 20u) << "the scan no longer finds the program's lookups";
     }
 

@@ -5,6 +5,7 @@
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
 #include "media/sound/WaveRiff.h"
+#include "platform/gui/CommandIds.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
@@ -388,6 +389,43 @@ TEST_F(APhotoDocTest, DescriptionFilesLoadTheirPictureAndLinks)
     EXPECT_EQ(m_view.entries[1].GetItem().GetKind(), kAnoKindSound);
     EXPECT_EQ(m_view.entries[1].GetItem().GetText(), "声");
     EXPECT_EQ(m_view.entries[1].GetLevel(), 0);
+}
+
+TEST_F(APhotoDocTest, TheReadersDocumentOpensMessageDocumentsOnlyAndNeverChangesOrSaves)
+{
+    const std::string saved = SaveNewDocument("読む.pvx", true);
+    FakeView view;
+    CAPhotoDoc reader(ProgramProfile::Reader);
+    reader.SetPhotoView(&view);
+    ASSERT_TRUE(reader.OnOpenDocument(saved));
+    ASSERT_EQ(view.entries.size(), 1u);
+    EXPECT_EQ(view.entries[0].GetItem().GetText(), "注釈 <1>");
+    EXPECT_EQ(view.readOnlyDisplay, 1); // the stored flag
+
+    // Pictures and description files are no documents of the reader.
+    const std::string picture = MakeJpeg("写真.jpg", 40, 30);
+    const std::string description = m_scratch / "ANN0001.TXT";
+    ScratchFolder::WriteFile(description, "<Annotation mainImage=\"写真.jpg\"></Annotation>");
+    EXPECT_FALSE(reader.OnOpenDocument(picture));
+    EXPECT_FALSE(reader.OnOpenDocument(description));
+    EXPECT_FALSE(reader.AddParentImage(picture));
+    EXPECT_TRUE(view.mainLoads.empty());
+    EXPECT_TRUE(view.parentLoads.empty());
+
+    // Never modified, so never asked about; nothing to save, save as or mail.
+    reader.SetModifiedFlag(true);
+    EXPECT_FALSE(reader.IsModified());
+    for (UINT id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SEND_MAIL}) {
+        EXPECT_FALSE(reader.IsCommandEnabled(id)) << id;
+        EXPECT_TRUE(m_doc.IsCommandEnabled(id)) << id;
+    }
+    // A save reached some other way writes nothing and says it failed.
+    const std::string target = m_scratch / "copy.pvx";
+    m_messages.clear();
+    EXPECT_FALSE(reader.DoSave(target));
+    EXPECT_FALSE(reader.SaveMailCopy(target));
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(m_messages.size(), 2u);
 }
 
 TEST_F(APhotoDocTest, MailCopyIsReducedAndLeavesTheDocumentAsItWas)

@@ -75,6 +75,21 @@ TEST_F(ShellFileTypesTest, WritesTheTypeAndTheEntryOnce)
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 3);
 }
 
+TEST_F(ShellFileTypesTest, TheReaderHasAnEntryOfItsOwnForDocumentsOnly)
+{
+    ASSERT_TRUE(RegisterShellFileTypes("/opt/velostra/VelostraPI", "メッセージ文書"));
+    const ShellProgramEntry reader{"pelora-velostrareader.desktop", "VelostraReader", false};
+    ASSERT_TRUE(RegisterShellFileTypes("/opt/velostra/Reader/VelostraReader", "メッセージ文書", reader));
+    const std::string readerText = ScratchFolder::ReadFile(m_scratch / "data/applications/pelora-velostrareader.desktop");
+    EXPECT_NE(readerText.find("\nName=VelostraReader\n"), std::string::npos);
+    EXPECT_NE(readerText.find("\nExec=\"/opt/velostra/Reader/VelostraReader\" %f\n"), std::string::npos);
+    EXPECT_NE(readerText.find("\nMimeType=application/x-velostra-pvx;\n"), std::string::npos);
+    // The authoring program's entry stays as it was.
+    const std::string authoring = ScratchFolder::ReadFile(m_scratch / "data/applications/pelora-velostrapi.desktop");
+    EXPECT_NE(authoring.find("\nName=VelostraPI\n"), std::string::npos);
+    EXPECT_NE(authoring.find("\nMimeType=application/x-velostra-pvx;image/jpeg;image/tiff;image/bmp;\n"), std::string::npos);
+}
+
 TEST_F(ShellFileTypesTest, AnUnwritableDataFolderIsReported)
 {
     fs::create_directories(m_scratch / "data");

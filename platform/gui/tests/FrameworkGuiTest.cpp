@@ -140,6 +140,32 @@ TEST_F(Fixture, DisabledCommandDoesNotRunFromAnySource)
     EXPECT_EQ(log.size(), 3u);
 }
 
+TEST_F(Fixture, RemovedCommandFallsThroughToTheNextLevelAndRangesKeepTheirOtherIds)
+{
+    Handle(frame, "frame");
+    std::vector<UINT> ranged;
+    view->AddCommandRange(kCmd - 1, kCmd + 1, [&](UINT id) { ranged.push_back(id); },
+                          [](CCmdUI* ui) { ui->Enable(false); });
+    EXPECT_FALSE(frame->ExecuteCommand(kCmd)); // the view's range holds it, disabled
+
+    // Cut out of the view's range: the frame's handler answers, the range's ends still work.
+    view->RemoveCommand(kCmd);
+    EXPECT_TRUE(frame->ExecuteCommand(kCmd));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "frame");
+    view->AddUpdate(kCmd - 1, [](CCmdUI* ui) { ui->Enable(true); });
+    view->AddUpdate(kCmd + 1, [](CCmdUI* ui) { ui->Enable(true); });
+    EXPECT_TRUE(frame->ExecuteCommand(kCmd - 1));
+    EXPECT_TRUE(frame->ExecuteCommand(kCmd + 1));
+    EXPECT_EQ(ranged, (std::vector<UINT>{kCmd - 1, kCmd + 1}));
+
+    // Gone everywhere: a menu shows it disabled.
+    frame->RemoveCommand(kCmd);
+    EXPECT_FALSE(frame->IsCommandEnabled(kCmd));
+    EXPECT_FALSE(frame->ExecuteCommand(kCmd));
+    EXPECT_EQ(log.size(), 1u);
+}
+
 TEST_F(Fixture, MenuUpdateCarriesEnableCheckRadioAndText)
 {
     Handle(view, "view");

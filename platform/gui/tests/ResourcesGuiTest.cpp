@@ -74,3 +74,32 @@ TEST(Resources, DocumentStringsMenusAndStrips)
 }
 
 } // namespace
+
+TEST(Resources, ModuleOverItsBaseAndDataByTypeAndId)
+{
+    static const unsigned char page[] = {'<', 'p', '>'};
+    static const StringResource baseStrings[] = {{700, "共通"}, {701, "元の名前"}};
+    static const MenuItemResource baseItems[] = {{0, 702, "元のメニュー"}};
+    static const MenuResource baseMenus[] = {{702, baseItems}};
+    static const ResourceModule base{baseStrings, baseMenus, {}, {}, {}};
+    static const StringResource ownStrings[] = {{701, "自分の名前"}};
+    static const DataResource data[] = {{"HELP", 256, page, sizeof page}};
+    static const ResourceModule module{ownStrings, {}, {}, {}, {}, data, &base};
+    RegisterResourceModule(&module);
+
+    // Its own entries first, then the base's; the base itself is not registered.
+    EXPECT_EQ(LoadStringResource(701), "自分の名前");
+    EXPECT_EQ(LoadStringResource(700), "共通");
+    ASSERT_NE(FindMenuResource(702), nullptr);
+    EXPECT_EQ(FindMenuResource(702)->items[0].text, std::string("元のメニュー"));
+
+    const auto help = FindDataResource("help", 256);
+    ASSERT_TRUE(help.has_value());
+    EXPECT_EQ(std::string(help->begin(), help->end()), "<p>");
+    EXPECT_FALSE(FindDataResource("HELP", 257).has_value());
+    EXPECT_FALSE(FindDataResource("HEL", 256).has_value());
+
+    UnregisterResourceModule(&module);
+    EXPECT_FALSE(FindStringResource(700).has_value());
+    EXPECT_FALSE(FindDataResource("HELP", 256).has_value());
+}

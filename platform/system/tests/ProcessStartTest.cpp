@@ -79,4 +79,90 @@ TEST(ProcessStart, FilesOpenWithTheAssociatedProgram)
     EXPECT_EQ(ScratchFolder::ReadFile(bin / "opened"), document);
 }
 
+TEST(ProcessStart, OutputIsCollectedAndFailuresOrHangsGiveNothing)
+{
+    EXPECT_EQ(RunProcessForOutput("printf", {"%s|", "a b", "日本"}), "a b|日本|");
+    EXPECT_EQ(RunProcessForOutput("sh", {"-c", "read x; echo \"[$x]\""}), "[]\n"); // empty input
+    EXPECT_FALSE(RunProcessForOutput("sh", {"-c", "echo partial; exit 3"}));
+    EXPECT_FALSE(RunProcessForOutput("no-such-program-pvx", {}));
+    EXPECT_FALSE(RunProcessForOutput("sh", {"-c", "head -c 100000 /dev/zero"}, 10000, 1000));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunProcessForOutput("sleep", {"30"}, 200));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+TEST(ProcessStart, ProgramOfADesktopEntrysExecLine)
+{
+    const struct {
+        const char* exec;
+        const char* program;
+    } cases[] = {
+        {"firefox-esr %u", "firefox-esr"},
+        {"  /usr/bin/eog %U", "/usr/bin/eog"},
+        {"\"/opt/My App/app\" %f", "/opt/My App/app"},
+        {"\"/opt/a \\\"b\\\"/x\" %f", "/opt/a \"b\"/x"},
+        {"\"/opt/back\\\\\\\\slash/x\"", "/opt/back\\slash/x"},
+        {"/opt/tab\\sname --x", "/opt/tab"},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramOfDesktopExec(c.exec), c.program) << c.exec;
+}
+
+// A desktop of the test's own: xdg-mime answers from files, applications live in a data folder.
+class Association : public ::testing::Test {
+protected:
+    Association()
+        : m_path("PATH", m_bin.Path() + ":/usr/bin:/bin"), m_data("XDG_DATA_HOME", m_share.Path()),
+          m_dirs("XDG_DATA_DIRS", m_share / "none")
+    {
+        ScratchFolder::WriteFile(m_bin / "xdg-mime",
+                                 "#!/bin/sh\nd=$(dirname \"$0\")\n"
+                                 "[ -f \"$d/fail\" ] && exit 4\n"
+                                 "case \"$2\" in\n"
+                                 "filetype) echo text/html ;;\n"
+                                 "default) [ -f \"$d/default\" ] && cat \"$d/default\" ;;\n"
+                                 "esac\nexit 0\n");
+        ::chmod((m_bin / "xdg-mime").c_str(), 0755);
+        std::filesystem::create_directories(m_share / "applications/vendor");
+        ScratchFolder::WriteFile(m_share / "applications/browser.desktop",
+                                 "[Desktop Entry]\nType=Application\nExec=\"/opt/web browser/run\" %u\n"
+                                 "[Desktop Action new]\nExec=other\n");
+        ScratchFolder::WriteFile(m_share / "applications/vendor/viewer.desktop",
+                                 "[Desktop Action x]\nExec=wrong\n[Desktop Entry]\nExec = viewer %f\n");
+        ScratchFolder::WriteFile(m_file / "page.html", "<p>");
+    }
+
+    ScratchFolder m_bin;
+    ScratchFolder m_share;
+    ScratchFolder m_file;
+    ScopedEnv m_path;
+    ScopedEnv m_data;
+    ScopedEnv m_dirs;
+};
+
+TEST_F(Association, TheDefaultApplicationsProgramOrWhyThereIsNone)
+{
+    std::string program = "unchanged";
+    EXPECT_EQ(FindAssociatedProgram(m_file / "page.html", &program), AssociationResult::NoAssociation);
+    EXPECT_EQ(program, "unchanged");
+
+    ScratchFolder::WriteFile(m_bin / "default", "browser.desktop\n");
+    EXPECT_EQ(FindAssociatedProgram(m_file / "page.html", &program), AssociationResult::Found);
+    EXPECT_EQ(program, "/opt/web browser/run");
+    ScratchFolder::WriteFile(m_bin / "default", "vendor-viewer.desktop\n");
+    EXPECT_EQ(FindAssociatedProgram(m_file / "page.html", &program), AssociationResult::Found);
+    EXPECT_EQ(program, "viewer");
+    ScratchFolder::WriteFile(m_bin / "default", "missing.desktop\n");
+    EXPECT_EQ(FindAssociatedProgram(m_file / "page.html", &program), AssociationResult::NoAssociation);
+
+    EXPECT_EQ(FindAssociatedProgram(m_file / "gone.html", &program), AssociationResult::FileNotFound);
+    ScratchFolder::WriteFile(m_bin / "fail", "");
+    EXPECT_EQ(FindAssociatedProgram(m_file / "page.html", &program), AssociationResult::Failed);
+    std::filesystem::remove(m_bin / "xdg-mime");
+    ScopedEnv bare("PATH", m_bin.Path());
+    EXPECT_EQ(FindAssociatedProgram(m_file / "page.html", &program), AssociationResult::Failed);
+}
+
 } // namespace

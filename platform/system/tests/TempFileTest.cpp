@@ -3,6 +3,8 @@
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +70,52 @@ TEST_F(TempFileTest, APlantedLinkOrFileIsNotTakenForThePrivateFolder)
     ASSERT_EQ(::unlink(name.c_str()), 0);
     ScratchFolder::WriteFile(name, "x");
     EXPECT_FALSE(GetUserPrivateTempFolder());
+}
+
+TEST_F(TempFileTest, RunFolderFilesReplaceTheirNamesakeWithoutFollowingLinks)
+{
+    const std::vector<uint8_t> first = {'o', 'n', 'e'};
+    const std::vector<uint8_t> second = {'t', 'w', 'o', '!'};
+    std::string folder;
+    {
+        CRunFolder run("pvxhelp");
+        EXPECT_TRUE(run.GetPath().empty());
+        const auto path = run.WriteFile("page.html", first);
+        ASSERT_TRUE(path);
+        folder = run.GetPath();
+        EXPECT_EQ(folder.rfind(tmp.Path() + "/pvxhelp", 0), 0u) << folder;
+        EXPECT_EQ(*path, folder + "/page.html");
+        struct stat st{};
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(path->c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(ScratchFolder::ReadFile(*path), "one");
+
+        // A link put in its place is replaced, and its target left alone.
+        ScratchFolder::WriteFile(tmp / "target", "kept");
+        ASSERT_EQ(::unlink(path->c_str()), 0);
+        ASSERT_EQ(::symlink((tmp / "target").c_str(), path->c_str()), 0);
+        EXPECT_EQ(run.WriteFile("page.html", second), path);
+        EXPECT_EQ(ScratchFolder::ReadFile(*path), "two!");
+        EXPECT_EQ(ScratchFolder::ReadFile(tmp / "target"), "kept");
+
+        for (const char* bad : {"", ".", "..", "a/b", "../x"})
+            EXPECT_FALSE(run.WriteFile(bad, first)) << bad;
+
+        // A folder that was removed, or opened to others, is replaced by a new one.
+        std::filesystem::remove_all(folder);
+        const auto again = run.WriteFile("page.html", first);
+        ASSERT_TRUE(again);
+        EXPECT_NE(run.GetPath(), folder);
+        ASSERT_EQ(::chmod(run.GetPath().c_str(), 0777), 0);
+        const std::string loosened = run.GetPath();
+        ASSERT_TRUE(run.WriteFile("page.html", first));
+        EXPECT_NE(run.GetPath(), loosened);
+        std::filesystem::remove_all(loosened);
+        folder = run.GetPath();
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder)); // removed with the object
 }
 
 TEST(TempFolder, DefaultsToTmpWhenTmpdirIsUnsetOrRelative)

@@ -1,0 +1,82 @@
+#include "reader/ReaderApp.h"
+
+#include "core/app/APhotoDoc.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
+#include "reader/ReaderShell.h"
+#include "resources/VelostraReader/ResourceIds.h"
+
+namespace {
+
+// The open question's filter when the string table has none.
+constexpr const char* kBuiltInFilter = "Pelora Velostra(*.PVX)|*.PVX||";
+
+size_t CountChars(const std::string& text)
+{
+    size_t count = 0;
+    for (const char c : text)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+} // namespace
+
+CAPhotoApp::Profile CReaderApp::ReaderProfile()
+{
+    Profile profile;
+    profile.program = ProgramProfile::Reader;
+    profile.appName = "VelostraReader";
+    profile.registryKey = kReaderRegistryKey;
+    profile.handsOverFiles = false;
+    profile.registersClipboardFormats = false;
+    profile.keepsExifItemFlags = false;
+    profile.userNameRoot = HKEY_CURRENT_USER;
+    profile.shellEntry = ShellProgramEntry{"pelora-velostrareader.desktop", "VelostraReader", false};
+    return profile;
+}
+
+CReaderApp::CReaderApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments)
+    : CAPhotoApp(resources, std::move(windows), std::move(arguments), ReaderProfile())
+{
+    auto always = [](CCmdUI* ui) { ui->Enable(true); };
+    // The reader opens message documents and adds no parent pictures.
+    RemoveCommand(ID_ADD_PARENT_IMAGE);
+    AddCommand(ID_FILE_OPEN_IMAGE, [this] { ReaderOpenFile(); }, always);
+    AddCommand(ID_HELP_CONTENTS, [this] { ExtractAndOpenHelp(); }, always);
+}
+
+CReaderApp::~CReaderApp() = default;
+
+void CReaderApp::ReaderOpenFile()
+{
+    CAPhotoDocTemplate* photo = GetPhotoTemplate();
+    if (!photo || !photo->CanCloseDocument())
+        return;
+    std::string filter = LoadStringResource(kFilterReaderOpen);
+    if (filter.empty())
+        filter = kBuiltInFilter;
+    const auto path = AskFilePath({GetMainWnd(), false, std::string(), MakeFileFilter(filter), std::string()});
+    if (!path)
+        return;
+    if (CountChars(*path) > kMaxOpenPathChars) {
+        AfxMessageBox(kMsgPathTooLong, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (photo->OpenDocumentFileEx(*path, false))
+        AddToRecentFileList(*path);
+}
+
+bool CReaderApp::ExtractAndOpenHelp()
+{
+    const auto page = FindDataResource(kHelpResourceType, IDR_READER_HELP);
+    if (!page)
+        return false;
+    const auto path = WriteHelpPage(*page, kReaderHelpFileName);
+    if (!path) {
+        AfxMessageBox(kMsgCannotOpenFile, MB_OK | MB_ICONEXCLAMATION, kReaderHelpFileName);
+        return false;
+    }
+    bool notFound = false;
+    return OpenWithAssociatedProgram(*path, notFound);
+}
