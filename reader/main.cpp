@@ -1,12 +1,13 @@
 // VelostraReader: the reader program. Starts through the reader's application object (the
 // shared instance, its settings, the command line's document) and shows message documents.
+#include "controls/dialog/DialogEx.h"
+#include "media/draw/ColorScheme.h"
 #include "platform/gui/CommandIds.h"
-#include "platform/gui/FrameWnd.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/View.h"
 #include "reader/ReaderApp.h"
-#include "resources/VelostraPI/ResourceIds.h"
 #include "resources/VelostraReader/ResourceIds.h"
+#include "ui/frames/AnoMainFrame.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -20,21 +21,13 @@ namespace {
 constexpr const char* kNoSplash = "--no-splash";
 constexpr const char* kTestClose = "--test-close";
 
-CFrameWnd* MakeMainFrame()
-{
-    auto* frame = new CFrameWnd;
-    frame->SetAddToTitle(false);
-    frame->resize(800, 600);
-    frame->CreateStatusPanes({{32790, 0}, {32852, 40}, {32852, 80}});
-    return frame;
-}
-
 // Checks the first window as a user would see it, then closes it through the exit command
 // (the smoke test).
 void CheckAndClose(CWinApp& app, int& exitCode)
 {
-    auto* frame = dynamic_cast<CFrameWnd*>(app.GetMainWnd());
-    const bool ok = frame && frame->isVisible() && !frame->windowTitle().isEmpty();
+    auto* frame = dynamic_cast<CAnoMainFrame*>(app.GetMainWnd());
+    const bool ok = frame && frame->isVisible() && frame->windowTitle() == "VelostraReader" && frame->GetMenuBar() &&
+                    frame->GetMenuBar()->GetItemCount() == 5;
     if (frame)
         std::printf("%s\n", frame->windowTitle().toUtf8().constData());
     exitCode = ok ? 0 : 1;
@@ -60,9 +53,17 @@ int main(int argc, char** argv)
 
     // Ends the sound devices after the application object and before the QApplication.
     QtSoundDevicesScope sound;
+    // Every dialog paints on the scheme's face colour.
+    CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
+
     CAPhotoApp::Windows windows;
-    windows.frame = [] { return MakeMainFrame(); };
-    windows.view = [](CFrameWnd* frame) { return new CView(frame); };
+    windows.frame = [] { return new CAnoMainFrame; };
+    windows.view = [](CFrameWnd* frame) {
+        auto* view = new CView(frame);
+        if (auto* main = dynamic_cast<CAnoMainFrame*>(frame))
+            main->AttachView(view);
+        return view;
+    };
     CReaderApp app(VelostraReaderResources(), windows, std::move(arguments));
     // A second start brings the running program forward and ends; a file that does not open
     // has been reported already. The smoke test never counts such an end as a pass.
