@@ -38,6 +38,8 @@ constexpr DWORD kTreeStyle = WS_CHILD | WS_VISIBLE | CAPhotoTree::WS_BORDER | 0x
 constexpr UINT kColumnButtons[] = {1008, 2256, 2257, 2258, 1055, 1011, 1012, 1013, 1016};
 constexpr UINT kExitButton = 1016;
 constexpr UINT kInfoLinkButton = 1013;
+// The buttons of commands that change or send the document, and the settings button.
+constexpr UINT kEditingButtons[] = {2256, 2257, 2258, 1055, 1012, APhotoCommentPane::kEditButtonId, 2215};
 
 struct PostedButton {
     UINT control;
@@ -56,7 +58,7 @@ QRect Geometry(QWidget* widget)
 
 } // namespace
 
-APhotoCommentPane::APhotoCommentPane(QWidget* parent) : CDialog(IDD, parent)
+APhotoCommentPane::APhotoCommentPane(QWidget* parent, ProgramProfile profile) : CDialog(IDD, parent), m_profile(profile)
 {
     // A child dialog: it lives inside its parent, and the splitter sizes it freely.
     setWindowFlags(Qt::Widget);
@@ -80,7 +82,8 @@ void APhotoCommentPane::InitPane()
         m_titleEdit = new QLineEdit(this);
         SetControlId(m_titleEdit, kTitleEditId);
     }
-    QObject::connect(m_titleEdit, &QLineEdit::textEdited, this, [this] { OnTitleEdited(); });
+    if (!IsReader())
+        QObject::connect(m_titleEdit, &QLineEdit::textEdited, this, [this] { OnTitleEdited(); });
 
     if (auto* label = qobject_cast<QLabel*>(GetDlgItem(kTitleStaticId))) {
         CFont font;
@@ -176,10 +179,24 @@ void APhotoCommentPane::InitPane()
     }
     m_minSize = QSize(title.width() + buttonWidth + 40, bottom + kMargin);
 
+    if (IsReader())
+        DropEditing();
+
     m_accel.Load(NotifyWindow(), kAcceleratorId);
     qApp->installEventFilter(this);
     UpdateControls();
     Layout();
+}
+
+void APhotoCommentPane::DropEditing()
+{
+    // The buttons that save, mail, delete or edit send nothing, and the tree's edit notices go
+    // unanswered: nothing is stamped or passed on.
+    for (UINT id : kEditingButtons)
+        RemoveCommand(id);
+    for (UINT id : {ID_STARTCOMMENTEDIT, ID_ENDCOMMENTEDIT, ID_COMMENTCHANGED})
+        RemoveCommand(id);
+    m_tree->SetReadOnly(true);
 }
 
 // ---- owner and state ---------------------------------------------------------------------
@@ -250,7 +267,7 @@ void APhotoCommentPane::SetContentLoaded(bool loaded)
 void APhotoCommentPane::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    m_tree->SetReadOnly(readOnly);
+    m_tree->SetReadOnly(readOnly || IsReader());
     UpdateControls();
 }
 
@@ -301,7 +318,7 @@ void APhotoCommentPane::OnTitleEdited()
 
 void APhotoCommentPane::UpdateControls()
 {
-    m_titleEdit->setReadOnly(m_readOnly || m_openReadOnly);
+    m_titleEdit->setReadOnly(m_readOnly || m_openReadOnly || IsReader());
     const auto enable = [this](UINT control, bool on) {
         if (QWidget* w = GetDlgItem(control))
             w->setEnabled(on);
@@ -317,6 +334,11 @@ void APhotoCommentPane::UpdateControls()
     enable(2258, IsCommandEnabled(ID_SAVEPRINTSCREEN));
     enable(1012, IsCommandEnabled(ID_FILE_SEND_MAIL));
     enable(1011, m_contentLoaded);
+    // The reader's buttons without an action are greyed.
+    if (IsReader()) {
+        for (UINT id : kEditingButtons)
+            enable(id, false);
+    }
     SetDlgItemText(kEditButtonId, LoadStringResource(m_editing ? kEndEditText : kEditText));
 }
 

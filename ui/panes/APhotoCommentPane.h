@@ -4,8 +4,11 @@
 // of the outline (256 annotations, new entries below level 6 at most, titles of 64
 // characters), the read-only states, plays sound annotations, and moves, scales and rotates
 // the annotation areas when the picture changes. Entry indexes are 1-based, as the tree's.
+// The reader's pane shows the same controls but edits nothing: its title, edit, save, mail
+// and delete buttons do nothing and the tree's entries cannot be edited or moved.
 #pragma once
 
+#include "core/ProgramProfile.h"
 #include "core/format/AnoEntry.h"
 #include "media/sound/Wave.h"
 #include "platform/gui/AccelTable.h"
@@ -34,10 +37,11 @@ public:
     static constexpr UINT kReasonTooMany = 1066;
     static constexpr UINT kReasonTooDeep = 6261;
 
-    explicit APhotoCommentPane(QWidget* parent = nullptr);
+    explicit APhotoCommentPane(QWidget* parent = nullptr, ProgramProfile profile = ProgramProfile::Authoring);
     ~APhotoCommentPane() override;
 
     CAPhotoTree* GetTree() const { return m_tree; }
+    bool IsReader() const { return m_profile == ProgramProfile::Reader; }
 
     // The window that gets the posted commands; the main window when null. Empties the title
     // and the tree.
@@ -116,6 +120,7 @@ protected:
 
 private:
     void InitPane();
+    void DropEditing();
     void Layout();
     bool Delete();
     void Stamp(int index);
@@ -130,6 +135,7 @@ private:
     bool CanDoEdit(UINT id) const;
     bool IsUsable() const { return m_contentLoaded && !m_readOnly && !m_openReadOnly; }
 
+    ProgramProfile m_profile;
     QLineEdit* m_titleEdit = nullptr;
     CAPhotoTree* m_tree = nullptr;
     std::string m_title;

@@ -44,7 +44,7 @@ const CAnoArea kNoArea;
 
 } // namespace
 
-APhotoImgPane::APhotoImgPane(QWidget* parent) : CDialog(IDD, parent)
+APhotoImgPane::APhotoImgPane(QWidget* parent, ProgramProfile profile) : CDialog(IDD, parent), m_profile(profile)
 {
     // The template makes a panel of the parent; the pane paints its own background.
     setAttribute(Qt::WA_StyledBackground, false);
@@ -85,28 +85,13 @@ void APhotoImgPane::CreateControls()
     // scrolls it itself, without bars.
     m_image->SetZoomMode(TRUE, FALSE);
 
-    // The tab strip takes the template's place.
-    m_tab = new CTabCtrlEx;
+    // The tab strip takes the template's place; the reader adds nothing, so it has neither the
+    // strip nor the editors.
     QWidget* placeholder = GetDlgItem(kTabId);
     const QRect tabRect = placeholder ? placeholder->geometry() : QRect(0, 0, 100, 100);
     delete placeholder;
-    m_tab->Create(WS_CHILD | WS_VISIBLE,
-                  RECT{tabRect.left(), tabRect.top(), tabRect.right() + 1, tabRect.bottom() + 1}, this, kTabId);
-    // Tabs and pages on the editors' colour, the band behind the tabs on the pane's.
-    m_tab->SetColors(GetSchemeSysColor(COLOR_BTNFACE), GetSchemeSysColor(COLOR_APPWORKSPACE));
-    m_tab->InsertItem(kTextTab, LoadStringResource(kTextTabName));
-    m_tab->InsertItem(kSoundTab, LoadStringResource(kSoundTabName));
-    m_tab->InsertItem(kImageTab, LoadStringResource(kImageTabName));
-    m_tab->SetCurSel(kTextTab);
-
-    m_editors[kTextTab] = new CTextAnoEditor(m_tab);
-    m_editors[kSoundTab] = new CSoundAnoEditor(m_tab);
-    m_editors[kImageTab] = new CImageAnoEditor(m_tab);
-    for (CAnoEditor* editor : m_editors) {
-        editor->SetNotifyWnd(GetNotifyWnd());
-        editor->Create();
-        editor->hide();
-    }
+    if (m_profile != ProgramProfile::Reader)
+        CreateEditors(tabRect);
 
     AddNotify(IDC_IMAGECTRL, ICN_AREACHANGING, [this](NMHDR*) {
         OnAreaNotice(ICN_AREACHANGING);
@@ -135,10 +120,6 @@ void APhotoImgPane::CreateControls()
         ShowContextMenu();
         return 0;
     });
-    AddNotify(kTabId, TCN_SELCHANGE, [this](NMHDR*) {
-        ShowSelectedEditor();
-        return 0;
-    });
 
     ShowSelectedEditor();
     qApp->installEventFilter(this);
@@ -147,6 +128,32 @@ void APhotoImgPane::CreateControls()
 }
 
 // ---- editors ---------------------------------------------------------------------------------
+
+void APhotoImgPane::CreateEditors(const QRect& tabRect)
+{
+    m_tab = new CTabCtrlEx;
+    m_tab->Create(WS_CHILD | WS_VISIBLE,
+                  RECT{tabRect.left(), tabRect.top(), tabRect.right() + 1, tabRect.bottom() + 1}, this, kTabId);
+    // Tabs and pages on the editors' colour, the band behind the tabs on the pane's.
+    m_tab->SetColors(GetSchemeSysColor(COLOR_BTNFACE), GetSchemeSysColor(COLOR_APPWORKSPACE));
+    m_tab->InsertItem(kTextTab, LoadStringResource(kTextTabName));
+    m_tab->InsertItem(kSoundTab, LoadStringResource(kSoundTabName));
+    m_tab->InsertItem(kImageTab, LoadStringResource(kImageTabName));
+    m_tab->SetCurSel(kTextTab);
+
+    m_editors[kTextTab] = new CTextAnoEditor(m_tab);
+    m_editors[kSoundTab] = new CSoundAnoEditor(m_tab);
+    m_editors[kImageTab] = new CImageAnoEditor(m_tab);
+    for (CAnoEditor* editor : m_editors) {
+        editor->SetNotifyWnd(GetNotifyWnd());
+        editor->Create();
+        editor->hide();
+    }
+    AddNotify(kTabId, TCN_SELCHANGE, [this](NMHDR*) {
+        ShowSelectedEditor();
+        return 0;
+    });
+}
 
 CAnoEditor* APhotoImgPane::GetEditor(int tab) const
 {
@@ -170,7 +177,7 @@ void APhotoImgPane::ShowSelectedEditor()
 {
     CAnoEditor* current = GetCurrentEditor();
     for (CAnoEditor* editor : m_editors) {
-        if (editor != current)
+        if (editor && editor != current)
             editor->hide();
     }
     if (current)
@@ -180,19 +187,22 @@ void APhotoImgPane::ShowSelectedEditor()
 void APhotoImgPane::SetReadOnly(bool readOnly)
 {
     for (CAnoEditor* editor : m_editors)
-        editor->SetReadOnly(readOnly);
+        if (editor)
+            editor->SetReadOnly(readOnly);
 }
 
 void APhotoImgPane::UpdateUI()
 {
     for (CAnoEditor* editor : m_editors)
-        editor->UpdateCommandUI();
+        if (editor)
+            editor->UpdateCommandUI();
 }
 
 void APhotoImgPane::ClearEditors()
 {
     for (CAnoEditor* editor : m_editors)
-        editor->ClearText();
+        if (editor)
+            editor->ClearText();
 }
 
 // ---- owner, picture and areas ----------------------------------------------------------------
@@ -215,7 +225,8 @@ void APhotoImgPane::SetOwner(CWndBase* owner)
     m_owner = owner ? owner->GetWidget() : nullptr;
     m_accel.Load(GetNotifyWnd(), kAcceleratorId);
     for (CAnoEditor* editor : m_editors)
-        editor->SetNotifyWnd(GetNotifyWnd());
+        if (editor)
+            editor->SetNotifyWnd(GetNotifyWnd());
 }
 
 void APhotoImgPane::SetImage(CDib* dib, bool repaint)
@@ -417,6 +428,9 @@ bool APhotoImgPane::IsCommandEnabled(UINT id)
     CAnoEditor* editor = GetCurrentEditor();
     const bool hasArea = !GetFirstArea().GetRect().IsEmpty();
     const auto editorSays = [&] { return editor && editor->IsCommandEnabled(id); };
+    // The reader's pane zooms and turns; it takes no edit command (the comment pane may).
+    if (m_profile == ProgramProfile::Reader && !IsViewingCommand(id))
+        return false;
     switch (id) {
     case ID_CLEARANOTATION: return hasArea || editorSays();
     case kZoomToArea: return hasArea && !m_zoomFlag;
@@ -439,6 +453,8 @@ bool APhotoImgPane::IsCommandEnabled(UINT id)
 bool APhotoImgPane::OnViewCommand(UINT id)
 {
     CAnoEditor* editor = GetCurrentEditor();
+    if (m_profile == ProgramProfile::Reader && !IsViewingCommand(id))
+        return false;
     switch (id) {
     case kZoomToArea: ZoomToArea(); return true;
     case kResetZoom: ResetZoom(); return true;
@@ -471,8 +487,24 @@ int APhotoImgPane::TabHeaderHeight() const
     return m_tab && m_tab->GetItemRect(0, &r) ? int(r.bottom) : 0;
 }
 
+bool APhotoImgPane::IsViewingCommand(UINT id)
+{
+    switch (id) {
+    case kZoomToArea:
+    case kResetZoom:
+    case kZoomIn:
+    case kZoomOut:
+    case kRotateRight:
+    case kRotateLeft:
+    case kZoom: return true;
+    default: return false;
+    }
+}
+
 int APhotoImgPane::EditorBandHeight() const
 {
+    if (!m_tab)
+        return 0;
     int editorHeight = 0;
     for (const CAnoEditor* editor : m_editors)
         editorHeight = std::max(editorHeight, editor ? editor->GetMinHeight() : 0);
@@ -481,17 +513,21 @@ int APhotoImgPane::EditorBandHeight() const
 
 QSize APhotoImgPane::GetMinimumSize() const
 {
-    return QSize(std::max(kMinImageSide + 4, kMinImageSide), kMinImageSide + EditorBandHeight() + 8);
+    const int width = std::max(kMinImageSide + 4, kMinImageSide);
+    // Without editors the pane is as high as it is wide.
+    if (!m_tab)
+        return QSize(width, width);
+    return QSize(width, kMinImageSide + EditorBandHeight() + 8);
 }
 
 void APhotoImgPane::Layout()
 {
-    if (!m_image || !m_tab)
+    if (!m_image)
         return;
     const QRect client = rect();
-    const int band = EditorBandHeight();
     QRect room = client.adjusted(2, 2, -2, -2);
-    room.setBottom(room.bottom() - (band + 4));
+    // Without editors a fixed band stays free below the picture.
+    room.setBottom(room.bottom() - (m_tab ? EditorBandHeight() + 4 : kReaderBottomBand));
     const int side = std::max(kMinImageSide, std::min(room.width(), room.height()));
     m_square = QRect(room.left(), room.top(), side, side);
 
@@ -499,11 +535,15 @@ void APhotoImgPane::Layout()
     const int controlSide = side - 10;
     m_image->setGeometry((client.width() - controlSide) / 2, m_square.top() + 5, controlSide, controlSide);
 
-    const QRect tab(QPoint(m_square.left(), m_square.bottom() + 1 + 2), QPoint(client.right(), client.bottom() - 2));
-    m_tab->setGeometry(tab);
-    const QRect page = QRect(0, TabHeaderHeight(), tab.width(), tab.height() - TabHeaderHeight()).adjusted(3, 3, -3, -3);
-    for (CAnoEditor* editor : m_editors)
-        editor->setGeometry(page);
+    if (m_tab) {
+        const QRect tab(QPoint(m_square.left(), m_square.bottom() + 1 + 2),
+                        QPoint(client.right(), client.bottom() - 2));
+        m_tab->setGeometry(tab);
+        const QRect page =
+            QRect(0, TabHeaderHeight(), tab.width(), tab.height() - TabHeaderHeight()).adjusted(3, 3, -3, -3);
+        for (CAnoEditor* editor : m_editors)
+            editor->setGeometry(page);
+    }
 
     FitWhenNotZoomed();
     UpdateZoomBounds();

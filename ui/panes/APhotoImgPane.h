@@ -5,10 +5,13 @@
 // control's drawing and hover notices to its parent, builds the annotation of the add command
 // from the editor in front, and decides which dropped files the window takes.
 //
+// The reader's pane has neither the tab strip nor the editors: it shows, zooms and turns.
+//
 // Areas are in picture pixels. Zoom values are the image control's: 1/100 percent.
 #pragma once
 
 #include "controls/imagectrl/ImageCtrl.h"
+#include "core/ProgramProfile.h"
 #include "core/format/AnoArea.h"
 #include "platform/gui/AccelTable.h"
 #include "platform/gui/Dialog.h"
@@ -48,14 +51,17 @@ public:
     // The message of an annotation added without a drawn area.
     static constexpr UINT kWholeImageMessage = 6262;
     static constexpr int kMinImageSide = 160;
+    // The free band below the picture of the pane without editors.
+    static constexpr int kReaderBottomBand = 10;
 
-    explicit APhotoImgPane(QWidget* parent = nullptr);
+    explicit APhotoImgPane(QWidget* parent = nullptr, ProgramProfile profile = ProgramProfile::Authoring);
     ~APhotoImgPane() override;
 
     CImageCtrl* GetImageCtrl() const { return m_image; }
     CTabCtrlEx* GetTabCtrl() const { return m_tab; }
     CAnoEditor* GetEditor(int tab) const;
-    // The editor of the selected tab.
+    ProgramProfile GetProfile() const { return m_profile; }
+    // The editor of the selected tab (none in the reader).
     CAnoEditor* GetCurrentEditor() const;
     // Brings the editor of the tab to the front (as a click on the tab does, without asking).
     void SelectEditor(int tab);
@@ -148,6 +154,9 @@ protected:
 
 private:
     void CreateControls();
+    void CreateEditors(const QRect& tabRect);
+    // Zoom and turn: all the reader's pane answers.
+    static bool IsViewingCommand(UINT id);
     void Layout();
     int EditorBandHeight() const;
     int TabHeaderHeight() const;
@@ -169,6 +178,7 @@ private:
     bool HasBitmap() const;
     SIZE ImageSize() const;
 
+    ProgramProfile m_profile;
     CAccelTable m_accel;
     std::vector<CAnoArea> m_areas;
     // The areas the control shows, in its order (those of m_areas that lie on the picture).

@@ -38,7 +38,7 @@ protected:
     {
         GetAppSettings().userName = "Kanako";
         GetAppSettings().showDateTime = 0;
-        pane = new APhotoCommentPane(&owner);
+        pane = new APhotoCommentPane(&owner, profile);
         pane->setGeometry(0, 0, 560, 620);
         owner.pane = pane;
         pane->SetOwner(&owner);
@@ -86,6 +86,7 @@ protected:
         pane->SetContent(entries);
     }
 
+    ProgramProfile profile = ProgramProfile::Authoring;
     ProgramResources resources;
     PaneTestOwner owner;
     APhotoCommentPane* pane = nullptr;
@@ -581,6 +582,57 @@ TEST_F(PaneTest, ContentGoesBackWithFontsAndOrder)
     EXPECT_EQ(content.GetEntries()[2].GetItem().GetColor(), RGB(200, 0, 0));
     EXPECT_EQ(content.GetEntries()[2].GetLevel(), 2);
     EXPECT_EQ(content.GetEntries()[4].GetItem().GetText(), "B");
+}
+
+class ReaderPaneTest : public PaneTest {
+protected:
+    ReaderPaneTest() { profile = ProgramProfile::Reader; }
+};
+
+// The reader's pane has every control but edits nothing: open, print, Info Link and exit post
+// as before; the save, mail, delete and edit buttons and the title send nothing, and entries
+// are neither edited nor stamped, whatever the document's read-only state.
+TEST_F(ReaderPaneTest, OpensPrintsAndExitsButEditsNothing)
+{
+    LoadOutline();
+    pane->SetReadOnly(false);
+    tree->SetCheckState(2, 1, false);
+    pane->UpdateControls();
+    for (UINT id : {2256u, 2257u, 2258u, 1055u, 1012u, 1056u}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(Item(id), nullptr) << "shown";
+        EXPECT_FALSE(Item(id)->isEnabled());
+        pane->SendMessage(WM_COMMAND, id, 0);
+    }
+    for (auto [control, command] : {std::pair{1008u, UINT(ID_OPENFILE)}, std::pair{1011u, UINT(ID_FILE_PRINT_PREVIEW)},
+                                    std::pair{1016u, UINT(ID_APP_EXIT)}}) {
+        EXPECT_TRUE(Item(control)->isEnabled()) << control;
+        ClickButton(control);
+    }
+    Pump();
+    EXPECT_EQ(owner.commands, (std::vector<UINT>{ID_OPENFILE, ID_FILE_PRINT_PREVIEW, ID_APP_EXIT}));
+
+    pane->SetTitleText("港の朝");
+    EXPECT_TRUE(Title()->isReadOnly());
+    Title()->setFocus();
+    QTest::keyClicks(Title(), "x");
+    Pump();
+    EXPECT_EQ(pane->GetTitleText(), "港の朝");
+    EXPECT_EQ(owner.Count(ID_TITLECHANGED), 0);
+
+    owner.Clear();
+    ClickRow(4, Qt::RightButton);
+    EXPECT_EQ(tree->GetEditControl(), nullptr) << "no label edit";
+    EXPECT_FALSE(tree->StartEdit(4));
+    // The tree's edit notices go unanswered: nothing stamped, nothing passed on.
+    pane->SendMessage(WM_COMMAND, ID_STARTCOMMENTEDIT, 0);
+    pane->SendMessage(WM_COMMAND, ID_COMMENTCHANGED, 0);
+    pane->SendMessage(WM_COMMAND, ID_ENDCOMMENTEDIT, 0);
+    Pump();
+    EXPECT_FALSE(pane->IsEditing());
+    EXPECT_EQ(pane->GetItemAt(4).GetAuthor(), MakeTextItem("A2").GetAuthor());
+    EXPECT_EQ(owner.Count(ID_STARTCOMMENTEDIT) + owner.Count(ID_COMMENTCHANGED) + owner.Count(ID_ENDCOMMENTEDIT), 0);
+    EXPECT_EQ(owner.Count(ID_ZOOMTOAREA), 1) << "a right click still zooms onto the entry";
 }
 
 } // namespace

@@ -732,4 +732,52 @@ TEST_F(ImgPaneTest, NewOwnerStartsAfresh)
     pane->SetOwner(&host);
 }
 
+// The reader's pane: no tab strip and no editors, a picture square over a 10-pixel band, and
+// only the zoom and turn commands; it adds, clears and edits nothing.
+TEST(ReaderImgPane, ShowsZoomsAndTurnsOnly)
+{
+    editortest::EditorEnvironment env;
+    ImgPaneHost host(QSize(420, 640), 640, 480, ProgramProfile::Reader);
+    host.ShowAll();
+    APhotoImgPane* pane = host.pane;
+    CImageCtrl* ctrl = pane->GetImageCtrl();
+    ctrl->KillTimer(kImageCtrlAntsTimer);
+    EXPECT_EQ(pane->GetTabCtrl(), nullptr);
+    EXPECT_EQ(pane->GetDlgItem(APhotoImgPane::kTabId), nullptr) << "the template's tab placeholder is gone too";
+    EXPECT_EQ(pane->GetCurrentEditor(), nullptr);
+    for (const QSize size : {QSize(420, 640), QSize(700, 500), QSize(150, 200)}) {
+        SCOPED_TRACE(size.width());
+        pane->resize(size);
+        QApplication::processEvents();
+        const int side = std::max(160, std::min(size.width() - 4, size.height() - 4 - 10));
+        EXPECT_EQ(pane->GetImageSquare(), QRect(2, 2, side, side));
+        EXPECT_EQ(ctrl->geometry(), QRect((size.width() - (side - 10)) / 2, 7, side - 10, side - 10));
+    }
+    EXPECT_EQ(pane->GetMinimumSize(), QSize(164, 164));
+    pane->resize(420, 640);
+    QApplication::processEvents();
+
+    DragOn(ctrl, ControlPoint(ctrl, POINT{40, 40}), ControlPoint(ctrl, POINT{200, 160}));
+    QApplication::processEvents();
+    ASSERT_FALSE(pane->GetFirstArea().GetRect().IsEmpty()) << "areas are still drawn (zoom onto them)";
+    for (UINT id : {kAdd, kClear, kDelete, kCopy, kCut, kPaste, kUndo}) {
+        EXPECT_FALSE(pane->IsCommandEnabled(id)) << id;
+        EXPECT_FALSE(pane->OnViewCommand(id)) << id;
+    }
+    CAnoItem item;
+    EXPECT_FALSE(pane->BuildAnnotation(item));
+    for (UINT id : {APhotoImgPane::kZoomToArea, APhotoImgPane::kZoom, APhotoImgPane::kZoomIn,
+                    APhotoImgPane::kZoomOut, APhotoImgPane::kRotateRight, APhotoImgPane::kRotateLeft})
+        EXPECT_TRUE(pane->IsCommandEnabled(id)) << id;
+    ASSERT_TRUE(pane->OnViewCommand(APhotoImgPane::kZoom));
+    EXPECT_TRUE(pane->IsZoomFlagSet());
+    EXPECT_TRUE(pane->IsCommandEnabled(APhotoImgPane::kResetZoom));
+    ASSERT_TRUE(pane->OnViewCommand(APhotoImgPane::kRotateRight));
+    // The calls that reach the editors in the authoring program do nothing here.
+    pane->SetReadOnly(true);
+    pane->UpdateUI();
+    pane->ClearEditors();
+    pane->SetOwner(&host);
+}
+
 } // namespace

@@ -63,10 +63,10 @@ void DragOn(QWidget* widget, QPoint from, QPoint to, int steps)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
 }
 
-ImgPaneHost::ImgPaneHost(QSize paneSize, int width, int height)
+ImgPaneHost::ImgPaneHost(QSize paneSize, int width, int height, ProgramProfile profile)
 {
     resize(paneSize);
-    pane = new APhotoImgPane(this);
+    pane = new APhotoImgPane(this, profile);
     pane->setGeometry(QRect(QPoint(0, 0), paneSize));
     pane->SetOwner(this);
     LoadPicture(width, height);

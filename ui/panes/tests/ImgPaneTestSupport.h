@@ -6,6 +6,7 @@
 #pragma once
 
 #include "controls/imagectrl/ImageCtrl.h"
+#include "core/ProgramProfile.h"
 #include "core/format/APhotoContent.h"
 #include "media/image/Dib.h"
 #include "platform/gui/WndBase.h"
@@ -19,7 +20,7 @@ class APhotoImgPane;
 class ImgPaneHost : public CWnd {
 public:
     // A pane of the size inside the window, showing a coded picture of width x height.
-    ImgPaneHost(QSize paneSize, int width, int height);
+    ImgPaneHost(QSize paneSize, int width, int height, ProgramProfile profile = ProgramProfile::Authoring);
     ~ImgPaneHost() override;
 
     APhotoImgPane* pane = nullptr;
