@@ -11,8 +11,6 @@ class CAPhotoDoc;
 
 class CAPhotoDocTemplate : public CDocTemplate {
 public:
-    enum class Confidence { NoAttempt, Foreign, Native, AlreadyOpen };
-
     // The documents it makes serve `profile`: the reader's open message documents only.
     CAPhotoDocTemplate(UINT resourceId, FrameFactory frame, ViewFactory view,
                        ProgramProfile profile = ProgramProfile::Authoring);
@@ -33,7 +31,7 @@ public:
     // saved or discarded).
     bool CanCloseDocument();
     // Documents and the picture types the program reads are its own; anything else foreign.
-    Confidence MatchDocType(const std::string& path) const;
+    Confidence MatchDocType(const std::string& path) const override;
 
 private:
     CDocTemplate* m_viewerTemplate = nullptr;

@@ -46,7 +46,9 @@ public:
     // Saves to the path, or asks for one when it is empty; the document's path and title
     // follow a successful save when replace is set.
     virtual bool DoSave(std::string path, bool replace = true);
-    bool DoFileSave();
+    // Saves to the document's own path (the save command and the save question); a document
+    // with its own checks before replacing its file overrides it.
+    virtual bool DoFileSave();
     // The Qt filter offered by the save question.
     virtual std::string GetFileFilter() const;
 

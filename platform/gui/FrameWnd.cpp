@@ -1,6 +1,7 @@
 #include "platform/gui/FrameWnd.h"
 
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/DocTemplate.h"
 #include "platform/gui/Document.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
@@ -267,8 +268,28 @@ void CFrameWnd::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The main window takes the program's other windows with it: their documents are asked
+    // about their changes first.
+    CWinApp* app = AfxGetApp();
+    const bool mainWindow = app && app->GetMainWnd() == this;
+    if (mainWindow && !app->SaveAllModified(GetActiveDocument())) {
+        event->ignore();
+        return;
+    }
     m_idleTimer->stop();
     QMainWindow::closeEvent(event);
+    if (!app)
+        return;
+    CDocument* doc = GetActiveDocument();
+    CDocTemplate* own = doc ? doc->GetDocTemplate() : nullptr;
+    if (mainWindow) {
+        for (CDocTemplate* t : app->GetDocTemplates()) {
+            if (t != own && t->GetFrame() != this)
+                t->CloseAllDocuments();
+        }
+    } else if (own && own->GetFrame() == this) {
+        own->ReleaseFrame(this);
+    }
 }
 
 bool CFrameWnd::eventFilter(QObject* watched, QEvent* event)

@@ -7,8 +7,9 @@ namespace {
 const StringResource kStrings[] = {
     {AFX_IDS_UNTITLED, "無題"},
     {AFX_IDP_ASK_TO_SAVE, "%s への変更を保存しますか?"},
-    {AFX_IDP_FAILED_TO_SAVE_DOC, "ドキュメントを保存できませんでした。"},
-    {AFX_IDP_FAILED_TO_OPEN_DOC, "ドキュメントを開けませんでした。"},
+    {AFX_IDP_FAILED_TO_OPEN_DOC, "ドキュメントを開くことに失敗しました。"},
+    {AFX_IDP_FAILED_TO_SAVE_DOC, "ドキュメントの保存に失敗しました。"},
+    {AFX_IDP_FAILED_TO_CREATE_DOC, "空のドキュメントの作成に失敗しました。"},
     {AFX_IDP_ASK_TO_REPLACE, "%s は既に存在します。\n上書きしますか?"},
 };
 

@@ -5,9 +5,10 @@
 #include "platform/system/WinTypes.h"
 
 constexpr UINT AFX_IDS_UNTITLED = 0xE001;
-constexpr UINT AFX_IDP_ASK_TO_SAVE = 0xF002;
-constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 0xF003;
-constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 0xF004;
+constexpr UINT AFX_IDP_FAILED_TO_OPEN_DOC = 0xF101;
+constexpr UINT AFX_IDP_FAILED_TO_SAVE_DOC = 0xF102;
+constexpr UINT AFX_IDP_ASK_TO_SAVE = 0xF103;
+constexpr UINT AFX_IDP_FAILED_TO_CREATE_DOC = 0xF104;
 // The save question's own overwrite check, for a name the program completed after it.
 constexpr UINT AFX_IDP_ASK_TO_REPLACE = 0xF005;
 

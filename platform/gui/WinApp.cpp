@@ -2,6 +2,7 @@
 
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
+#include "platform/gui/Document.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/FrameworkStrings.h"
@@ -84,6 +85,50 @@ CDocTemplate* CWinApp::GetFirstDocTemplate() const
     return m_templates.empty() ? nullptr : m_templates.front().get();
 }
 
+std::vector<CDocTemplate*> CWinApp::GetDocTemplates() const
+{
+    std::vector<CDocTemplate*> templates;
+    for (const auto& t : m_templates)
+        templates.push_back(t.get());
+    return templates;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const std::string& path)
+{
+    CDocTemplate* best = nullptr;
+    auto bestMatch = CDocTemplate::Confidence::NoAttempt;
+    for (const auto& t : m_templates) {
+        const auto match = t->MatchDocType(path);
+        if (match > bestMatch) {
+            bestMatch = match;
+            best = t.get();
+        }
+    }
+    if (!best) {
+        AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    if (bestMatch == CDocTemplate::Confidence::AlreadyOpen) {
+        if (CFrameWnd* frame = best->GetFrame()) {
+            frame->show();
+            frame->raise();
+            frame->activateWindow();
+        }
+        return best->GetDocument();
+    }
+    return best->OpenDocumentFile(path);
+}
+
+bool CWinApp::SaveAllModified(const CDocument* except)
+{
+    for (const auto& t : m_templates) {
+        CDocument* doc = t->GetDocument();
+        if (doc && doc != except && !doc->SaveModified())
+            return false;
+    }
+    return true;
+}
+
 QWidget* CWinApp::GetMainWnd() const
 {
     if (m_mainWnd)
@@ -112,7 +157,7 @@ void CWinApp::OnFileOpen()
         return;
     FileDialogRequest request{GetMainWnd(), false, std::string(), t->GetDocString(CDocTemplate::filterName), std::string()};
     if (std::optional<std::string> path = AskFilePath(request))
-        t->OpenDocumentFile(*path);
+        OpenDocumentFile(*path);
 }
 
 void CWinApp::OnAppExit()

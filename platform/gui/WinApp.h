@@ -10,6 +10,7 @@
 #include <vector>
 
 class CDocTemplate;
+class CDocument;
 class CFrameWnd;
 class QWidget;
 struct ResourceModule;
@@ -25,9 +26,21 @@ public:
     // Takes ownership of the template.
     void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
     CDocTemplate* GetFirstDocTemplate() const;
+    // The templates in the order they were registered.
+    std::vector<CDocTemplate*> GetDocTemplates() const;
+
+    // Opens the file with the template whose MatchDocType answers best (the first registered
+    // of equals): a file one of them holds already only brings its frame to the front. A file
+    // no template attempts is reported. Null when nothing was opened.
+    virtual CDocument* OpenDocumentFile(const std::string& path);
+    // Asks every document but `except` whether to save its changes; false as soon as one
+    // keeps its changes unsaved (Cancel) or fails to save them.
+    bool SaveAllModified(const CDocument* except = nullptr);
 
     QWidget* GetMainWnd() const;
     void SetMainWnd(QWidget* window) { m_mainWnd = window; }
+    // Whether a main window was set (GetMainWnd falls back to the first template's frame).
+    bool HasMainWnd() const { return m_mainWnd != nullptr; }
 
     // Start-up after the QApplication exists; false ends the program.
     virtual bool InitInstance() { return true; }
