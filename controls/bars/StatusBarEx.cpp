@@ -88,6 +88,12 @@ RECT CStatusBarEx::GetTextRect(int index) const
     return r;
 }
 
+void CStatusBarEx::SetTextFont(CFont* font)
+{
+    m_textFont = font;
+    update();
+}
+
 void CStatusBarEx::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -98,7 +104,7 @@ void CStatusBarEx::paintEvent(QPaintEvent*)
     const QImage grip = LoadImageResource(kSizeGripIconId);
     if (!grip.isNull())
         painter.drawImage(QRect(square.right - kGripIconSize, square.bottom - kGripIconSize, kGripIconSize, kGripIconSize), grip);
-    CSelectFont font(dc, &StatusBarFont());
+    CSelectFont font(dc, m_textFont ? m_textFont : &StatusBarFont());
     dc.SetTextColor(RGB(255, 255, 255));
     dc.SetBkMode(TRANSPARENT);
     const int count = GetPaneCount();

@@ -12,6 +12,7 @@
 #include <map>
 
 class CDC;
+class CFont;
 class CFrameWnd;
 class QLabel;
 
@@ -30,6 +31,10 @@ public:
     RECT GetTextRect(int index) const;
     // The square at the right end, as wide as the bar is high.
     RECT GetGripSquare() const;
+    // The font the panes' texts are painted in (null: the platform's status-bar font). The
+    // bar keeps the pointer; the font must outlive it or be replaced first.
+    void SetTextFont(CFont* font);
+    CFont* GetTextFont() const { return m_textFont; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,4 +48,5 @@ private:
 
     // The text each pane showed when the bar last painted it.
     std::map<const QObject*, QString> m_painted;
+    CFont* m_textFont = nullptr;
 };

@@ -50,6 +50,7 @@ CImageCtrl::~CImageCtrl()
 {
     EndModalLoop(0);
     m_dropTarget.Revoke();
+    FreeCopies();
     if (m_ownsImage)
         delete m_image;
     m_image = nullptr;
@@ -209,10 +210,52 @@ void CImageCtrl::Notify(int code, void* data)
 
 void CImageCtrl::SetImage(CDib* dib, BOOL owned, BOOL redraw)
 {
-    // Handing the owned image back in must not free it under the caller.
-    if (m_ownsImage && m_image != dib)
+    SetImages(dib, nullptr, nullptr, owned, redraw);
+}
+
+CDib* CImageCtrl::GetShownImage() const
+{
+    return CDib::IsValid(m_second) ? m_second : m_image;
+}
+
+void CImageCtrl::FreeCopies()
+{
+    if (m_ownsImage) {
+        if (m_second != m_image)
+            delete m_second;
+        if (m_third != m_image && m_third != m_second)
+            delete m_third;
+    }
+    m_second = nullptr;
+    m_third = nullptr;
+}
+
+void CImageCtrl::SetImages(CDib* dib, CDib* second, CDib* third, BOOL owned, BOOL redraw)
+{
+    // Handing owned pictures back in must not free them under the caller.
+    if (m_ownsImage) {
+        for (CDib** copy : {&m_second, &m_third})
+            if (*copy == dib || *copy == second || *copy == third)
+                *copy = nullptr;
+    }
+    FreeCopies();
+    if (m_ownsImage && m_image != dib && m_image != second && m_image != third)
         delete m_image;
     m_image = dib;
+    // A copy of another size would not match the image's coordinates: it is not taken.
+    auto fits = [dib](CDib* copy) {
+        const bool same = copy && CDib::IsValid(dib) && copy->IsValid() && copy->GetSize().cx == dib->GetSize().cx &&
+                          copy->GetSize().cy == dib->GetSize().cy;
+        return same ? copy : nullptr;
+    };
+    m_second = fits(second);
+    m_third = fits(third);
+    if (owned) {
+        if (second && !m_second && second != dib)
+            delete second;
+        if (third && !m_third && third != dib && third != second)
+            delete third;
+    }
     m_ownsImage = owned != FALSE;
     ImageChanged();
     UpdateScrollBars();
@@ -697,6 +740,14 @@ BOOL CImageCtrl::Rotate(int degrees)
     const SIZE old = m_image->GetSize();
     if (!m_image->Rotate(degrees))
         return FALSE;
+    // A copy that could not turn no longer matches the image: it goes.
+    for (CDib** copy : {&m_second, &m_third}) {
+        if (*copy && (*copy)->Rotate(degrees))
+            continue;
+        if (m_ownsImage)
+            delete *copy;
+        *copy = nullptr;
+    }
     ImageChanged();
     const RECT oldRect{0, 0, old.cx, old.cy};
     const POINT centre{(oldRect.left + oldRect.right) / 2, (oldRect.top + oldRect.bottom) / 2};

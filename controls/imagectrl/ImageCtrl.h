@@ -16,6 +16,7 @@
 #include "platform/gui/TimerPause.h"
 
 #include <QCursor>
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -153,12 +154,25 @@ public:
     // Zoom limits and the two zoom steps (percentage points below / from 100 %).
     void SetZoomLimits(int64_t minimum, int64_t maximum);
     void SetZoomSteps(int below100, int from100);
+    // The loupe of the zoom modes reaches at most the smallest zoom times the factor (within
+    // the limits); 0 leaves the largest zoom to the limits alone.
+    void SetLoupeFactor(int factor) { m_loupeFactor = std::max(factor, 0); }
+    int GetLoupeFactor() const { return m_loupeFactor; }
     int GetAntsPhase() const { return m_antsPhase; }
 
     // --- Image and zoom -----------------------------------------------------------------------
     // An owned image is deleted when it is replaced or when the control is destroyed.
     void SetImage(CDib* dib, BOOL owned = FALSE, BOOL redraw = TRUE);
     CDib* GetImage() const { return m_image; }
+    // The image with two further copies of the same size (either may be null; one of another
+    // size is not taken): the screen shows the second in place of the image when there is one
+    // (a copy matched for the display), the third is kept for the owner (a copy matched for
+    // the printer). Both turn with the image; owned, all three are deleted with it.
+    void SetImages(CDib* image, CDib* second, CDib* third, BOOL owned = FALSE, BOOL redraw = TRUE);
+    CDib* GetSecondImage() const { return m_second; }
+    CDib* GetThirdImage() const { return m_third; }
+    // What the screen shows: the second image when there is one, else the image.
+    CDib* GetShownImage() const;
     // The zoom in 1/100 percent (10000 = 100 %): the zoom value in zoom mode, else the fit zoom.
     int64_t GetZoom() const;
     int64_t GetFitZoom() const;
@@ -284,6 +298,9 @@ private:
     std::optional<CTimerPause> PauseAnts();
     void Notify(int code, void* data = nullptr);
     void ImageChanged();
+    void FreeCopies();
+    // The largest zoom a zoom click may reach (the limit, or the loupe's reach).
+    int64_t ZoomClickMax() const;
 
     // Areas (ImageCtrlAreas.cpp).
     BOOL AddArea(const CCornerRect& area);
@@ -318,6 +335,8 @@ private:
 
     // State, in the order the owner sees it.
     CDib* m_image = nullptr;
+    CDib* m_second = nullptr;
+    CDib* m_third = nullptr;
     int m_mouseMode = kMouseModeHand;
     bool m_ownsImage = false;
     COLORREF m_backColor = RGB(255, 255, 255);
@@ -390,6 +409,7 @@ private:
     int64_t m_zoomMax = 100000;
     int m_zoomStepLow = 10;
     int m_zoomStepHigh = 10;
+    int m_loupeFactor = 0;
     int m_halfClientWidth = 36;
     int m_halfClientHeight = 36;
     RECT m_visibleRect{};

@@ -155,13 +155,21 @@ void CImageCtrl::keyReleaseEvent(QKeyEvent* event)
 
 // --- Zoom clicks and the hand ------------------------------------------------------------------
 
+int64_t CImageCtrl::ZoomClickMax() const
+{
+    if (m_loupeFactor <= 0 || m_zoomMin > m_zoomMax / m_loupeFactor)
+        return m_zoomMax;
+    return m_zoomMin * m_loupeFactor;
+}
+
 bool CImageCtrl::CanZoom(bool zoomIn) const
 {
     const int64_t zoom = GetZoom();
+    const int64_t maximum = ZoomClickMax();
     if (IsAdditive(m_mouseMode))
-        return zoomIn ? zoom < m_zoomMax : zoom > m_zoomMin;
+        return zoomIn ? zoom < maximum : zoom > m_zoomMin;
     if (m_mouseMode == kMouseModeZoomDouble || m_mouseMode == kMouseModeZoomHalve)
-        return zoomIn ? zoom * 2 <= m_zoomMax : zoom / 2 >= m_zoomMin;
+        return zoomIn ? zoom * 2 <= maximum : zoom / 2 >= m_zoomMin;
     return false;
 }
 
@@ -171,7 +179,7 @@ void CImageCtrl::StepZoom(bool zoomIn)
         m_zoom = zoomIn ? m_zoom * 2 : m_zoom / 2;
     } else {
         const int64_t step = int64_t(m_zoom < 10000 ? m_zoomStepLow : m_zoomStepHigh) * 100;
-        m_zoom = std::clamp(zoomIn ? m_zoom + step : m_zoom - step, m_zoomMin, m_zoomMax);
+        m_zoom = std::clamp(zoomIn ? m_zoom + step : m_zoom - step, m_zoomMin, ZoomClickMax());
     }
     UpdateScrollBars();
     InvalidateClient();

@@ -149,7 +149,7 @@ void CImageCtrl::paintEvent(QPaintEvent* event)
     }
     if (m_overlayPainter) {
         const RECT lessOne{0, 0, c.Width() - 1, c.Height() - 1};
-        m_overlayPainter.proc(&dc, &lessOne, m_image, &m_visibleRect, &imageRect, m_overlayPainter.user1,
+        m_overlayPainter.proc(&dc, &lessOne, GetShownImage(), &m_visibleRect, &imageRect, m_overlayPainter.user1,
                               m_overlayPainter.user2);
     }
     DrawAreas(dc, region.boundingRect());
@@ -163,7 +163,8 @@ void CImageCtrl::paintEvent(QPaintEvent* event)
 void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT& dest, const QRegion& region)
 {
     const CDibTileCache::Scale k = GetScale();
-    const SIZE size = m_image->GetSize();
+    const CDib& shown = *GetShownImage();
+    const SIZE size = shown.GetSize();
     const bool enlarging = k.numX > k.denX;
     const bool reducing = k.numX < k.denX;
     int method = kDrawPlain;
@@ -172,7 +173,7 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
     else if (reducing)
         method = m_reduceMethod;
     // The resampling methods work on 24-bit pictures; others are drawn plain.
-    if ((method == kDrawBicubic || method == kDrawAveraged) && m_image->GetBitCount() != 24)
+    if ((method == kDrawBicubic || method == kDrawAveraged) && shown.GetBitCount() != 24)
         method = kDrawPlain;
     if (method != kDrawPlain && method != kDrawBicubic && method != kDrawAveraged) {
         for (const QRect& r : region)
@@ -185,7 +186,7 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
         // The owner's filter works on a copy of what is visible, made afresh for each paint.
         const RECT visible = ClientToImageRect(dest, TRUE);
         CDib copy;
-        if (!copy.CreateFromRect(*m_image, RECT{0, 0, visible.Width(), visible.Height()}, visible))
+        if (!copy.CreateFromRect(shown, RECT{0, 0, visible.Width(), visible.Height()}, visible))
             return;
         m_filter.proc(&copy, m_filter.user1, m_filter.user2);
         for (const QRect& r : region)
@@ -195,7 +196,7 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
     }
     if (method == kDrawPlain) {
         for (const QRect& r : region)
-            m_tiles.Paint(painter, *m_image, k, r.translated(-displayOrigin), r.topLeft());
+            m_tiles.Paint(painter, shown, k, r.translated(-displayOrigin), r.topLeft());
         return;
     }
 
@@ -213,8 +214,8 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
         m_resampledTiles.Clear();
         const RECT source = whole ? RECT{0, 0, size.cx, size.cy} : ClientToImageRect(dest, TRUE);
         CDib part;
-        const CDib* from = m_image;
-        if (!whole && part.CreateFromRect(*m_image, RECT{0, 0, source.Width(), source.Height()}, source))
+        const CDib* from = &shown;
+        if (!whole && part.CreateFromRect(shown, RECT{0, 0, source.Width(), source.Height()}, source))
             from = &part;
         const SIZE target{display.Width(), display.Height()};
         const BOOL ok = method == kDrawBicubic ? from->StretchBicubic(*m_resampled, target)
@@ -222,7 +223,7 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
         if (!ok) {
             m_resampled.reset();
             for (const QRect& r : region)
-                m_tiles.Paint(painter, *m_image, k, r.translated(-displayOrigin), r.topLeft());
+                m_tiles.Paint(painter, shown, k, r.translated(-displayOrigin), r.topLeft());
             return;
         }
         m_resampledMethod = method;

@@ -15,8 +15,12 @@ void CImageBuffer::FreeDeleter::operator()(uint8_t* p) const
 
 CImageBuffer::CImageBuffer(const CImageBuffer& other)
 {
-    if (other.IsValid())
-        CreateFromRect(other, RECT{0, 0, other.m_width, other.m_height});
+    // A whole copy is the same picture: its resolution and quality come along.
+    if (other.IsValid() && CreateFromRect(other, RECT{0, 0, other.m_width, other.m_height})) {
+        m_dpiX = other.m_dpiX;
+        m_dpiY = other.m_dpiY;
+        m_quality = other.m_quality;
+    }
 }
 
 CImageBuffer::~CImageBuffer()

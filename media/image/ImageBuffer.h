@@ -31,7 +31,8 @@ enum ResampleMethod : int32_t {
 class CImageBuffer {
 public:
     CImageBuffer() = default;
-    // A copy of the whole source (its mode, type, flags and palette); empty when it is invalid.
+    // A copy of the whole source (its mode, type, flags, palette, resolution and quality); empty
+    // when it is invalid.
     CImageBuffer(const CImageBuffer& other);
     CImageBuffer& operator=(const CImageBuffer&) = delete;
     virtual ~CImageBuffer();

@@ -322,6 +322,36 @@ TEST_F(AreaTest, ZoomClicks)
     EXPECT_EQ(h.owner.Codes(), (std::vector<int>{ICN_LBUTTONDBLCLK})); // fit mode: nothing
 }
 
+TEST_F(AreaTest, TheLoupeReachesTheSmallestZoomTimesItsFactor)
+{
+    h.ctrl->SetCursors(-1, -1, 1069);
+    h.ctrl->SetMouseMode(kMouseModeZoomDouble);
+    h.ctrl->SetZoomLimits(2500, 100000);
+    h.ctrl->SetLoupeFactor(16);
+    h.ctrl->SetZoomAt(20000, 320, 240);
+    const QPoint at(150, 120);
+    QTest::mouseClick(h.ctrl, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctrl->GetZoom(), 40000);
+    h.owner.Clear();
+    QTest::mouseMove(h.ctrl, at + QPoint(1, 0));
+    EXPECT_EQ(h.owner.Codes(true).back(), ICN_CURSOR3) << "2500 x 16 is as far as the loupe goes";
+    QTest::mouseClick(h.ctrl, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctrl->GetZoom(), 40000);
+    // Steps clamp at the loupe's reach; without a factor the limits alone hold.
+    h.ctrl->SetMouseMode(kMouseModeZoomStep);
+    h.ctrl->SetZoomSteps(10, 300);
+    h.ctrl->SetZoomAt(39000, 320, 240);
+    QTest::mouseClick(h.ctrl, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctrl->GetZoom(), 40000);
+    h.ctrl->SetLoupeFactor(0);
+    QTest::mouseClick(h.ctrl, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctrl->GetZoom(), 70000);
+    // A factor too large for the limits leaves the limits in charge.
+    h.ctrl->SetLoupeFactor(1000);
+    QTest::mouseClick(h.ctrl, Qt::LeftButton, {}, at);
+    EXPECT_EQ(h.ctrl->GetZoom(), 100000);
+}
+
 TEST_F(AreaTest, ZoomKeyPollRefreshesTheCursor)
 {
     h.ctrl->SetCursors(1067, 1068, 1069);

@@ -302,6 +302,41 @@ TEST_F(ViewTest, HandingInTheOwnedImageAgainKeepsIt)
     h.ctrl->SetImage(MakeCodedDib(8, 8).release(), TRUE); // frees the first
 }
 
+TEST_F(ViewTest, TheSecondImageIsShownAndBothCopiesTurnWithTheImage)
+{
+    const COLORREF shownColour = RGB(10, 200, 30);
+    const COLORREF printColour = RGB(220, 20, 120);
+    auto plain = [](SIZE size, COLORREF colour) {
+        auto dib = std::make_unique<CDib>();
+        dib->Create(size, 24, nullptr, nullptr, colour);
+        return dib;
+    };
+    // Owned: the control frees all three (the sanitizer sees a leak or a second free).
+    h.ctrl->SetImages(MakeCodedDib(100, 50).release(), plain({100, 50}, shownColour).release(),
+                      plain({100, 50}, printColour).release(), TRUE);
+    ASSERT_TRUE(h.ctrl->GetSecondImage() && h.ctrl->GetThirdImage());
+    EXPECT_EQ(h.ctrl->GetShownImage(), h.ctrl->GetSecondImage());
+    const QPoint middle = h.Fresh().rect().center();
+    EXPECT_EQ(h.Fresh().pixel(middle) & 0xFFFFFF, 0x0AC81Eu) << "the screen shows the display copy";
+
+    ASSERT_TRUE(h.ctrl->Rotate(90));
+    for (CDib* dib : {h.ctrl->GetImage(), h.ctrl->GetSecondImage(), h.ctrl->GetThirdImage()})
+        EXPECT_EQ(dib->GetSize(), (SIZE{50, 100}));
+    EXPECT_EQ(h.ctrl->GetThirdImage()->GetPixel(49, 99), printColour);
+    // Picture pixel (0, 0) went to the top right corner, as in the image.
+    const COLORREF corner = h.ctrl->GetImage()->GetPixel(49, 0);
+    EXPECT_EQ(DecodePixel(qRgb(GetRValue(corner), GetGValue(corner), GetBValue(corner))), QPoint(0, 0));
+
+    // A copy of another size would show other pixels than the areas name: it is not taken.
+    auto image = MakeCodedDib(64, 32);
+    auto wrong = plain({32, 64}, shownColour);
+    h.ctrl->SetImages(image.get(), wrong.get(), nullptr);
+    EXPECT_EQ(h.ctrl->GetSecondImage(), nullptr);
+    EXPECT_EQ(h.ctrl->GetShownImage(), image.get());
+    EXPECT_EQ(DecodePixel(h.Fresh().pixel(150, 100)).y(), 16);
+    h.ctrl->SetImage(nullptr);
+}
+
 TEST_F(ViewTest, KeepVisibleAreaOnResize)
 {
     h.ctrl->SetZoomMode(TRUE, TRUE);
