@@ -84,6 +84,30 @@ const DialogItemResource kPrintPreview[] = {
     {1060, "button", "終了", 422, 290, 48, 14, kButton},
 };
 
+// The image viewer's print preview; the dialog lays its controls out again when it is resized.
+constexpr DWORD kGroup = WS_CHILD | WS_VISIBLE | BS_GROUPBOX;
+const DialogItemResource kViewPrint[] = {
+    {1038, "custom", "", 7, 7, 220, 178, kVisible},
+    {2724, "group", "印刷サイズ", 238, 7, 124, 100, kGroup},
+    {2725, "radio", "解像度", 246, 22, 48, 10, kButton},
+    {2727, "edit", "", 296, 20, 36, 13, kButton},
+    {2732, "static", "dpi", 336, 22, 20, 9, kVisible},
+    {2730, "static", "高さ", 258, 40, 30, 9, kVisible},
+    {2728, "edit", "", 296, 38, 36, 13, kButton},
+    {2733, "static", "mm", 336, 40, 20, 9, kVisible},
+    {2731, "static", "幅", 258, 58, 30, 9, kVisible},
+    {2729, "edit", "", 296, 56, 36, 13, kButton},
+    {2734, "static", "mm", 336, 58, 20, 9, kVisible},
+    {2726, "radio", "用紙サイズに合わせる", 246, 84, 108, 10, kButton},
+    {2721, "group", "画像情報表示", 238, 114, 124, 34, kGroup},
+    {2722, "radio", "あり", 246, 130, 40, 10, kButton},
+    {2723, "radio", "なし", 296, 130, 40, 10, kButton},
+    {2331, "button", "フォント", 238, 156, 50, 14, kButton},
+    {2332, "button", "プリンタ設定", 202, 194, 56, 14, kButton},
+    {1059, "defbutton", "印刷", 262, 194, 48, 14, kButton},
+    {1060, "button", "終了", 314, 194, 48, 14, kButton},
+};
+
 // The annotation editors are panels of the image pane.
 constexpr DWORD kPanel = WS_CHILD;
 
@@ -129,6 +153,7 @@ const DialogResource kDialogs[] = {
     {914, "印刷プレビュー", 540, 340, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kPrintPreview},
     {3013, "進行状況", 200, 74, WS_CAPTION, kExportProgress},
     {911, "", 200, 260, WS_CHILD, kImagePane},
+    {3053, "印刷プレビュー", 370, 215, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kViewPrint},
 };
 
 } // namespace

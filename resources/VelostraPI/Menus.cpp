@@ -1,5 +1,5 @@
-// VelostraPI's menu bar (menu 129), the image pane's context menu (161) and the accelerator
-// table (129).
+// VelostraPI's menu bars (129 the annotation window, 130 the image viewer), the context menus
+// of the image pane (161) and the viewer (163), and the accelerator tables (129, 130).
 #include "platform/gui/Resources.h"
 #include "resources/VelostraPI/VelostraPIModule.h"
 
@@ -67,7 +67,66 @@ const MenuItemResource kImagePaneMenu[] = {
     {1, 250, "縮小(&M)"},
 };
 
-const MenuResource kMenus[] = {{129, kMainMenu}, {161, kImagePaneMenu}};
+// The image viewer's menu bar (menu 130, accelerators 130) and its context menu (163).
+const MenuItemResource kViewerMenu[] = {
+    {0, 0, "ファイル(&F)"},
+    {1, 57601, "開く...(&O)\tCtrl+O"},
+    {1, 57602, "閉じる(&C)"},
+    {1, 0, ""},
+    {1, 57603, "保存(&S)...\tCtrl+S"},
+    {1, 32786, "名前をつけて保存(&E)..."},
+    {1, 0, ""},
+    {1, 57609, "印刷...(&P)\tCtrl+P"},
+    {1, 0, ""},
+    {1, 57665, "アプリケーションの終了(&X)"},
+    {0, 0, "編集(&E)"},
+    {1, 57634, "コピー(&C)\tCtrl+C"},
+    {1, 57642, "全て選択(&A)\tCtrl+A"},
+    {0, 0, "表示(&V)"},
+    {1, 59392, "ツールバー(&T)"},
+    {1, 59393, "ステータスバー(&S)"},
+    {1, 0, ""},
+    {1, 0, "カーソル(&C)"},
+    {2, 347, "範囲選択カーソル(&S)"},
+    {2, 262, "ルーペカーソル(&M)"},
+    {2, 263, "手のひらカーソル(&G)"},
+    {1, 0, "ズーム(&Z)"},
+    {2, 316, "拡大(&+)"},
+    {2, 315, "縮小(&-)"},
+    {2, 209, "ウインドウに合わせる(&F)"},
+    {2, 210, "等倍表示する(&O)"},
+    {2, 0, "倍率設定(&S)"},
+    {3, 320, "400% (&4)"},
+    {3, 321, "200% (&2)"},
+    {3, 322, "100% (&1)"},
+    {3, 324, "75% (&7)"},
+    {3, 323, "50% (&5)"},
+    {3, 325, "25% (&Q)"},
+    {0, 0, "ツール(&T)"},
+    {1, 0, "回転(&R)"},
+    {2, 319, "右90°回転(&R)\tCtrl+R"},
+    {2, 317, "左90°回転(&L)\tShift+Ctrl+R"},
+    {2, 318, "180°回転(&U)"},
+    {0, 0, "ヘルプ(&H)"},
+    {1, 227, "ヘルプ(&H)"},
+    {1, 57664, "バージョン情報 (&A)..."},
+};
+
+const MenuItemResource kViewerContextMenu[] = {
+    {0, 0, "ビューア"},
+    {1, 57634, "コピー(&C)\tCtrl+C"},
+    {1, 57642, "全て選択(&A)\tCtrl+A"},
+    {1, 0, ""},
+    {1, 316, "拡大(&+)"},
+    {1, 315, "縮小(&-)"},
+    {1, 209, "ウインドウに合わせる(&F)"},
+    {1, 210, "等倍表示する(&O)"},
+    {1, 0, ""},
+    {1, 319, "右90°回転(&R)\tCtrl+R"},
+    {1, 317, "左90°回転(&L)\tShift+Ctrl+R"},
+};
+
+const MenuResource kMenus[] = {{129, kMainMenu}, {130, kViewerMenu}, {161, kImagePaneMenu}, {163, kViewerContextMenu}};
 
 const AccelResource kMainAccel[] = {
     {FVIRTKEY | FCONTROL, 'O', 314},
@@ -79,7 +138,17 @@ const AccelResource kMainAccel[] = {
     {FVIRTKEY | FCONTROL, 'V', 57637},
 };
 
-const AccelTableResource kAccelTables[] = {{129, kMainAccel}};
+const AccelResource kViewerAccel[] = {
+    {FVIRTKEY | FCONTROL, 'O', 57601},
+    {FVIRTKEY | FCONTROL, 'S', 57603},
+    {FVIRTKEY | FCONTROL, 'P', 57609},
+    {FVIRTKEY | FCONTROL, 'C', 57634},
+    {FVIRTKEY | FCONTROL, 'A', 57642},
+    {FVIRTKEY | FCONTROL, 'R', 319},
+    {FVIRTKEY | FCONTROL | FSHIFT, 'R', 317},
+};
+
+const AccelTableResource kAccelTables[] = {{129, kMainAccel}, {130, kViewerAccel}};
 
 std::span<const MenuResource> Menus()
 {

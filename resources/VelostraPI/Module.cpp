@@ -25,6 +25,18 @@ extern const unsigned char kFreehandCursor[];
 extern const size_t kFreehandCursor_size;
 extern const unsigned char kHandCursor[];
 extern const size_t kHandCursor_size;
+// The image viewer's toolbar, cursors and icons.
+#define PVX_EMBEDDED(name)                \
+    extern const unsigned char name[];    \
+    extern const size_t name##_size;
+PVX_EMBEDDED(kViewerToolbar)
+PVX_EMBEDDED(kViewerLoupeCursor)
+PVX_EMBEDDED(kViewerLoupeOutCursor)
+PVX_EMBEDDED(kViewerLoupeLimitCursor)
+PVX_EMBEDDED(kViewerRangeCursor)
+PVX_EMBEDDED(kViewerIcon)
+PVX_EMBEDDED(kViewerPrintIcon)
+#undef PVX_EMBEDDED
 
 namespace pvx_res_vpi {
 
@@ -41,6 +53,13 @@ std::span<const ImageResource> Images()
         {IDCUR_AREA, kAreaCursor, kAreaCursor_size, 15, 15},
         {IDCUR_HAND, kHandCursor, kHandCursor_size, 15, 15},
         {IDCUR_FREEHAND, kFreehandCursor, kFreehandCursor_size, 1, 30},
+        {1019, kViewerToolbar, kViewerToolbar_size},
+        {2181, kViewerLoupeCursor, kViewerLoupeCursor_size, 8, 8},
+        {2315, kViewerLoupeOutCursor, kViewerLoupeOutCursor_size, 8, 8},
+        {2353, kViewerLoupeLimitCursor, kViewerLoupeLimitCursor_size, 8, 8},
+        {2313, kViewerRangeCursor, kViewerRangeCursor_size, 15, 15},
+        {4084, kViewerIcon, kViewerIcon_size},
+        {130, kViewerPrintIcon, kViewerPrintIcon_size},
     };
     return images;
 }

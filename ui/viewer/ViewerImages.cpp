@@ -1,0 +1,79 @@
+#include "ui/viewer/ViewerImages.h"
+
+#include "core/format/AnoItem.h"
+#include "media/color/ColorEngine.h"
+#include "media/color/ColorMatcher.h"
+#include "media/color/ColorSettings.h"
+#include "platform/gui/WaitCursor.h"
+#include "ui/dialogs/CMProgressDlog.h"
+#include "ui/viewer/ViewerDoc.h"
+#include "ui/viewer/ViewerDocTemplate.h"
+
+#include <ctime>
+
+int64_t ViewerDateFromTime(const SYSTEMTIME& time)
+{
+    if (time.wYear < 1900 || time.wMonth < 1 || time.wMonth > 12 || time.wDay < 1 || time.wDay > 31)
+        return 0;
+    struct tm parts{};
+    parts.tm_year = time.wYear - 1900;
+    parts.tm_mon = time.wMonth - 1;
+    parts.tm_mday = time.wDay;
+    parts.tm_hour = time.wHour;
+    parts.tm_min = time.wMinute;
+    parts.tm_sec = time.wSecond;
+    // Wall-clock fields kept as they are: no time zone is applied on either side.
+    const time_t value = timegm(&parts);
+    return value == time_t(-1) ? 0 : static_cast<int64_t>(value);
+}
+
+bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& out)
+{
+    out.main.Free();
+    out.display.Free();
+    out.print.Free();
+    if (!item.GetImage(out.main) || !out.main.IsValid())
+        return false;
+    out.title = item.GetText();
+    out.date = ViewerDateFromTime(item.GetTime());
+
+    ColorSettings settings;
+    GetColorSettings(settings);
+    const bool display = settings.master && settings.display;
+    const bool printer = settings.master && settings.printer;
+    if (!display && !printer)
+        return true;
+    CMPictureRecord displayRecord, printRecord;
+    if (display) {
+        CImageBuffer copy(out.main);
+        out.display.Attach(copy);
+        displayRecord.image = &out.display;
+    }
+    if (printer) {
+        CImageBuffer copy(out.main);
+        out.print.Attach(copy);
+        printRecord.image = &out.print;
+    }
+    CColorEngine engine;
+    CColorMatcher matcher(&engine);
+    CCMProgressDlog dialog(parent, matcher, nullptr, display ? &displayRecord : nullptr,
+                           printer ? &printRecord : nullptr);
+    if (dialog.DoModal() != IDOK) {
+        // The picture still opens, unmatched.
+        out.display.Free();
+        out.print.Free();
+    }
+    return true;
+}
+
+bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CAnoItem& item)
+{
+    auto* viewer = dynamic_cast<CViewerDocTemplate*>(viewerTemplate);
+    if (!viewer)
+        return false;
+    CWaitCursor wait;
+    ViewerImages images;
+    if (!PrepareViewerImages(parent, item, images))
+        return false;
+    return viewer->OpenImage(images.title, images.main, images.display, images.print, images.date) != nullptr;
+}

@@ -1,0 +1,124 @@
+// The image viewer on a real X server, driven with real input: the window with a photo-like
+// picture, a zoom step through its toolbar, a range drawn with the pointer, its context menu, and
+// its print dialog opened from the toolbar and closed with its own button; screenshots kept
+// (test-output/screenshots/viewer_*.png) for a person to look at.
+#include "ui/viewer/tests/ViewerTestSupport.h"
+
+#include "controls/bars/ToolBarEx.h"
+#include "controls/imagectrl/ImageCtrl.h"
+#include "platform/gui/Printing.h"
+#include "platform/gui/testmain/TestScreenshots.h"
+#include "ui/viewer/ViewPrintDlog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QTimer>
+
+namespace {
+
+QString Num(int v)
+{
+    return QString::number(v);
+}
+
+void ClickAt(QPoint global, const char* button = "1")
+{
+    RunXdoTool({"mousemove", Num(global.x()), Num(global.y()), "click", button});
+}
+
+TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
+{
+    const std::string pdf = Path("x.pdf");
+    const PrinterFactory previous = SetPrinterFactory([&](bool) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        printer->setResolution(300);
+        printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                                           QPageLayout::Millimeter));
+        return printer;
+    });
+    const std::string photo = Path("garden.jpg");
+    ASSERT_EQ(Shell("convert -seed 7 -size 800x600 plasma:fractal -blur 0x2 '" + photo + "'"), 0);
+    ASSERT_TRUE(viewer->OpenDocumentFile(photo));
+    CViewerMainFrame* frame = Frame();
+    ASSERT_TRUE(frame);
+    frame->setGeometry(60, 60, 720, 540);
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(WaitUntilShown(frame));
+    CImageCtrl* ctrl = View()->GetImageCtrl();
+    ASSERT_TRUE(WaitUntil([&] {
+        frame->UpdateControlBars();
+        return frame->GetStatusPane(0)->text().startsWith("garden.jpg ");
+    }));
+    SaveScreenScreenshot(frame, "viewer_start");
+
+    // The zoom-in button (the eighth) with the pointer.
+    CToolBarEx* toolbar = frame->GetToolBar();
+    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(7).center()));
+    EXPECT_TRUE(WaitUntil([&] { return View()->GetZoom() == 20000; }));
+    SaveScreenScreenshot(frame, "viewer_zoomed");
+    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(6).center()));
+    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(6).center()));
+    EXPECT_TRUE(WaitUntil([&] { return View()->GetZoom() == 7500; }));
+
+    // A range drawn with the pointer.
+    const QPoint from = ctrl->mapToGlobal(QPoint(100, 80));
+    const QPoint to = ctrl->mapToGlobal(QPoint(300, 220));
+    RunXdoTool({"mousemove", Num(from.x()), Num(from.y()), "mousedown", "1", "mousemove", Num(from.x() + 50),
+                Num(from.y() + 40), "mousemove", Num(to.x()), Num(to.y()), "mouseup", "1"});
+    EXPECT_TRUE(WaitUntil([&] { return ctrl->GetActiveIndex() >= 0 && !ctrl->GetActiveArea().IsEmpty(); }));
+    SaveScreenScreenshot(frame, "viewer_range");
+
+    // The context menu at the pointer (it runs its own loop until it closes); Escape closes it.
+    bool menuSeen = false;
+    QTimer menuTimer;
+    QObject::connect(&menuTimer, &QTimer::timeout, [&] {
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menuSeen || !popup || !popup->isVisible())
+            return;
+        menuSeen = true;
+        menuTimer.stop();
+        WaitUntil([] { return false; }, 200);
+        SaveScreenScreenshot(frame, "viewer_context_menu");
+        RunXdoTool({"key", "Escape"});
+        WaitUntil([] { return QApplication::activePopupWidget() == nullptr; });
+        if (QApplication::activePopupWidget())
+            popup->close();
+    });
+    menuTimer.start(20);
+    ClickAt(ctrl->mapToGlobal(QPoint(200, 150)), "3");
+    EXPECT_TRUE(WaitUntil([&] { return menuSeen && QApplication::activePopupWidget() == nullptr; }));
+
+    // The print button opens the print dialog; its close button ends it.
+    bool seen = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CViewPrintDlog*>(QApplication::activeModalWidget());
+        if (seen || !dialog || !dialog->isVisible())
+            return;
+        seen = true;
+        timer.stop();
+        dialog->resize(760, 480);
+        WaitUntilShown(dialog);
+        WaitUntil([] { return false; }, 300);
+        SaveScreenScreenshot(dialog, "viewer_print_dialog");
+        QWidget* close = dialog->GetDlgItem(IDC_VPRINT_CLOSE);
+        ClickAt(close->mapToGlobal(close->rect().center()));
+        WaitUntil([&] { return !dialog->isVisible(); });
+        if (dialog->isVisible())
+            dialog->EndDialog(IDCANCEL);
+    });
+    timer.start(20);
+    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(2).center()));
+    EXPECT_TRUE(WaitUntil([&] { return seen && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_TRUE(shown.empty());
+    frame->close();
+    SetPrinterFactory(previous);
+}
+
+} // namespace
