@@ -403,10 +403,12 @@ bool CAPhotoDoc::DoSave(std::string path, bool replace)
         }
         if (choice->path.size() > kMaxSavePathLength)
             return false;
-        if (fs::path(choice->path).extension().empty())
-            choice->path += kDocumentExtension;
-        m_content.SetReadOnly(choice->readOnly ? 1 : 0);
         path = choice->path;
+        if (fs::path(path).extension().empty())
+            path += kDocumentExtension;
+        if (!ConfirmSaveTarget(choice->path, path, nullptr))
+            return false;
+        m_content.SetReadOnly(choice->readOnly ? 1 : 0);
     }
     if (!OnSaveDocument(path)) {
         m_content.SetReadOnly(readOnlyBefore);

@@ -217,3 +217,16 @@ void CFile::Rename(const std::string& oldPath, const std::string& newPath)
         throw CFileException(CFileException::ErrnoToCause(e), e, oldPath);
     }
 }
+
+bool DeleteFileIfExists(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT;
+    // A link goes, never what it leads to.
+    if (S_ISLNK(st.st_mode))
+        return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    if (!S_ISREG(st.st_mode) || CFile::IsReadOnly(path))
+        return false;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}

@@ -84,3 +84,10 @@ private:
     int m_fd = -1;
     std::string m_path;
 };
+
+// Removes the file at the path when there is one, before a new one is written there. A file the
+// user cannot write is refused, as the read-only warning refuses it (unlink alone would remove
+// it: only the folder's permission counts there), and so is anything that is no file. True when
+// nothing is left at the path; false, with the path untouched, otherwise.
+bool DeleteFileIfExists(const std::string& path);
+

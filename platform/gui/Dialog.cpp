@@ -3,6 +3,7 @@
 #include "platform/gui/Resources.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
 #include <cstring>
 
 namespace {
@@ -90,6 +92,10 @@ void CDialog::BuildFromTemplate(const DialogResource& r)
             w = new QGroupBox(text, this);
         } else if (Is(item.kind, "progress")) {
             w = new QProgressBar(this);
+        } else if (Is(item.kind, "combo")) {
+            w = new QComboBox(this); // a drop-down list: the height is the closed box's
+        } else if (Is(item.kind, "slider")) {
+            w = new QSlider(Qt::Horizontal, this);
         } else {
             w = new QWidget(this); // "frame" and "custom": placeholders the dialog fills
         }

@@ -125,6 +125,8 @@ bool CDocument::DoSave(std::string path, bool replace)
             if (!ext.empty() && std::filesystem::path(path).extension().empty())
                 path += ext;
         }
+        if (!ConfirmSaveTarget(*chosen, path, nullptr))
+            return false;
     }
     if (!OnSaveDocument(path)) {
         AfxMessageBox(AFX_IDP_FAILED_TO_SAVE_DOC, MB_OK | MB_ICONEXCLAMATION);

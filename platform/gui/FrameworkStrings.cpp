@@ -11,6 +11,7 @@ const StringResource kStrings[] = {
     {AFX_IDP_FAILED_TO_SAVE_DOC, "ドキュメントの保存に失敗しました。"},
     {AFX_IDP_FAILED_TO_CREATE_DOC, "空のドキュメントの作成に失敗しました。"},
     {AFX_IDP_ASK_TO_REPLACE, "%s は既に存在します。\n上書きしますか?"},
+    {AFX_IDP_FILE_READ_ONLY, "%s\nこのファイルは読み取り専用です。"},
 };
 
 const ResourceModule kModule{kStrings, {}, {}, {}, {}};

@@ -78,7 +78,9 @@ struct ImageResource {
 
 // A dialog template: controls with their ids, kinds, texts, dialog-unit geometry and style
 // words. Kinds: "button", "defbutton", "check", "radio", "static", "edit", "group",
-// "progress", "frame", "custom" (a placeholder the dialog replaces with its own control).
+// "progress", "combo" (drop-down list), "slider" (horizontal track bar), "frame", "custom" (a
+// placeholder the dialog replaces with its own control). Buttons report clicks as WM_COMMAND;
+// the other controls reach the dialog through their own signals.
 struct DialogItemResource {
     UINT id;
     const char* kind;

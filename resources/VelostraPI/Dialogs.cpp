@@ -9,6 +9,8 @@ namespace {
 
 constexpr DWORD kVisible = WS_VISIBLE;
 constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD kHidden = WS_TABSTOP; // made, but not shown
+constexpr UINT kLabel = 0xFFFF;       // a static nobody asks for
 
 // The progress dialogs share one layout: message, remaining time, bar, Cancel.
 #define PVX_PROGRESS_ITEMS(name, message)                                                                  \
@@ -22,6 +24,7 @@ constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
 PVX_PROGRESS_ITEMS(kColorMatchingProgress, "カラーマッチング処理中．．．");
 PVX_PROGRESS_ITEMS(kImportProgress, "画像読み込み中．．．");
 PVX_PROGRESS_ITEMS(kExportProgress, "画像読み込み中．．．");
+PVX_PROGRESS_ITEMS(kSaveContentsProgress, "コンテンツ保存中．．．");
 
 #undef PVX_PROGRESS_ITEMS
 
@@ -82,6 +85,85 @@ const DialogItemResource kPrintPreview[] = {
     {2332, "button", "プリンタ設定", 306, 290, 60, 14, kButton},
     {1059, "defbutton", "印刷", 370, 290, 48, 14, kButton},
     {1060, "button", "終了", 422, 290, 48, 14, kButton},
+
+const DialogItemResource kSendMail[] = {
+    {2707, "check", "VelostraReaderを添付する", 12, 10, 156, 10, kButton},
+    {2708, "check", "画像をリサイズする", 12, 25, 156, 10, kButton},
+    {IDOK, "defbutton", "OK", 64, 44, 50, 14, kButton},
+    {IDCANCEL, "button", "キャンセル", 118, 44, 50, 14, kButton},
+};
+
+const DialogItemResource kAnoSearch[] = {
+    {kLabel, "static", "検索する文字列", 7, 9, 58, 9, kVisible},
+    {2741, "edit", "", 66, 7, 120, 12, kButton},
+    {2708, "check", "大文字と小文字を区別する", 7, 26, 110, 10, kButton},
+    {2709, "check", "ワイルドカードを使用する", 7, 40, 110, 10, kButton},
+    {kLabel, "group", "検索する方向", 120, 22, 68, 32, kVisible},
+    {2710, "radio", "上へ", 124, 36, 31, 10, kButton},
+    {2711, "radio", "下へ", 156, 36, 31, 10, kButton},
+    {2712, "defbutton", "次を検索", 193, 7, 50, 14, kButton},
+    {IDCANCEL, "button", "終了", 193, 25, 50, 14, kButton},
+};
+
+const DialogItemResource kColorMatch[] = {
+    {2083, "check", "カラーマッチング処理を行う", 7, 7, 214, 10, kButton},
+    {1070, "static", "色空間", 17, 24, 40, 9, kVisible},
+    {2056, "combo", "", 60, 21, 120, 13, kButton},
+    {2327, "check", "ディスプレイプロファイル", 17, 42, 150, 10, kButton},
+    {2081, "static", "", 27, 56, 140, 9, kVisible},
+    {2233, "button", "参照...", 171, 52, 50, 14, kButton},
+    {2328, "check", "プリンタプロファイル", 17, 74, 150, 10, kButton},
+    {2225, "static", "", 27, 88, 140, 9, kVisible},
+    {2237, "button", "参照...", 171, 84, 50, 14, kButton},
+    {IDOK, "defbutton", "OK", 117, 110, 50, 14, kButton},
+    {IDCANCEL, "button", "キャンセル", 171, 110, 50, 14, kButton},
+};
+
+// The picture fills the box (400 x 260 pixels); the text sits in its lower right corner.
+const DialogItemResource kAbout[] = {
+    {2003, "static", "", 0, 0, 267, 160, kVisible},
+    {2152, "static", "", 150, 141, 110, 12, kVisible},
+    {IDOK, "defbutton", "OK", 210, 120, 50, 14, kHidden},
+};
+
+// Below the file dialog's own controls.
+const DialogItemResource kFileSavePanel[] = {
+    {2160, "static", "圧縮率:", 7, 5, 36, 9, kVisible},
+    {2117, "static", "低圧縮", 46, 5, 30, 9, kVisible},
+    {2161, "slider", "", 78, 3, 110, 14, kButton},
+    {2172, "static", "高圧縮", 191, 5, 30, 9, kVisible},
+    {2229, "static", "100", 224, 5, 20, 9, kVisible},
+    {2301, "static", "ビット長", 7, 23, 36, 9, kVisible},
+    {2001, "radio", "24Bit", 46, 22, 36, 10, kButton},
+    {2002, "radio", "48Bit", 86, 22, 36, 10, kButton},
+};
+
+const DialogItemResource kPhotoSavePanel[] = {
+    {1062, "check", "読み取り専用で保存する", 7, 3, 120, 10, kButton},
+    {1119, "static", "", 130, 4, 110, 9, kVisible},
+};
+
+const DialogItemResource kFolderSelect[] = {
+    {2105, "custom", "", 7, 7, 170, 150, kButton},
+    {2195, "button", "F", 7, 161, 26, 24, kButton},
+    {IDOK, "defbutton", "選択", 219, 167, 50, 14, kButton},
+    {IDCANCEL, "button", "キャンセル", 273, 167, 50, 14, kButton},
+    {2072, "static", "ファイルの種類:", 185, 7, 80, 9, kVisible},
+    {2095, "combo", "", 185, 18, 138, 13, kButton},
+    {2160, "static", "圧縮率:", 185, 38, 40, 9, kVisible},
+    {2229, "static", "100", 303, 38, 20, 9, kVisible},
+    {2161, "slider", "", 185, 48, 138, 14, kButton},
+    {2117, "static", "低圧縮", 185, 63, 30, 9, kVisible},
+    {2172, "static", "高圧縮", 293, 63, 30, 9, kVisible},
+    {2301, "static", "ビット長", 185, 80, 40, 9, kVisible},
+    {2001, "radio", "24Bit", 228, 79, 40, 10, kButton},
+    {2002, "radio", "48Bit", 275, 79, 40, 10, kButton},
+    {2045, "check", "ファイル名を変更する", 185, 98, 138, 10, kButton},
+    {2099, "static", "ファイル名", 190, 114, 56, 9, kVisible},
+    {2100, "edit", "", 248, 112, 75, 12, kButton},
+    {2273, "static", "+ 通し番号", 248, 127, 75, 9, kVisible},
+    {2000, "static", "一枚目の番号", 190, 143, 56, 9, kVisible},
+    {2272, "edit", "", 248, 141, 40, 12, kButton},
 };
 
 // The image viewer's print preview; the dialog lays its controls out again when it is resized.
@@ -154,6 +236,14 @@ const DialogResource kDialogs[] = {
     {3013, "進行状況", 200, 74, WS_CAPTION, kExportProgress},
     {911, "", 200, 260, WS_CHILD, kImagePane},
     {3053, "印刷プレビュー", 370, 215, WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, kViewPrint},
+    {3052, "進行状況", 200, 74, WS_CAPTION, kSaveContentsProgress},
+    {182, "メール送信", 180, 64, WS_CAPTION | WS_SYSMENU, kSendMail},
+    {183, "コメント検索", 250, 60, WS_CAPTION | WS_SYSMENU, kAnoSearch},
+    {217, "カラーマッチング", 228, 131, WS_CAPTION | WS_SYSMENU, kColorMatch},
+    {904, "", 267, 160, 0, kAbout},
+    {3002, "", 250, 36, WS_CHILD | WS_VISIBLE, kFileSavePanel},
+    {910, "", 250, 17, WS_CHILD | WS_VISIBLE, kPhotoSavePanel},
+    {3020, "フォルダ選択", 330, 188, WS_CAPTION | WS_SYSMENU, kFolderSelect},
 };
 
 } // namespace

@@ -37,6 +37,10 @@ PVX_EMBEDDED(kViewerRangeCursor)
 PVX_EMBEDDED(kViewerIcon)
 PVX_EMBEDDED(kViewerPrintIcon)
 #undef PVX_EMBEDDED
+extern const unsigned char kAboutPicture[];
+extern const size_t kAboutPicture_size;
+extern const unsigned char kNewFolderIcon[];
+extern const size_t kNewFolderIcon_size;
 
 namespace pvx_res_vpi {
 
@@ -60,6 +64,8 @@ std::span<const ImageResource> Images()
         {2313, kViewerRangeCursor, kViewerRangeCursor_size, 15, 15},
         {4084, kViewerIcon, kViewerIcon_size},
         {130, kViewerPrintIcon, kViewerPrintIcon_size},
+        {IDR_ABOUT_JPEG, kAboutPicture, kAboutPicture_size},
+        {IDI_NEWFOLDER, kNewFolderIcon, kNewFolderIcon_size},
     };
     return images;
 }

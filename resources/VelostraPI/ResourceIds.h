@@ -25,6 +25,9 @@ constexpr UINT IDB_ANO_RECORD = 4070;
 constexpr UINT IDCUR_AREA = 1067;
 constexpr UINT IDCUR_HAND = 2109;
 constexpr UINT IDCUR_FREEHAND = 2212;
+// The About box's picture (JPEG, 400 x 260) and the folder dialog's new-folder icon (32 x 32).
+constexpr UINT IDR_ABOUT_JPEG = 2003;
+constexpr UINT IDI_NEWFOLDER = 4025;
 constexpr UINT IDS_PRODUCT = 3;
 constexpr UINT IDS_READONLY = 6253;
 

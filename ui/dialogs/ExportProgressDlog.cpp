@@ -22,6 +22,37 @@ std::atomic<CExportProgressDlog*> g_current{nullptr};
 
 } // namespace
 
+ExportFailureReport DescribeExportFailure(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (int32_t number) {
+        switch (number) {
+        case -10004: return {kDiskFullString, {}};
+        case -10001: return {kWriteFailedString, {}};
+        case -10000:
+        case -10007: return {kNoMemoryString, {}};
+        default: return {kUnexpectedString, {}};
+        }
+    } catch (const CFileException& e) {
+        if (e.m_cause == CFileException::diskFull)
+            return {kDiskFullString, {}};
+        return {0, e.what()};
+    } catch (const std::bad_alloc&) {
+        return {kNoMemoryString, {}};
+    } catch (...) {
+        return {kUnexpectedString, {}};
+    }
+}
+
+void ShowExportFailure(const ExportFailureReport& report, QWidget* parent)
+{
+    if (report.messageId != 0)
+        AfxMessageBox(report.messageId, MB_OK, {}, parent);
+    else if (!report.text.empty())
+        AfxMessageBox(report.text, MB_OK, parent);
+}
+
 CExportProgressDlog::CExportProgressDlog(QWidget* parent, CImageBuffer& image, Request request)
     : CProgressDlog(IDD_EXPORT_PROGRESS, [this](CProgressDlog&, CWorkerJob&) { Run(); }, parent), m_image(image),
       m_request(std::move(request))
@@ -115,30 +146,9 @@ void CExportProgressDlog::Run()
                     data(m_request.icc), static_cast<uint32_t>(m_request.icc.size()), data(m_request.tags),
                     static_cast<uint32_t>(m_request.tags.size()), m_request.exif.empty() ? 1 : 0);
         // A cancel the exporter did not notice any more still counts: the caller drops the file.
-    } catch (int32_t number) {
-        switch (number) {
-        case -10004:
-            StoreFailure(kDiskFullString);
-            break;
-        case -10001:
-            StoreFailure(kWriteFailedString);
-            break;
-        case -10000:
-            StoreFailure(kNoMemoryString);
-            break;
-        default:
-            StoreFailure(kUnexpectedString);
-            break;
-        }
-    } catch (const CFileException& e) {
-        if (e.m_cause == CFileException::diskFull)
-            StoreFailure(kDiskFullString);
-        else
-            StoreFailure(0, e.what());
-    } catch (const std::bad_alloc&) {
-        StoreFailure(kNoMemoryString);
     } catch (...) {
-        StoreFailure(kUnexpectedString);
+        ExportFailureReport report = DescribeExportFailure(std::current_exception());
+        StoreFailure(report.messageId, std::move(report.text));
     }
 }
 
@@ -147,8 +157,5 @@ void CExportProgressDlog::OnJobEnded()
     CExportProgressDlog* self = this;
     if (g_current.compare_exchange_strong(self, nullptr))
         CExporterHost().SetProgress(nullptr, 0);
-    if (m_messageId != 0)
-        AfxMessageBox(m_messageId, MB_OK, {}, this);
-    else if (!m_failureText.empty())
-        AfxMessageBox(m_failureText, MB_OK, this);
+    ShowExportFailure({m_messageId, m_failureText}, this);
 }

@@ -9,10 +9,21 @@
 #include "ui/dialogs/ProgressDlog.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
 constexpr UINT IDD_EXPORT_PROGRESS = 3013;
+
+// How a failure the exporter host threw is reported: a string id (its error numbers, a full
+// disk, memory) or, for a file exception of another cause, that exception's own text.
+struct ExportFailureReport {
+    UINT messageId = 0;
+    std::string text;
+};
+ExportFailureReport DescribeExportFailure(std::exception_ptr error);
+// Shows the report in a message box; nothing for an empty report.
+void ShowExportFailure(const ExportFailureReport& report, QWidget* parent);
 
 class CExportProgressDlog : public CProgressDlog {
 public:

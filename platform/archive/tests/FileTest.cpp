@@ -154,6 +154,29 @@ TEST_F(FileTest, RemoveRefusesReadOnlyFiles)
     EXPECT_THROW(CFile::Remove(path), CFileException);
 }
 
+TEST_F(FileTest, DeleteFileIfExistsLeavesReadOnlyFilesAndFolders)
+{
+    const std::string plain = Path("plain.htm"), ro = Path("ro.jpg"), folder = Path("folder.htm"), link = Path("link.wav");
+    { CFile f(plain, CFile::modeCreate | CFile::modeWrite); }
+    { CFile f(ro, CFile::modeCreate | CFile::modeWrite); }
+    ASSERT_EQ(::chmod(ro.c_str(), 0444), 0);
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_symlink(ro, link);
+
+    EXPECT_TRUE(DeleteFileIfExists(plain));
+    EXPECT_FALSE(std::filesystem::exists(plain));
+    EXPECT_TRUE(DeleteFileIfExists(plain)); // nothing there is what the caller wants
+    // unlink would take the read-only file: only the folder's permission counts there.
+    EXPECT_FALSE(DeleteFileIfExists(ro));
+    EXPECT_TRUE(std::filesystem::exists(ro));
+    EXPECT_FALSE(DeleteFileIfExists(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    // A link goes; the file it leads to stays.
+    EXPECT_TRUE(DeleteFileIfExists(link));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::exists(ro));
+}
+
 TEST_F(FileTest, RenameDoesNotReplaceAnExistingFile)
 {
     const std::string a = Path("a"), b = Path("b"), c = Path("c");

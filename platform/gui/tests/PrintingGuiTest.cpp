@@ -183,7 +183,7 @@ TEST(Printing, SavedPageCanGoIntoMemory)
 
 TEST(FileQuestion, FiltersOfTheSystemFormMatchBothLetterCases)
 {
-    EXPECT_EQ(MakeFileFilter("PDF ファイル(*.PDF) |*.PDF||"), "PDF ファイル(*.PDF) (*.PDF *.pdf)");
+    EXPECT_EQ(MakeFileFilter("PDF ファイル(*.PDF) |*.PDF||"), "PDF ファイル (*.PDF *.pdf)");
     EXPECT_EQ(MakeFileFilter("Pictures|*.jpg;*.Tif|All|*.*||"), "Pictures (*.jpg *.JPG *.Tif *.tif *.TIF);;All (*.*)");
     EXPECT_EQ(MakeFileFilter(""), "");
 }

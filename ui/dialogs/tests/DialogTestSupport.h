@@ -7,6 +7,7 @@
 #include "resources/VelostraPI/ResourceIds.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -38,11 +39,13 @@ public:
             for (QWidget* w : QApplication::topLevelWidgets())
                 open = open || (qobject_cast<QDialog*>(w) && w->isVisible());
             shown.push_back({r.text, open});
-            return IDOK;
+            return answers.empty() ? IDOK : answers[std::min(shown.size(), answers.size()) - 1];
         });
     }
     ~MessageRecorder() { SetMessageBoxService(m_previous); }
     std::vector<Shown> shown;
+    // The answers to the first, second, ... box (the last one for any later box); IDOK without.
+    std::vector<int> answers;
 
 private:
     MessageBoxService m_previous;

@@ -1,0 +1,39 @@
+// Helpers of the document dialogs' tests: the program's settings in a private registry (the
+// built plug-ins as the home folder), pictures, sound files and annotations, and Python oracles.
+#pragma once
+
+#include "core/format/AnoEntry.h"
+#include "platform/system/tests/ScratchFolder.h"
+#include "ui/dialogs/tests/DialogTestSupport.h"
+
+#include <string>
+
+class CImageBuffer;
+
+// A private registry for the test; the home folder (plug-ins, profiles, reader) is the build's
+// bin/ unless set otherwise.
+class ProgramSettings {
+public:
+    ProgramSettings();
+    ~ProgramSettings();
+    void SetHome(const std::string& folder);
+
+private:
+    ScratchFolder m_registry;
+    ScopedEnv m_user;
+    ScopedEnv m_machine;
+};
+
+// A 24-bit picture with a pattern that differs in every pixel.
+void MakePicture(CImageBuffer& picture, int width, int height);
+// A RIFF WAVE file of 8-bit mono PCM at 11025 Hz with `samples` samples.
+void WriteWaveFile(const std::string& path, int samples);
+// An annotation of the kind with its area; text annotations take `text`, the others the file
+// (a picture for image annotations, a wave file for sounds) named `file` in `folder`.
+CAnoItem MakeAnnotation(int kind, RECT area, const std::string& text, const std::string& folder = {},
+                        const std::string& file = {});
+// A Python string literal of the text.
+std::string PyString(const std::string& text);
+// Runs the script under /usr/bin/python3 and returns what it printed; the test fails when the
+// script fails.
+std::string RunPythonOracle(const std::string& script);

@@ -1,0 +1,131 @@
+// The About box (its picture, a click, the minimum display time kept without blocking) and the
+// comment search (options read back, command 200 to the view, hiding instead of closing).
+#include "ui/docdialogs/AboutDlog.h"
+#include "ui/docdialogs/AnoSearchDlog.h"
+
+#include "platform/gui/Messages.h"
+#include "ui/docdialogs/tests/DocDialogsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+
+class View : public CWnd {
+public:
+    std::vector<UINT> commands;
+
+protected:
+    bool OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return true;
+    }
+};
+
+// Typing text the ASCII key helpers cannot type.
+void Type(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+struct SmallDialogsTest : ::testing::Test {
+    ProgramResources resources;
+    MessageRecorder messages;
+};
+
+} // namespace
+
+TEST_F(SmallDialogsTest, TheAboutBoxIsItsPictureAndAClickClosesItAtOnce)
+{
+    CAboutDlog box(nullptr, 5000, std::string());
+    bool clicked = false;
+    QElapsedTimer clock;
+    QTimer::singleShot(50, [&] {
+        clock.start();
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(20, 20));
+        clicked = true;
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_TRUE(clicked);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(box.IsClosedByClick());
+    ASSERT_TRUE(box.GetPicture().IsValid());
+    EXPECT_EQ(box.size(), QSize(400, 260));
+    // Without a text only the picture shows.
+    EXPECT_EQ(box.GetDlgItemText(IDC_ABOUT_TEXT), "");
+}
+
+TEST_F(SmallDialogsTest, TheAboutBoxWaitsOutItsMinimumTimeWhileTheProgramGoesOn)
+{
+    CAboutDlog box(nullptr, 400, "Version 1.0");
+    int ticks = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(20);
+    QElapsedTimer clock;
+    QTimer::singleShot(50, [&] {
+        clock.start();
+        QTest::keyClick(&box, Qt::Key_Escape);
+        // Asked to close early: it stays.
+        EXPECT_TRUE(box.isVisible());
+        EXPECT_GT(box.GetRemainingMs(), 0);
+    });
+    EXPECT_EQ(box.DoModal(), IDOK);
+    EXPECT_GE(clock.elapsed(), 300);
+    EXPECT_FALSE(box.IsClosedByClick());
+    EXPECT_EQ(box.GetDlgItemText(IDC_ABOUT_TEXT), "Version 1.0");
+    // The event loop ran meanwhile: nothing slept.
+    EXPECT_GE(ticks, 10);
+    // Shown long enough: a close is at once.
+    CAboutDlog quick(nullptr, 0, std::string());
+    QTimer::singleShot(20, [&] { quick.Finish(); });
+    EXPECT_EQ(quick.DoModal(), IDOK);
+}
+
+TEST_F(SmallDialogsTest, TheSearchPostsCommand200WithItsOptionsAndOnlyHides)
+{
+    View view;
+    CAnoSearchDlog search(&view, &view);
+    search.Show();
+    QApplication::processEvents();
+    ASSERT_TRUE(search.isVisible());
+    EXPECT_FALSE(search.IsSearchDown());
+    EXPECT_TRUE(search.IsDlgButtonChecked(IDC_SEARCH_UP));
+    auto* edit = qobject_cast<QLineEdit*>(search.GetDlgItem(IDC_SEARCH_TEXT));
+    ASSERT_NE(edit, nullptr);
+    Type(edit, "港");
+    QTest::mouseClick(search.GetDlgItem(IDC_SEARCH_MATCH_CASE), Qt::LeftButton);
+    QTest::mouseClick(search.GetDlgItem(IDC_SEARCH_DOWN), Qt::LeftButton);
+    EXPECT_FALSE(search.IsDlgButtonChecked(IDC_SEARCH_UP));
+    QTest::mouseClick(search.GetDlgItem(IDC_SEARCH_NEXT), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(view.commands, std::vector<UINT>{ID_ANOFINDNEXT});
+    EXPECT_EQ(search.GetSearchText(), "港");
+    EXPECT_TRUE(search.IsMatchCase());
+    EXPECT_FALSE(search.IsWildcard());
+    EXPECT_TRUE(search.IsSearchDown());
+
+    // Enter in the text searches again.
+    Type(edit, "の朝");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view.commands.size(), 2u);
+    EXPECT_EQ(search.GetSearchText(), "港の朝");
+
+    // "終了" and the close box hide it; shown again it keeps the options.
+    QTest::mouseClick(search.GetDlgItem(IDCANCEL), Qt::LeftButton);
+    EXPECT_FALSE(search.isVisible());
+    search.Show();
+    QApplication::processEvents();
+    search.close();
+    EXPECT_FALSE(search.isVisible());
+    search.Show();
+    EXPECT_EQ(search.GetDlgItemText(IDC_SEARCH_TEXT), "港の朝");
+    EXPECT_TRUE(search.IsDlgButtonChecked(IDC_SEARCH_DOWN));
+    EXPECT_EQ(view.commands.size(), 2u);
+}
