@@ -85,6 +85,7 @@ const DialogItemResource kPrintPreview[] = {
     {2332, "button", "プリンタ設定", 306, 290, 60, 14, kButton},
     {1059, "defbutton", "印刷", 370, 290, 48, 14, kButton},
     {1060, "button", "終了", 422, 290, 48, 14, kButton},
+};
 
 const DialogItemResource kSendMail[] = {
     {2707, "check", "VelostraReaderを添付する", 12, 10, 156, 10, kButton},

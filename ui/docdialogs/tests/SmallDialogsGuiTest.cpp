@@ -4,6 +4,8 @@
 #include "ui/docdialogs/AnoSearchDlog.h"
 
 #include "platform/gui/Messages.h"
+#include "ui/panes/APhotoCommentPane.h"
+#include "ui/panes/APhotoTree.h"
 #include "ui/docdialogs/tests/DocDialogsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,4 +130,63 @@ TEST_F(SmallDialogsTest, TheSearchPostsCommand200WithItsOptionsAndOnlyHides)
     EXPECT_EQ(search.GetDlgItemText(IDC_SEARCH_TEXT), "港の朝");
     EXPECT_TRUE(search.IsDlgButtonChecked(IDC_SEARCH_DOWN));
     EXPECT_EQ(view.commands.size(), 2u);
+}
+
+namespace {
+
+// The view's side of command 200: the comment pane searches with the dialog's options.
+class SearchingView : public CWnd {
+public:
+    SearchingView() : pane(new APhotoCommentPane(this)), search(this, this)
+    {
+        pane->setGeometry(0, 0, 560, 620);
+        pane->SetOwner(this);
+        pane->SetContentLoaded(true);
+    }
+    APhotoCommentPane* pane;
+    CAnoSearchDlog search;
+    std::vector<bool> found;
+
+protected:
+    bool OnCommand(WPARAM wParam, LPARAM) override
+    {
+        if (LOWORD(wParam) == ID_ANOFINDNEXT)
+            found.push_back(pane->FindNext(search.GetSearchText(), search.IsSearchDown(), search.IsMatchCase(),
+                                           search.IsWildcard()));
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(SmallDialogsTest, TheSearchFindsCommentsInTheCommentPaneBothWays)
+{
+    SearchingView view;
+    CAnoEntryArray entries;
+    for (const char* text : {"港の朝", "山の上", "Harbour 港の夜", "海"})
+        entries.emplace_back(0, MakeAnnotation(kAnoKindText, {0, 0, 10, 10}, text));
+    ASSERT_TRUE(view.pane->SetContent(entries));
+    view.search.Show();
+    QApplication::processEvents();
+    auto next = [&] {
+        QTest::mouseClick(view.search.GetDlgItem(IDC_SEARCH_NEXT), Qt::LeftButton);
+        QApplication::processEvents();
+        return view.pane->GetTree()->GetCurrent();
+    };
+    Type(view.search.GetDlgItem(IDC_SEARCH_TEXT), "港");
+    QTest::mouseClick(view.search.GetDlgItem(IDC_SEARCH_DOWN), Qt::LeftButton);
+    // Row 0 of the tree is the document itself; the annotations follow.
+    EXPECT_EQ(next(), 1);
+    EXPECT_EQ(next(), 3);
+    EXPECT_EQ(next(), 1) << "round to the start";
+    QTest::mouseClick(view.search.GetDlgItem(IDC_SEARCH_UP), Qt::LeftButton);
+    EXPECT_EQ(next(), 3) << "upwards from the first";
+    // Letter case counts only when asked.
+    view.search.SetDlgItemText(IDC_SEARCH_TEXT, "harbour");
+    EXPECT_EQ(next(), 3);
+    QTest::mouseClick(view.search.GetDlgItem(IDC_SEARCH_MATCH_CASE), Qt::LeftButton);
+    EXPECT_EQ(next(), 3);
+    EXPECT_EQ(view.found, (std::vector<bool>{true, true, true, true, true, false}));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, LoadStringResource(6280));
 }
