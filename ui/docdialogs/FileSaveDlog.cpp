@@ -32,12 +32,7 @@ int CountEntries(const std::string& filter)
 
 } // namespace
 
-std::unique_ptr<CDialog> MakeDialogPanel(UINT templateId)
-{
-    auto panel = std::make_unique<CDialog>(templateId, nullptr);
-    panel->setWindowFlags(Qt::Widget);
-    return panel;
-}
+
 
 CFileSaveDlog::CFileSaveDlog(int* quality, int sourceBits, std::string sourceExt, std::string fileName,
                              std::string filter, QWidget* parent)
@@ -113,7 +108,7 @@ void CFileSaveDlog::UpdateControls()
 
 int CFileSaveDlog::DoModal()
 {
-    m_panel = MakeDialogPanel(IDD_FILE_SAVE_PANEL);
+    m_panel = std::make_unique<CDialog>(IDD_FILE_SAVE_PANEL);
     if (auto* slider = qobject_cast<QSlider*>(m_panel->GetDlgItem(IDC_SAVE_QUALITY))) {
         slider->setRange(1, 100);
         slider->setValue(m_sliderPosition);
@@ -161,7 +156,7 @@ CAPhotoSaveDlog::~CAPhotoSaveDlog() = default;
 
 int CAPhotoSaveDlog::DoModal()
 {
-    m_panel = MakeDialogPanel(IDD_PHOTO_SAVE_PANEL);
+    m_panel = std::make_unique<CDialog>(IDD_PHOTO_SAVE_PANEL);
     m_panel->CheckDlgButton(IDC_SAVE_READ_ONLY, m_saveReadOnly);
     FileDialogRequest request{m_parent, true, m_title, m_filter, m_fileName};
     request.extension = m_panel.get();

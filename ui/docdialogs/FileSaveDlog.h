@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+// Both panels are child templates: controls inside the file dialog.
 constexpr UINT IDD_FILE_SAVE_PANEL = 3002;
 constexpr UINT IDC_SAVE_QUALITY_LABEL = 2160;
 constexpr UINT IDC_SAVE_QUALITY = 2161;
@@ -22,9 +23,6 @@ constexpr UINT IDC_SAVE_BITS48 = 2002;
 constexpr UINT IDD_PHOTO_SAVE_PANEL = 910;
 constexpr UINT IDC_SAVE_READ_ONLY = 1062;
 constexpr UINT IDC_SAVE_READ_ONLY_NOTE = 1119;
-
-// A dialog template shown as controls inside another window (the file dialog).
-std::unique_ptr<CDialog> MakeDialogPanel(UINT templateId);
 
 class CFileSaveDlog {
 public:

@@ -108,15 +108,13 @@ bool CFolderSelectDlog::OnInitDialog()
     CDialogEx::OnInitDialog();
     // The tree takes the template's place and its place in the tab order.
     QWidget* placeholder = GetDlgItem(IDC_FOLDER_TREE);
-    const QRect place = placeholder ? placeholder->geometry() : QRect(10, 10, 240, 240);
-    QWidget* before = placeholder ? placeholder->previousInFocusChain() : nullptr;
-    delete placeholder;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES |
+                        TVS_LINESATROOT | TVS_EDITLABELS;
     m_tree = new CShellTreeCtrl(this);
-    m_tree->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                       TVS_EDITLABELS,
-                   RECT{place.left(), place.top(), place.right() + 1, place.bottom() + 1}, this, IDC_FOLDER_TREE);
-    if (before && before != m_tree)
-        QWidget::setTabOrder(before, m_tree);
+    m_tree->Create(style, RECT{}, this, IDC_FOLDER_TREE);
+    if (placeholder)
+        ReplaceControl(placeholder, m_tree);
+    SetStyleWord(m_tree, style);
     m_tree->InitTree();
     const std::string start = m_folder && !m_folder->empty() ? *m_folder : Last().folder;
     if (!start.empty())
