@@ -37,6 +37,10 @@ std::optional<std::string> AskWithExtras(const FileDialogRequest& r)
         });
     }
     if (r.extension) {
+        // A panel placing its controls itself (a dialog template) has no size hint: the layout
+        // would squeeze it to nothing.
+        if (!r.extension->layout())
+            r.extension->setMinimumSize(r.extension->size());
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(r.extension, grid->rowCount(), 0, 1, grid->columnCount());
         else
