@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The main window as the dialog sees it: the commands posted to it.
-class MainWindow : public CWnd {
-public:
-    std::vector<UINT> commands;
-
-protected:
-    bool OnCommand(WPARAM wParam, LPARAM) override
-    {
-        commands.push_back(LOWORD(wParam));
-        return true;
-    }
-};
 
 class ColorMatchTest : public ::testing::Test {
 protected:
@@ -78,7 +66,7 @@ protected:
     ProgramSettings settings;
     ProgramResources resources;
     MessageRecorder messages;
-    MainWindow main;
+    CommandRecorder main;
     std::vector<FileDialogRequest> requests;
     FileDialogService m_previousFiles;
 };

@@ -3,10 +3,13 @@
 #pragma once
 
 #include "core/format/AnoEntry.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/WndBase.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
 #include <string>
+#include <vector>
 
 class CImageBuffer;
 
@@ -22,6 +25,19 @@ private:
     ScratchFolder m_registry;
     ScopedEnv m_user;
     ScopedEnv m_machine;
+};
+
+// A window the dialogs post their commands to (the view, the main window): records them.
+class CommandRecorder : public CWnd {
+public:
+    std::vector<UINT> commands;
+
+protected:
+    bool OnCommand(WPARAM wParam, LPARAM) override
+    {
+        commands.push_back(LOWORD(wParam));
+        return true;
+    }
 };
 
 // A 24-bit picture with a pattern that differs in every pixel.

@@ -39,17 +39,6 @@ void ClickOn(QWidget* control)
     RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
 }
 
-class View : public CWnd {
-public:
-    std::vector<UINT> commands;
-
-protected:
-    bool OnCommand(WPARAM wParam, LPARAM) override
-    {
-        commands.push_back(LOWORD(wParam));
-        return true;
-    }
-};
 
 class DocDialogsOnX : public ::testing::Test {
 protected:
@@ -165,7 +154,7 @@ TEST_F(DocDialogsOnX, FolderDialogWithItsOptions)
 TEST_F(DocDialogsOnX, ColourMatchingSwitchedOnWithThePointer)
 {
     CColorMatchDlog dialog;
-    View main;
+    CommandRecorder main;
     dialog.SetNotifyWindow(&main);
     const int result = Drive(dialog, [&](int phase) {
         switch (phase) {
@@ -207,7 +196,7 @@ TEST_F(DocDialogsOnX, AboutBoxClosedByAClick)
 
 TEST_F(DocDialogsOnX, CommentSearchTypedAndSent)
 {
-    View view;
+    CommandRecorder view;
     view.resize(300, 200);
     CAnoSearchDlog search(&view, &view);
     search.Show();

@@ -4,6 +4,7 @@
 #include "ui/docdialogs/AnoSearchDlog.h"
 
 #include "platform/gui/Messages.h"
+#include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/docdialogs/tests/DocDialogsTestSupport.h"
@@ -16,17 +17,6 @@
 
 namespace {
 
-class View : public CWnd {
-public:
-    std::vector<UINT> commands;
-
-protected:
-    bool OnCommand(WPARAM wParam, LPARAM) override
-    {
-        commands.push_back(LOWORD(wParam));
-        return true;
-    }
-};
 
 // Typing text the ASCII key helpers cannot type.
 void Type(QWidget* widget, const QString& text)
@@ -89,9 +79,24 @@ TEST_F(SmallDialogsTest, TheAboutBoxWaitsOutItsMinimumTimeWhileTheProgramGoesOn)
     EXPECT_EQ(quick.DoModal(), IDOK);
 }
 
+TEST_F(SmallDialogsTest, TheModelessBoxAsAStartScreenStaysItsMinimumTimeAfterFinish)
+{
+    CAboutDlog splash(nullptr, 300, "Reader");
+    ASSERT_TRUE(splash.Create());
+    ASSERT_TRUE(WaitUntil([&] { return splash.isVisible(); }));
+    QElapsedTimer clock;
+    clock.start();
+    // The program is ready at once: the box still keeps its time, then goes by itself.
+    splash.Finish();
+    EXPECT_TRUE(splash.isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return !splash.isVisible(); }));
+    EXPECT_GE(clock.elapsed(), 200);
+    EXPECT_EQ(splash.GetRemainingMs(), 0);
+}
+
 TEST_F(SmallDialogsTest, TheSearchPostsCommand200WithItsOptionsAndOnlyHides)
 {
-    View view;
+    CommandRecorder view;
     CAnoSearchDlog search(&view, &view);
     search.Show();
     QApplication::processEvents();
