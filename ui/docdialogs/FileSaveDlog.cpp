@@ -40,13 +40,17 @@ CFileSaveDlog::CFileSaveDlog(int* quality, int sourceBits, std::string sourceExt
       m_sourceExt(UpperAscii(sourceExt)), m_sourceBits(sourceBits), m_fileName(std::move(fileName)),
       m_filter(std::move(filter)), m_parent(parent)
 {
+    // A camera raw file has no exporter of its own: it starts on the TIFF entry, which keeps
+    // its depth.
+    const bool raw = m_sourceExt == "ZRW";
     const int count = CountEntries(m_filter);
-    const std::string wanted = m_sourceExt == "ZRW" ? "TIFF" : m_sourceExt;
     for (int i = 0; i < count; ++i) {
         std::vector<std::string> extensions;
         GetFilterExtensions(m_filter.c_str(), i + 1, extensions);
-        if (std::any_of(extensions.begin(), extensions.end(),
-                        [&](const std::string& e) { return UpperAscii(e) == wanted; })) {
+        const bool match = raw ? Contains(EntryText(i), "TIFF")
+                               : std::any_of(extensions.begin(), extensions.end(),
+                                             [&](const std::string& e) { return UpperAscii(e) == m_sourceExt; });
+        if (match) {
             m_filterIndex = i;
             break;
         }

@@ -56,7 +56,7 @@ protected:
     }
     void AnswerFiles(std::optional<std::string> path)
     {
-        m_previousFiles = SetFileDialogService([this, path](const FileDialogRequest& r) {
+        SetFileDialogService([this, path](const FileDialogRequest& r) {
             requests.push_back(r);
             return path;
         });
@@ -68,7 +68,7 @@ protected:
     MessageRecorder messages;
     CommandRecorder main;
     std::vector<FileDialogRequest> requests;
-    FileDialogService m_previousFiles;
+    FileDialogService m_previousFiles{SetFileDialogService({})};
 };
 
 } // namespace

@@ -66,7 +66,7 @@ protected:
     // what it was asked.
     void AnswerFiles(std::optional<std::string> path, bool readOnly = false)
     {
-        previousFiles = SetFileDialogService([this, path, readOnly](const FileDialogRequest& r) {
+        SetFileDialogService([this, path, readOnly](const FileDialogRequest& r) {
             requests.push_back(r);
             if (readOnly && r.extension) {
                 auto* box = r.extension->findChild<QAbstractButton*>();
@@ -91,7 +91,8 @@ protected:
     PictureView view;
     CAPhotoDoc doc;
     std::vector<FileDialogRequest> requests;
-    FileDialogService previousFiles;
+    // The service before the test, put back when it ends (the answers capture the test).
+    FileDialogService previousFiles{SetFileDialogService({})};
 };
 
 // The replace question names the file.
@@ -186,7 +187,7 @@ TEST_F(DocumentDialogsTest, ThePictureSaveDialogCompletesNamesAndFollowsTheSelec
     std::vector<std::string> seen;
     const std::string typed = scratch / "港";
     ScratchFolder::WriteFile(typed + ".JPG", "older picture");
-    previousFiles = SetFileDialogService([&](const FileDialogRequest& r) -> std::optional<std::string> {
+    SetFileDialogService([&](const FileDialogRequest& r) -> std::optional<std::string> {
         EXPECT_EQ(r.filter, "JPEG (*.JPG *.jpg *.JPEG *.jpeg);;TIFF (*.TIF *.tif *.TIFF *.tiff)");
         CDialog* panel = dialog.GetPanel();
         if (!seen.empty()) { // asked again: the type chosen before
@@ -227,13 +228,15 @@ TEST_F(DocumentDialogsTest, ThePictureSaveDialogCompletesNamesAndFollowsTheSelec
     EXPECT_EQ(dialog.CompleteName("/a/b.jpeg", 0), "/a/b.jpeg");
     EXPECT_EQ(dialog.CompleteName("/a/b.tif", 0), "/a/b.tif.JPG");
     EXPECT_EQ(dialog.CompleteName("/a.d/b", 1), "/a.d/b.TIF");
-    // A camera raw source starts on the TIFF entry.
-    CFileSaveDlog raw(&quality, 48, "ZRW", "x", filter);
-    previousFiles = SetFileDialogService([&](const FileDialogRequest& r) -> std::optional<std::string> {
-        EXPECT_EQ(r.filterIndex, 1);
-        return std::nullopt;
-    });
-    EXPECT_EQ(raw.DoModal(), IDCANCEL);
+    // A camera raw source starts on the TIFF entry, whatever its patterns.
+    for (const std::string& f : {filter, std::string("JPEG (*.JPG)|*.JPG|TIFF (*.TIF)|*.TIF||")}) {
+        CFileSaveDlog raw(&quality, 48, "ZRW", "x", f);
+        SetFileDialogService([&](const FileDialogRequest& r) -> std::optional<std::string> {
+            EXPECT_EQ(r.filterIndex, 1) << f;
+            return std::nullopt;
+        });
+        EXPECT_EQ(raw.DoModal(), IDCANCEL);
+    }
 }
 
 namespace {
