@@ -13,6 +13,7 @@
 #include "platform/gui/WinApp.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
+#include "ui/view/APhotoView.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
     CAPhotoApp::Windows windows;
     windows.frame = [] { return new CAnoMainFrame; };
     windows.view = [](CFrameWnd* frame) {
-        auto* view = new CView(frame);
+        auto* view = new CAPhotoView(frame);
         if (auto* main = dynamic_cast<CAnoMainFrame*>(frame))
             main->AttachView(view);
         return view;

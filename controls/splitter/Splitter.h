@@ -3,6 +3,7 @@
 // shown again; a column and a row may keep their size when the splitter itself is resized.
 #pragma once
 
+#include "platform/gui/CommandIds.h"
 #include "platform/gui/GdiConst.h"
 #include "platform/gui/WndBase.h"
 
@@ -21,8 +22,7 @@ public:
     virtual BOOL CanRecalcLayout(CSplitter* splitter) = 0;
 };
 
-// Pane ids: AFX_IDW_PANE_FIRST + row x 16 + column.
-constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+// Pane ids: AFX_IDW_PANE_FIRST (CommandIds.h) + row x 16 + column.
 
 class CSplitter : public CWnd {
 public:

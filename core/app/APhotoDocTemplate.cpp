@@ -46,7 +46,14 @@ bool CAPhotoDocTemplate::NewDocument()
 bool CAPhotoDocTemplate::CanCloseDocument()
 {
     CAPhotoDoc* doc = GetPhotoDocument();
-    return !doc || doc->CanCloseFrame(GetFrame());
+    if (!doc)
+        return true;
+    if (!doc->CanCloseFrame(GetFrame()))
+        return false;
+    // The user saved the changes or gave them up: the document that replaces this one must
+    // not ask again.
+    doc->SetModifiedFlag(false);
+    return true;
 }
 
 CAPhotoDocTemplate::Confidence CAPhotoDocTemplate::MatchDocType(const std::string& path) const

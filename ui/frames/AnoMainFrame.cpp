@@ -11,6 +11,7 @@
 #include "platform/gui/DrawGuards.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
+#include "ui/view/APhotoView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,6 +80,12 @@ void CAnoMainFrame::AttachView(CView* view)
     view->SetDlgCtrlID(AFX_IDW_PANE_FIRST);
     setCentralWidget(view);
     SetActiveView(view);
+    // The annotation view's panes post their commands to this frame; its help goes to the
+    // status bar.
+    if (auto* photo = dynamic_cast<CAPhotoView*>(view)) {
+        photo->SetOwnerWnd(this);
+        photo->SetStatusHelp(m_help.get());
+    }
 }
 
 void CAnoMainFrame::ShowBar(QWidget* bar, int& flag, bool show)

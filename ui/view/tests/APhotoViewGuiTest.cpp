@@ -1,0 +1,528 @@
+// The annotation view inside the program's application, with the installed importers and the
+// real panes: pictures opened with their EXIF data, annotations added where the outline says,
+// the commands offered to the panes first, a second picture beside the first and its undo,
+// turns, paste, drops, the splitter's rule and documents saved and opened again.
+#include "ui/view/tests/ViewTestSupport.h"
+
+#include "core/AppSettings.h"
+#include "core/app/APhotoDoc.h"
+#include "core/format/APhotoContent.h"
+#include "media/image/Dib.h"
+#include "media/util/ProfileSettings.h"
+#include "platform/gui/Clipboard.h"
+#include "platform/gui/CommandIds.h"
+#include "platform/gui/FileDialog.h"
+#include "platform/gui/FontDialog.h"
+#include "platform/gui/FrameWnd.h"
+#include "platform/gui/Printing.h"
+#include "controls/imagectrl/ImageCtrl.h"
+#include "ui/editors/AnoEditor.h"
+#include "ui/editors/TextAnoEditor.h"
+#include "ui/panes/APhotoCommentPane.h"
+#include "ui/panes/APhotoImgPane.h"
+#include "ui/panes/APhotoTree.h"
+#include "ui/panes/DroppedFiles.h"
+#include "ui/panes/PaneCommands.h"
+#include "ui/print/APhotoPrintDlog.h"
+#include "ui/view/APhotoView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUnsupportedSize = "サポート範囲外の画像サイズです";
+
+class APhotoViewTest : public ViewTest {
+protected:
+    // Adds a text annotation through the text editor and the add command; the area is drawn
+    // first when given.
+    void AddText(const std::string& text, const RECT* area = nullptr)
+    {
+        ImgPane().SelectEditor(APhotoImgPane::kTextTab);
+        if (area)
+            ImgPane().SetSingleArea(CAnoArea(*area, kAnoShapeRect));
+        Type(text);
+        ASSERT_TRUE(Run(ID_ADDANNOTATION)) << text;
+    }
+    // Types the text into the text editor.
+    void Type(const std::string& text)
+    {
+        auto* editor = dynamic_cast<CTextAnoEditor*>(ImgPane().GetEditor(APhotoImgPane::kTextTab));
+        ASSERT_NE(editor, nullptr);
+        editor->GetEdit()->setPlainText(QString::fromStdString(text));
+        Pump();
+    }
+    std::vector<CAnoArea> Areas()
+    {
+        std::vector<CAnoArea> areas;
+        CommentPane().SaveAreas(areas);
+        return areas;
+    }
+    // Drops the files as a file manager does (file URLs, in that order).
+    void Drop(const std::vector<std::string>& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& path : paths)
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        data.setUrls(urls);
+        View().OpenDroppedFiles(CountDroppedFiles(&data));
+    }
+    const CAnoEntry& EntryAt(int index) { return CommentPane().GetTree()->GetItem(index).entry; }
+    // Drags a top-level row onto another with the mouse, as a user reorders the outline.
+    void DragRow(int from, int onto)
+    {
+        Frame().show();
+        Pump();
+        CAPhotoTree* tree = CommentPane().GetTree();
+        auto centre = [tree](int row) {
+            const RECT r = tree->GetTextRect(row);
+            return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        };
+        QTest::mousePress(tree->viewport(), Qt::LeftButton, {}, centre(from));
+        QTest::mouseMove(tree->viewport(), centre(onto));
+        QTest::mouseRelease(tree->viewport(), Qt::LeftButton, {}, centre(onto));
+        Pump();
+    }
+    SIZE PictureSize() { return View().GetMainImage().GetSize(); }
+};
+
+TEST_F(APhotoViewTest, APictureOpensWithItsExifDataReadyToAnnotate)
+{
+    const std::string photo = MakeJpeg(m_scratch / "photo.jpg", 640, 480, "VX-100");
+    ASSERT_TRUE(Open(photo));
+    const CAPhotoContent& content = Doc().GetContent();
+    EXPECT_EQ(content.GetMainImage().GetImageType(), kImageTypeBgr24);
+    EXPECT_EQ(content.GetMainImage().GetStorageMode(), kStorageMapping);
+    EXPECT_EQ(PictureSize().cx, 640);
+    EXPECT_EQ(PictureSize().cy, 480);
+    EXPECT_EQ(content.GetModelText(), "VX-100");
+    EXPECT_EQ(content.GetFileType(), 0);
+    EXPECT_GT(content.GetExifData().CountEntries(), 0u);
+    EXPECT_EQ(View().GetTitleText(), "photo");
+    EXPECT_EQ(Doc().GetImageState(), 1);
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(ImgPane().GetImage(), &View().GetScreenBitmap());
+    EXPECT_TRUE(CommentPane().IsContentLoaded());
+    CCmdUI size(32790);
+    size.DoUpdate(&Frame(), false);
+    EXPECT_EQ(size.m_text, "640 x 480");
+    // Ready: the tools, the add command once there is text, save.
+    EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+    EXPECT_TRUE(Enabled(258));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(APhotoViewTest, AnnotationsGoBelowTheCheckedEntry)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 320, 240)));
+    const RECT top{0, 0, 320, 240};
+    AddText("top", &top);
+    ASSERT_EQ(CommentPane().GetItemCount(), 1);
+    EXPECT_EQ(EntryAt(1).GetItem().GetArea().GetRect(), top);
+    EXPECT_EQ(EntryAt(1).GetItem().GetText(), "top");
+    EXPECT_EQ(EntryAt(1).GetLevel(), 0);
+    EXPECT_TRUE(Doc().IsModified());
+
+    // With the first entry checked the next one is its child.
+    CommentPane().GetTree()->SetCheckState(1, 1, false);
+    const RECT area{10, 20, 110, 90};
+    AddText("child", &area);
+    ASSERT_EQ(CommentPane().GetItemCount(), 2);
+    EXPECT_EQ(EntryAt(2).GetLevel(), 1);
+    EXPECT_EQ(EntryAt(2).GetItem().GetArea().GetRect(), area);
+    // The editor starts empty again; nothing was asked.
+    auto* editor = dynamic_cast<CTextAnoEditor*>(ImgPane().GetEditor(APhotoImgPane::kTextTab));
+    EXPECT_TRUE(editor->GetEdit()->toPlainText().isEmpty());
+    EXPECT_TRUE(m_messages.empty());
+
+    // Only annotations of the three kinds enter the outline.
+    CAnoItem unknown(7, "me", CAnoItem::GetLocalTime(), CAnoArea(area, kAnoShapeRect));
+    View().InsertAnnotation(unknown);
+    EXPECT_EQ(CommentPane().GetItemCount(), 2);
+}
+
+TEST_F(APhotoViewTest, EditCommandsAreOfferedToTheCommentPaneFirst)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 200, 150)));
+    Frame().show();
+    QApplication::setActiveWindow(&Frame());
+    QApplication::clipboard()->clear();
+    // The focus in the title edit with a selection: copy is the edit's.
+    auto* title = CommentPane().findChild<QLineEdit*>();
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    title->selectAll();
+    Pump();
+    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    EXPECT_EQ(QApplication::clipboard()->text(), "p");
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_DIB));
+
+    // Elsewhere the view copies the picture, cut to the drawn area.
+    Frame().setFocus();
+    Pump();
+    ImgPane().SetSingleArea(CAnoArea(RECT{20, 30, 70, 60}, kAnoShapeRect));
+    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    const QImage copied = GetMimeImage(GetClipboardMimeData());
+    EXPECT_EQ(copied.size(), QSize(50, 30));
+    ImgPane().SetSingleArea(CAnoArea());
+    ASSERT_TRUE(Run(ID_EDIT_COPY));
+    EXPECT_EQ(GetMimeImage(GetClipboardMimeData()).size(), QSize(200, 150));
+}
+
+TEST_F(APhotoViewTest, ASecondPictureSitsBesideTheFirstAndUndoTogglesBetweenThem)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "first.jpg", 2000, 1500)));
+    const RECT area{100, 100, 300, 200};
+    AddText("a", &area);
+    const std::string second = MakeJpeg(m_scratch / "second.jpg", 2000, 1000);
+    ASSERT_TRUE(Template().AddParentImageFile(second));
+    Pump();
+    EXPECT_EQ(Doc().GetImageState(), 2);
+    // a = 2000, T = 4200 > 3840: both shrink by 3840 / 4200.
+    EXPECT_EQ(PictureSize().cx, 2 * 1828 + 182);
+    EXPECT_EQ(PictureSize().cy, 1371);
+    EXPECT_EQ(Areas()[0].GetRect(), (RECT{91, 91, 273, 182}));
+    EXPECT_TRUE(View().HasUndoImage());
+    EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
+
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(Doc().GetImageState(), 1);
+    EXPECT_EQ(PictureSize().cx, 2000);
+    EXPECT_EQ(Areas()[0].GetRect(), area);
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(Doc().GetImageState(), 2);
+    EXPECT_EQ(PictureSize().cx, 3838);
+    EXPECT_EQ(Areas()[0].GetRect(), (RECT{91, 91, 273, 182}));
+}
+
+// Every change of the outline or the picture ends the undo of a picture step: an undo would
+// give the entries areas by position that are no longer theirs, or unturned ones.
+TEST_F(APhotoViewTest, OutlineChangesTurnsAndPastesEndTheUndo)
+{
+    const std::string first = MakeJpeg(m_scratch / "first.jpg", 400, 300);
+    const std::string second = MakeJpeg(m_scratch / "second.jpg", 300, 300);
+    const RECT a{10, 10, 50, 50}, b{60, 60, 90, 90};
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"add", [&] { AddText("c", &a); }},
+        {"delete",
+         [&] {
+             CommentPane().GetTree()->SetCheckState(1, 1, false);
+             Run(ID_DELETEANNOTATION);
+         }},
+        {"reorder",
+         [&] {
+             DragRow(2, 1);
+             ASSERT_EQ(EntryAt(1).GetItem().GetText(), "b");
+         }},
+        {"turn", [&] { Run(252); }},
+        {"area drawn",
+         [&] {
+             CommentPane().GetTree()->SetCurrent(1, true);
+             ImgPane().SetSingleArea(CAnoArea(RECT{5, 5, 25, 25}, kAnoShapeRect));
+             NMIMAGECTRL notice;
+             notice.hdr.idFrom = CAPhotoView::kImageCtrlId;
+             notice.hdr.code = ICN_AREACHANGED;
+             View().SendMessage(WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice.hdr));
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(Open(first));
+        AddText("a", &a);
+        AddText("b", &b);
+        ASSERT_TRUE(Template().AddParentImageFile(second));
+        Pump();
+        ASSERT_TRUE(View().HasUndoImage());
+        change();
+        Pump();
+        EXPECT_FALSE(View().HasUndoImage());
+        EXPECT_FALSE(Enabled(ID_EDIT_UNDO));
+        Doc().SetModifiedFlag(false);
+    }
+    // A text edited in place leaves the areas as the undo knows them.
+    ASSERT_TRUE(Open(first));
+    AddText("a", &a);
+    ASSERT_TRUE(Template().AddParentImageFile(second));
+    Pump();
+    ASSERT_TRUE(View().HasUndoImage());
+    View().SendMessage(WM_COMMAND, ID_COMMENTCHANGED, 0);
+    EXPECT_TRUE(View().HasUndoImage());
+}
+
+TEST_F(APhotoViewTest, TurningMarksTheDocumentChangedAndTurnsPictureAndAreas)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 400, 300)));
+    const RECT area{10, 20, 110, 70};
+    AddText("a", &area);
+    Doc().SetModifiedFlag(false);
+    ASSERT_TRUE(Run(252));
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_EQ(View().GetRotation(), 90);
+    EXPECT_EQ(PictureSize().cx, 300);
+    EXPECT_EQ(PictureSize().cy, 400);
+    EXPECT_EQ(View().GetScreenBitmap().GetSize().cx, 300);
+    // Turned right about the picture's centre and moved into the turned picture.
+    EXPECT_EQ(Areas()[0].GetRect(), (RECT{230, 10, 280, 110}));
+    ASSERT_TRUE(Run(253));
+    EXPECT_EQ(View().GetRotation(), 0);
+    EXPECT_EQ(Areas()[0].GetRect(), area);
+}
+
+TEST_F(APhotoViewTest, APastedPictureStartsANewDocument)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 100, 80)));
+    const RECT area{1, 1, 20, 20};
+    AddText("old", &area);
+    Doc().SetModifiedFlag(false);
+    m_messages.clear();
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    auto* data = new QMimeData;
+    data->setImageData(picture);
+    QApplication::clipboard()->setMimeData(data);
+    Frame().setFocus();
+    Pump();
+    ASSERT_TRUE(Enabled(ID_EDIT_PASTE));
+    ASSERT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(PictureSize().cx, 120);
+    EXPECT_EQ(PictureSize().cy, 90);
+    EXPECT_EQ(View().GetScreenBitmap().GetPixel(5, 5), RGB(10, 200, 30));
+    EXPECT_EQ(CommentPane().GetItemCount(), 0);
+    EXPECT_EQ(View().GetTitleText(), "ANO");
+    EXPECT_EQ(Doc().GetTitle(), "ANO");
+    EXPECT_EQ(Doc().GetImageState(), 1);
+    EXPECT_TRUE(Doc().IsModified());
+    EXPECT_TRUE(Doc().GetPathName().empty());
+    EXPECT_TRUE(m_messages.empty());
+
+    // A picture out of the size limits is refused with the size message.
+    QImage tiny(4, 4, QImage::Format_RGB32);
+    tiny.fill(Qt::white);
+    data = new QMimeData;
+    data->setImageData(tiny);
+    QApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(Run(ID_EDIT_PASTE));
+    EXPECT_EQ(m_messages, std::vector<std::string>{kUnsupportedSize});
+    EXPECT_EQ(PictureSize().cx, 120);
+}
+
+TEST_F(APhotoViewTest, DropsOpenOnlyTheFilesThatCountInTheirOrder)
+{
+    const std::string a = MakeJpeg(m_scratch / "a.jpg", 300, 200);
+    const std::string b = MakeJpeg(m_scratch / "b.jpg", 200, 200);
+    const std::string notes = m_scratch / "notes.txt";
+    ScratchFolder::WriteFile(notes, "text");
+    const std::string broken = m_scratch / "broken.jpg";
+    ScratchFolder::WriteFile(broken, "not a picture");
+    // A document to drop.
+    ASSERT_TRUE(Open(a));
+    const std::string doc = m_scratch / "doc.pvx";
+    ASSERT_TRUE(Doc().DoSave(doc));
+
+    struct Case {
+        const char* name;
+        std::string start;      // opened first
+        bool startComposed;     // b added beside it before the drop
+        std::vector<std::string> drop;
+        std::string openedPath; // the document's path afterwards ("" for a picture)
+        int imageState;
+        int width;
+    };
+    const Case cases[] = {
+        {"a name that counts as nothing is passed over", a, false, {notes, doc}, doc, 1, 300},
+        {"one picture on a composed picture opens", doc, true, {b}, "", 1, 200},
+        {"one picture on a picture goes beside it", a, false, {b}, "", 2, 2 * 300 + 30},
+        {"a document and a picture together do nothing", a, false, {doc, b}, "", 1, 300},
+        {"three pictures do nothing", a, false, {a, b, a}, "", 1, 300},
+        {"two pictures open side by side", doc, false, {b, a}, "", 2, 2 * 300 + 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Open(c.start));
+        if (c.startComposed)
+            ASSERT_TRUE(Template().AddParentImageFile(b));
+        Doc().SetModifiedFlag(false);
+        Drop(c.drop);
+        Pump();
+        Doc().SetModifiedFlag(false);
+        EXPECT_EQ(Doc().GetPathName(), c.openedPath);
+        EXPECT_EQ(Doc().GetImageState(), c.imageState);
+        EXPECT_EQ(PictureSize().cx, c.width);
+    }
+    // When the first of two pictures does not open, the second is not added to anything.
+    m_messages.clear();
+    Drop({broken, b});
+    Pump();
+    EXPECT_EQ(m_messages.size(), 1u); // the failed open only
+    EXPECT_FALSE(View().GetMainImage().IsValid());
+    EXPECT_EQ(Doc().GetImageState(), 0);
+}
+
+TEST_F(APhotoViewTest, TheCommentPaneKeepsItsWidthAndTheImagePaneWidthIsKept)
+{
+    WriteSettingInt(7, CAPhotoView::kPaneWidthSetting, 520);
+    // A view made now reads the width.
+    CFrameWnd frame;
+    auto* view = new CAPhotoView(&frame);
+    frame.setCentralWidget(view);
+    frame.resize(1000, 600);
+    view->CreatePanes(false);
+    frame.show();
+    Pump();
+    CSplitter* splitter = view->GetSplitter();
+    EXPECT_EQ(splitter->GetIdealSize(0), 520);
+    const int minimum = view->GetCommentPane()->GetMinimumSize().width();
+    // Narrower than both need: the image pane gives way, down to its smallest.
+    frame.resize(520 + minimum - 100, 600);
+    Pump();
+    EXPECT_EQ(splitter->GetIdealSize(0), std::max(160, splitter->width() - 2 * CSplitter::kBorder - CSplitter::kGap - minimum));
+    int current = 0, min = 0;
+    splitter->GetColumnInfo(1, current, min);
+    EXPECT_GE(current, minimum);
+    frame.resize(200, 600);
+    Pump();
+    EXPECT_EQ(splitter->GetIdealSize(0), 160);
+    splitter->SetColumnInfo(0, 333, 0);
+    frame.resize(1200, 600);
+    Pump();
+    delete view;
+    EXPECT_EQ(ReadSettingInt(7, CAPhotoView::kPaneWidthSetting, 0), 333);
+}
+
+TEST_F(APhotoViewTest, ADocumentSavedAndOpenedAgainKeepsTitleOutlineAndReadOnlyState)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 320, 240)));
+    const RECT area{1, 2, 30, 40};
+    AddText("first", &area);
+    CommentPane().GetTree()->SetCheckState(1, 1, false);
+    AddText("second", &area);
+    View().SetTitleText("旅行");
+    const std::string path = m_scratch / "saved.pvx";
+    ASSERT_TRUE(Doc().DoSave(path));
+    EXPECT_FALSE(Doc().IsModified());
+
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "other.jpg", 64, 64)));
+    Doc().SetModifiedFlag(false);
+    ASSERT_TRUE(Open(path));
+    EXPECT_EQ(View().GetTitleText(), "旅行");
+    ASSERT_EQ(CommentPane().GetItemCount(), 2);
+    EXPECT_EQ(EntryAt(1).GetItem().GetText(), "first");
+    EXPECT_EQ(EntryAt(2).GetLevel(), 1);
+    EXPECT_EQ(PictureSize().cx, 320);
+    EXPECT_FALSE(Doc().IsModified());
+    EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+
+    // Stored read-only, it opens so: no saving, no new annotations, no export.
+    Doc().GetContent().SetReadOnly(1);
+    ASSERT_TRUE(Doc().OnSaveDocument(path));
+    Doc().GetContent().SetReadOnly(0);
+    ASSERT_TRUE(Open(path));
+    EXPECT_TRUE(CommentPane().IsOpenReadOnly());
+    EXPECT_FALSE(Enabled(ID_FILE_SAVE));
+    Type("x");
+    ImgPane().SetSingleArea(CAnoArea(area, kAnoShapeRect));
+    EXPECT_FALSE(Enabled(ID_ADDANNOTATION));
+    // A picture opened after it is the user's again.
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "new.jpg", 64, 64)));
+    EXPECT_FALSE(CommentPane().IsOpenReadOnly());
+    EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+}
+
+TEST_F(APhotoViewTest, PrintAndSavePrintScreenRunThroughThePreviewOnTheViewsPages)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 400, 300)));
+    const RECT area{20, 20, 200, 150};
+    AddText("港の夕焼け", &area);
+    View().SetTitleText("旅の写真");
+    const std::string pdf = m_scratch / "printed.pdf";
+    const PrinterFactory previous = SetPrinterFactory([&](bool) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromStdString(pdf));
+        printer->setResolution(150);
+        return printer;
+    });
+    // The preview's action button ends it with OK; the print job follows as a posted command.
+    auto pressAction = [] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = dynamic_cast<CAPhotoPrintDlog*>(QApplication::activeModalWidget()))
+                dialog->EndDialog(IDOK);
+        });
+    };
+    ASSERT_TRUE(Enabled(ID_FILE_PRINT_PREVIEW));
+    pressAction();
+    ASSERT_TRUE(Run(ID_FILE_PRINT_PREVIEW));
+    Pump();
+    ASSERT_TRUE(fs::exists(pdf));
+    std::string text;
+    {
+        FILE* pipe = ::popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
+        char buffer[4096];
+        size_t n;
+        while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        if (pipe)
+            ::pclose(pipe);
+    }
+    EXPECT_NE(text.find("旅の写真"), std::string::npos) << text;
+    EXPECT_NE(text.find("港の夕焼け"), std::string::npos) << text;
+    EXPECT_FALSE(View().GetDisplayImage().GetWidth() == 0);
+    // The 150-dpi job's resolution does not stay in the style.
+    EXPECT_EQ(View().GetTextStyle().m_size, CAnoTextStyle::kBaseSize);
+
+    // Save mode: the page shown goes to the file the user names.
+    const std::string saved = m_scratch / "page.pdf";
+    const FileDialogService files = SetFileDialogService([&](const FileDialogRequest&) { return saved; });
+    pressAction();
+    ASSERT_TRUE(Run(ID_SAVEPRINTSCREEN));
+    EXPECT_TRUE(fs::exists(saved));
+    SetFileDialogService(files);
+    SetPrinterFactory(previous);
+}
+
+TEST_F(APhotoViewTest, TheFontCommandGivesTheCurrentAnnotationTheChosenFont)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 200, 100)));
+    const RECT area{1, 1, 50, 50};
+    AddText("a", &area);
+    EXPECT_FALSE(Enabled(202)); // no current entry
+    EXPECT_EQ(View().GetCurrentAnnotation(), nullptr);
+    CommentPane().GetTree()->SetCurrent(1, true);
+    Pump();
+    ASSERT_TRUE(Enabled(202));
+    ASSERT_NE(View().GetCurrentAnnotation(), nullptr);
+    EXPECT_EQ(View().GetCurrentAnnotation()->GetText(), "a");
+    Doc().SetModifiedFlag(false);
+    const COLORREF before = EntryAt(1).GetItem().GetColor();
+    COLORREF offered = kNoColor;
+    const FontDialogService previous = SetFontDialogService([&](const FontDialogRequest& r) {
+        offered = r.color;
+        FontDialogAnswer chosen{r.font, RGB(0, 128, 255)};
+        chosen.font.lfHeight = -30;
+        chosen.font.lfWeight = 700;
+        return std::optional<FontDialogAnswer>(chosen);
+    });
+    ASSERT_TRUE(Run(202));
+    SetFontDialogService(previous);
+    // The question offers the annotation's colour, and both answers are stored.
+    EXPECT_EQ(offered, before);
+    EXPECT_EQ(EntryAt(1).GetItem().GetFont().lfHeight, -30);
+    EXPECT_EQ(EntryAt(1).GetItem().GetFont().lfWeight, 700);
+    EXPECT_EQ(EntryAt(1).GetItem().GetColor(), RGB(0, 128, 255));
+    EXPECT_TRUE(Doc().IsModified());
+}
+
+} // namespace
