@@ -1,8 +1,6 @@
 // VelostraPI: the authoring program. Starts through the application object (single instance,
 // templates, preferences, command line) with the annotation frame.
-#include "controls/dialog/DialogEx.h"
 #include "core/app/APhotoApp.h"
-#include "media/draw/ColorScheme.h"
 #include "media/sound/Wave.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
@@ -13,7 +11,7 @@
 #include "platform/gui/WinApp.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
-#include "ui/view/APhotoView.h"
+#include "ui/program/ProgramWindows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -114,18 +112,8 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[i], "--test-close") != 0 && std::strcmp(argv[i], "--test-sound-exit") != 0)
             arguments.emplace_back(argv[i]);
 
-    // Every dialog paints on the scheme's face colour.
-    CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
-
-    CAPhotoApp::Windows windows;
-    windows.frame = [] { return new CAnoMainFrame; };
-    windows.view = [](CFrameWnd* frame) {
-        auto* view = new CAPhotoView(frame);
-        if (auto* main = dynamic_cast<CAnoMainFrame*>(frame))
-            main->AttachView(view);
-        return view;
-    };
-    CAPhotoApp app(VelostraPIResources(), windows, std::move(arguments));
+    SetProgramLook();
+    CAPhotoApp app(VelostraPIResources(), MakeProgramWindows(), std::move(arguments));
     app.SetHelpPage(VelostraPIHelpPage());
     // A second start hands its file to the running instance and ends; a file that does not
     // open has been reported already.
