@@ -23,6 +23,7 @@
 #include "platform/gui/WaitCursor.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/FileDialog.h"
+#include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/viewer/ViewPrintDlog.h"
 #include "ui/viewer/ViewerDoc.h"
 
@@ -532,22 +533,28 @@ void CViewerView::OnSaveImageAs()
     std::string filter;
     CExporterHost host(GetExporterSearchPath().c_str());
     host.BuildFilter(filter, doc->GetMainImage().GetImageType());
-    const std::optional<std::string> target =
-        AskFilePath({doc->GetNotifyWnd(), true, std::string(), MakeFileFilter(filter), doc->GetTitle()});
-    if (!target)
+    int quality = GetCompressionSetting();
+    std::string sourceExt = std::filesystem::path(doc->GetPathName()).extension().string();
+    if (!sourceExt.empty())
+        sourceExt.erase(0, 1);
+    CFileSaveDlog dialog(&quality, doc->GetBitsPerPixel(), sourceExt, doc->GetTitle(), filter, doc->GetNotifyWnd());
+    if (dialog.DoModal() != IDOK)
         return;
     CImageBuffer turned;
-    if (!MakeTurnedMainImage(turned)) {
+    // The main image, never a matched copy: the file gets the picture's own samples; a deep
+    // picture keeps its 16 bits a sample only when the user chose 48 bits.
+    const bool reduce = dialog.GetBitDepth() == 0 && doc->GetMainImage().GetBitsPerSample() > 8;
+    if (!MakeTurnedMainImage(turned) || (reduce && !turned.ConvertToBitCount(24))) {
         AfxMessageBox(kNoMemoryString, MB_OK | MB_ICONEXCLAMATION, {}, doc->GetNotifyWnd());
         return;
     }
-    turned.SetQuality(GetCompressionSetting());
+    turned.SetQuality(quality);
     // A picture from a file keeps that file's colour profile.
     ProfileChoice profile;
     if (!doc->GetPathName().empty())
         profile.SetKind(ProfileChoice::kKindEmbedded);
     // The export reports its own failures.
-    ExportImageFile(doc->GetNotifyWnd(), turned, profile, doc->GetPathName(), *target);
+    ExportImageFile(doc->GetNotifyWnd(), turned, profile, doc->GetPathName(), dialog.GetPathName());
 }
 
 // --- Printing ---------------------------------------------------------------------------------

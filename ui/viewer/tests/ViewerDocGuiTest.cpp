@@ -12,13 +12,16 @@
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "media/plugins/tests/plugins/TestPluginControl.h"
 #include "platform/system/Module.h"
 #include "platform/system/Registry.h"
 #include "ui/dialogs/ProgressDlog.h"
+#include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/viewer/ViewerImages.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -269,6 +272,53 @@ TEST_F(ViewerFileTest, ATurnedTiffIsWrittenBackOnCloseKeepingItsTypeAndResolutio
     std::string differing;
     Shell("compare -metric AE '" + path + "' '" + Path("expected.tif") + "' null: 2>&1", &differing);
     EXPECT_EQ(differing, "0") << "the picture turned right, every sample kept";
+}
+
+TEST_F(ViewerFileTest, SaveAsWritesTheTurnedMainImageAtTheChosenDepth)
+{
+    const std::string path = MakeTiff("deep.tif", 120, 80);
+    ASSERT_TRUE(viewer->OpenDocumentFile(path));
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_ROTATE_RIGHT));
+    // The save question answered as the user would: the TIFF entry is preselected for a TIFF
+    // source, and the depth buttons are the panel's.
+    struct Answer {
+        std::string name;
+        UINT depthButton;
+    };
+    std::vector<Answer> answersToGive = {{"kept48", IDC_SAVE_BITS48}, {"reduced24.tif", IDC_SAVE_BITS24}};
+    std::vector<std::string> proposed;
+    const FileDialogService previous = SetFileDialogService([&](const FileDialogRequest& request) {
+        proposed.push_back(request.initialPath);
+        const Answer answer = answersToGive.front();
+        answersToGive.erase(answersToGive.begin());
+        if (auto* button = request.extension ? qobject_cast<QAbstractButton*>(
+                                                   CWndBase::FromWidget(request.extension)->GetDlgItem(answer.depthButton))
+                                             : nullptr)
+            button->click();
+        return std::optional<std::string>(Path(answer.name));
+    });
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
+    SetFileDialogService(previous);
+    EXPECT_EQ(proposed, (std::vector<std::string>{"deep.tif", "deep.tif"}));
+    EXPECT_TRUE(Messages().empty());
+
+    // A bare name gets the chosen entry's first extension as the exporter lists it; both files
+    // hold the picture turned right, at the source's resolution, from the main image.
+    const std::string deep = TiffInfo(Path("kept48.TIF"));
+    Contains(deep, "Image Width: 80 Image Length: 120");
+    Contains(deep, "Bits/Sample: 16");
+    Contains(deep, "Resolution: 300, 300");
+    const std::string reduced = TiffInfo(Path("reduced24.tif"));
+    Contains(reduced, "Image Width: 80 Image Length: 120");
+    Contains(reduced, "Bits/Sample: 8");
+    Contains(reduced, "Resolution: 300, 300");
+    ASSERT_EQ(Shell("convert '" + path + "' -rotate 90 '" + Path("expected.tif") + "'"), 0);
+    std::string differing;
+    Shell("compare -metric AE '" + Path("kept48.TIF") + "' '" + Path("expected.tif") + "' null: 2>&1", &differing);
+    EXPECT_EQ(differing, "0") << "every 16-bit sample kept";
+    EXPECT_TRUE(Doc()->IsModified()) << "saving a copy elsewhere leaves the turn unsaved in the file";
+    answers = {IDNO};
 }
 
 TEST_F(ViewerFileTest, ADeclinedOrRefusedWriteBackKeepsTheFileAndTheChange)
