@@ -39,7 +39,7 @@ const std::vector<Lookup> kProgramLookups = {
     {"ReadSettingString", {0}},   {"WriteSettingString", {0}},   {"ReadSettingInt", {0}},
     {"WriteSettingInt", {0}},     {"ReadSettingRectById", {0, 1}}, {"WriteSettingRectById", {0, 1}},
     {"SaveWindowRectById", {0, 1}}, {"CDocTemplate", {0}},       {"CAPhotoDocTemplate", {0}},
-    {"CViewerDocTemplate", {0}},  {"SetMessage", {0}, true},
+    {"SetMessage", {0}, true},
 };
 
 // A plug-in's own lookups in its table.

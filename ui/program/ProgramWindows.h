@@ -1,5 +1,6 @@
 // The authoring program's windows as its application object makes them: the message
-// document's frame with the annotation view, and the look every window starts with.
+// document's frame with the annotation view (its command 176 opens the current picture
+// annotation in the image viewer), the viewer's template, and the look every window starts with.
 #pragma once
 
 #include "core/ProgramProfile.h"
