@@ -250,12 +250,18 @@ void CFolderSelectDlog::OnNewFolder()
         return;
     const std::string parent = m_tree->GetItemPath(item);
     const std::string base = LoadStringResource(kNewFolderString);
-    std::string target = JoinPath(parent, base);
-    for (int n = 1; Exists(target); ++n)
-        target = JoinPath(parent, base + "(" + std::to_string(n) + ")");
-    std::error_code ec;
-    if (!fs::create_directory(target, ec)) {
-        AfxMessageBox(ec ? ec.message() : std::string(), MB_OK | MB_ICONEXCLAMATION, this);
+    std::string target;
+    for (int n = 0;; ++n) {
+        target = JoinPath(parent, n == 0 ? base : base + "(" + std::to_string(n) + ")");
+        if (Exists(target))
+            continue;
+        std::error_code ec;
+        if (fs::create_directory(target, ec))
+            break;
+        // Made by someone else since the check: the next name.
+        if (!ec || ec == std::errc::file_exists)
+            continue;
+        AfxMessageBox(ec.message(), MB_OK | MB_ICONEXCLAMATION, this);
         return;
     }
     m_tree->RefreshVisible();
