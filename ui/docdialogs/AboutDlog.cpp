@@ -75,8 +75,9 @@ void CAboutDlog::OnTimer(UINT id)
 {
     if (id != kCloseTimer)
         return CDialog::OnTimer(id);
+    // Timers may fire a little early: what is left of the minimum time is waited out too.
     KillTimer(kCloseTimer);
-    EndDialog(IDOK);
+    Finish();
 }
 
 void CAboutDlog::mousePressEvent(QMouseEvent* event)
