@@ -397,8 +397,10 @@ void CViewPrintDlog::OnFont()
 
 void CViewPrintDlog::OnPrinterSetup()
 {
-    if (CWndBase* parent = CWndBase::FromWidget(parentWidget()))
-        parent->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
+    // To the window the view sits in: a view's own routing stops at its document, the frame's
+    // reaches the application's print setup.
+    if (CWndBase* top = m_view ? CWndBase::FromWidget(m_view->window()) : nullptr)
+        top->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
     if (!MakePrintInfo(m_info.m_nCurPage)) {
         EndDialog(IDCANCEL);
         return;

@@ -241,6 +241,42 @@ TEST_F(ViewerPrintTest, TheFieldsFollowEachOtherAndAPageWithoutRoomPrintsNothing
     EXPECT_EQ(Shell("pdfinfo '" + m_pdf + "' >/dev/null 2>&1"), 0) << "printed";
 }
 
+TEST_F(ViewerPrintTest, PrinterSetupReachesTheProgramAndThePreviewFollowsThePrinter)
+{
+    ASSERT_TRUE(OpenPicture(1200, 600));
+    int setups = 0;
+    bool printerGone = false;
+    const PrintSetupService previousSetup = SetPrintSetupService([&](QWidget*) {
+        ++setups;
+        // The user turns the paper; the second time the printer is gone.
+        SetPrinterFactory([&, gone = printerGone](bool) {
+            if (gone)
+                return std::unique_ptr<QPrinter>();
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(QString::fromStdString(m_pdf));
+            printer->setResolution(300);
+            printer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                               QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter));
+            return printer;
+        });
+        return true;
+    });
+    Preview([&](CViewPrintDlog& dialog) {
+        const int portraitWidth = dialog.GetSizes().GetLargestWidth();
+        Click(dialog, IDC_VPRINT_SETUP);
+        EXPECT_EQ(setups, 1) << "the view's window routes the command to the program's print setup";
+        EXPECT_GT(dialog.GetSizes().GetLargestWidth(), portraitWidth) << "the landscape page is read again";
+        EXPECT_TRUE(dialog.isVisible());
+        printerGone = true;
+        Click(dialog, IDC_VPRINT_SETUP);
+        EXPECT_EQ(setups, 2);
+        EXPECT_FALSE(dialog.isVisible()) << "without a printer the preview ends";
+    });
+    SetPrintSetupService(previousSetup);
+    EXPECT_TRUE(shown.empty());
+}
+
 TEST_F(ViewerPrintTest, WithoutAPrinterThereIsNoPreview)
 {
     ASSERT_TRUE(OpenPicture(100, 80));
