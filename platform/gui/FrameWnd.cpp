@@ -139,27 +139,29 @@ QToolBar* CFrameWnd::CreateToolBar(UINT toolbarId, UINT bitmapId, int imageWidth
 }
 
 QToolBar* CFrameWnd::CreateToolBar(QToolBar* bar, UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
-                                   const std::vector<UINT>& buttons)
+                                   const std::vector<UINT>& buttons, const std::vector<int>& images)
 {
     addToolBar(bar);
     CWndBase::SetControlId(bar, toolbarId);
     bar->setIconSize(QSize(imageWidth, imageHeight));
     bar->setMovable(false);
     const QPixmap strip = LoadMaskedStrip(bitmapId);
-    int image = 0;
-    for (UINT id : buttons) {
+    int next = 0;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const UINT id = buttons[i];
         if (id == ID_SEPARATOR) {
             bar->addSeparator();
             continue;
         }
         QAction* a = GetCommandAction(id);
-        if (!strip.isNull() && (image + 1) * imageWidth <= strip.width())
+        const int image = i < images.size() ? images[i] : next;
+        ++next;
+        if (!strip.isNull() && image >= 0 && (image + 1) * imageWidth <= strip.width())
             a->setIcon(QIcon(strip.copy(image * imageWidth, 0, imageWidth, imageHeight)));
         // The tool tip is the second line of the command's prompt string.
         const std::string tip = LoadSubString(id, 1);
         if (!tip.empty())
             a->setToolTip(QString::fromStdString(tip));
-        ++image;
         bar->addAction(a);
     }
     m_toolbars.push_back(bar);

@@ -52,9 +52,10 @@ public:
     // ID_SEPARATOR makes a gap that takes no image.
     QToolBar* CreateToolBar(UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
                             const std::vector<UINT>& buttons);
-    // The same into a toolbar made by the caller (a restyled one); the frame takes it.
+    // The same into a toolbar made by the caller (a restyled one); the frame takes it. With
+    // `images`, button i shows image images[i] of the strip (a bar that leaves images out).
     QToolBar* CreateToolBar(QToolBar* bar, UINT toolbarId, UINT bitmapId, int imageWidth, int imageHeight,
-                            const std::vector<UINT>& buttons);
+                            const std::vector<UINT>& buttons, const std::vector<int>& images = {});
     // Status panes with command ids (their enable handlers give the text); width 0 stretches.
     // They go into the frame's status bar (set one of your own with setStatusBar first).
     void CreateStatusPanes(const std::vector<std::pair<UINT, int>>& panes);

@@ -19,6 +19,12 @@
 CViewerDoc::CViewerDoc(ProgramProfile profile) : m_profile(profile)
 {
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    // Nothing is written from the reader's viewer, not even by a key.
+    if (m_profile == ProgramProfile::Reader) {
+        RemoveCommand(ID_FILE_SAVE);
+        RemoveCommand(ID_FILE_SAVE_AS);
+        return;
+    }
     // Saving writes the shown picture back over its file: only where an exporter can.
     AddUpdate(ID_FILE_SAVE, [this](CCmdUI* ui) {
         const CViewerView* view = GetViewerView();
@@ -102,6 +108,9 @@ bool CViewerDoc::OnOpenDocument(const std::string& path)
     std::error_code ec;
     const std::string full = std::filesystem::absolute(path, ec).string();
 
+    if (m_profile == ProgramProfile::Reader)
+        return LoadDirectly(ec ? path : full);
+
     CImportProgressDlog::Request request;
     request.path = ec ? path : full;
     request.pattern = MakeImporterPattern();
@@ -121,6 +130,28 @@ bool CViewerDoc::OnOpenDocument(const std::string& path)
     if (result != IDOK || !m_main.IsValid()) {
         m_main.Free();
         m_openFailure = status == kImportErrCancelled ? OpenFailure::Cancelled : OpenFailure::ImportFailed;
+        if (QWidget* notify = GetNotifyWnd())
+            notify->update();
+        return false;
+    }
+    m_bitsPerPixel = m_main.GetChannels() * m_main.GetBitsPerSample();
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CViewerDoc::LoadDirectly(const std::string& path)
+{
+    BOOL loaded = FALSE;
+    {
+        CWaitCursor wait;
+        CImporterHost host(MakeImporterPattern().c_str());
+        loaded = host.LoadRawImageNoThrow(path, m_main, nullptr, nullptr, INFINITE);
+    }
+    if (!loaded || !m_main.IsValid()) {
+        m_main.Free();
+        // Nothing can cancel this load: every failure is the one message of a picture that
+        // does not load.
+        m_openFailure = OpenFailure::ImportFailed;
         if (QWidget* notify = GetNotifyWnd())
             notify->update();
         return false;

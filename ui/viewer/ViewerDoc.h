@@ -53,9 +53,9 @@ public:
     ProgramProfile GetProfile() const { return m_profile; }
 
     bool OnNewDocument() override;
-    // Loads the file through the importers under the import progress dialog. A failure leaves
-    // the document without a picture and says how it failed (GetOpenFailure); the template
-    // reports it.
+    // Loads the file through the importers under the import progress dialog (in the reader at
+    // once, without it). A failure leaves the document without a picture and says how it
+    // failed (GetOpenFailure); the template reports it.
     bool OnOpenDocument(const std::string& path) override;
     // Writes the turned picture back over its file after the user agreed (6269). False,
     // with the document still modified, when the user declined, the picture cannot be
@@ -72,6 +72,8 @@ public:
 
 private:
     CViewerView* GetViewerView() const;
+    // The reader's open: the importers load the file at once, without the progress dialog.
+    bool LoadDirectly(const std::string& path);
 
     CImageBuffer m_main;
     CImageBuffer m_display;

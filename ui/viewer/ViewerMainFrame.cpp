@@ -27,6 +27,12 @@ const std::vector<UINT>& CViewerMainFrame::ToolbarButtons()
     return buttons;
 }
 
+const std::vector<UINT>& CViewerMainFrame::ReaderToolbarButtons()
+{
+    static const std::vector<UINT> buttons = {ID_FILE_CLOSE, 347, 262, 263, 315, 316, 209, 210, 317, 319};
+    return buttons;
+}
+
 CViewerMainFrame::CViewerMainFrame(QWidget* parent, ProgramProfile profile)
     : CKezFrameWnd(parent), m_profile(profile)
 {
@@ -76,7 +82,13 @@ bool CViewerMainFrame::CreateToolBar()
 {
     if (!m_toolBar) {
         m_toolBar = new CToolBarEx;
-        CFrameWnd::CreateToolBar(m_toolBar, AFX_IDW_TOOLBAR, kToolbarBitmap, 24, 24, ToolbarButtons());
+        if (m_profile == ProgramProfile::Reader) {
+            // Without save and print: their images (1 and 2) stay unused.
+            CFrameWnd::CreateToolBar(m_toolBar, AFX_IDW_TOOLBAR, kToolbarBitmap, 24, 24, ReaderToolbarButtons(),
+                                     {0, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+        } else {
+            CFrameWnd::CreateToolBar(m_toolBar, AFX_IDW_TOOLBAR, kToolbarBitmap, 24, 24, ToolbarButtons());
+        }
         m_toolBar->SetSizes(QSize(31, 30), QSize(24, 24));
     }
     return m_toolBar != nullptr;

@@ -1,5 +1,5 @@
 // CViewerMainFrame: the image viewer's window: the flat menu bar (menu 130), the 12-button
-// toolbar, a status bar with one pane (the picture's name, date and size), and its placement
+// toolbar (10 in the reader, without save and print), a status bar with one pane (the picture's name, date and size), and its placement
 // and bars kept in the settings ("ViewerFrame", "ViewerToolBar", "ViewerStatBar").
 #pragma once
 
@@ -42,6 +42,8 @@ public:
     static constexpr UINT kStatusPaneId = 32790;
     static constexpr int kStatusPaneWidth = 100;
     static const std::vector<UINT>& ToolbarButtons();
+    // The reader's bar: close and the viewing buttons, without save and print.
+    static const std::vector<UINT>& ReaderToolbarButtons();
 
     explicit CViewerMainFrame(QWidget* parent = nullptr, ProgramProfile profile = ProgramProfile::Authoring);
     ~CViewerMainFrame() override;

@@ -153,10 +153,14 @@ CViewerView::CViewerView(QWidget* parent, ProgramProfile profile) : CView(parent
     m_ctrl->SetLoupeFactor(kLoupeFactor);
     // Loupe clicks step through the viewer's own zoom list.
     m_ctrl->SetInternalZoom(FALSE);
-    m_ctrl->EnableDrop(TRUE);
-    m_ctrl->AddDropFormat(CF_HDROP);
-    if (const uint32_t pathList = GetClipboardFormat(ClipboardFormat::PathList))
-        m_ctrl->AddDropFormat(pathList);
+    // The reader's viewer writes nothing and takes no drops.
+    const bool reader = m_profile == ProgramProfile::Reader;
+    if (!reader) {
+        m_ctrl->EnableDrop(TRUE);
+        m_ctrl->AddDropFormat(CF_HDROP);
+        if (const uint32_t pathList = GetClipboardFormat(ClipboardFormat::PathList))
+            m_ctrl->AddDropFormat(pathList);
+    }
     SetMouseMode(kViewerRangeMode);
 
     AddNotify(IDC_IMAGECTRL, ICN_ZOOMIN, [this](NMHDR*) {
@@ -167,10 +171,12 @@ CViewerView::CViewerView(QWidget* parent, ProgramProfile profile) : CView(parent
         ZoomOut();
         return 0;
     });
-    AddNotify(IDC_IMAGECTRL, ICN_DROP, [this](NMHDR*) {
-        OnDropped();
-        return 0;
-    });
+    if (!reader) {
+        AddNotify(IDC_IMAGECTRL, ICN_DROP, [this](NMHDR*) {
+            OnDropped();
+            return 0;
+        });
+    }
     AddNotify(IDC_IMAGECTRL, ICN_RBUTTONDOWN, [this](NMHDR*) {
         ShowContextMenu();
         return 0;
@@ -218,6 +224,10 @@ CViewerView::CViewerView(QWidget* parent, ProgramProfile profile) : CView(parent
         });
     }
     AddUpdate(ID_VIEWER_STATUS, [this](CCmdUI* ui) { ui->SetText(GetStatusText()); });
+    if (reader) {
+        RemoveCommand(ID_VIEWER_SAVE_IMAGE_AS);
+        RemoveCommand(ID_FILE_SAVE_AS);
+    }
 }
 
 CViewerView::~CViewerView() = default;
