@@ -3,6 +3,8 @@
 // loaded at once without the progress dialog, a failure told once with 6049.
 #include "controls/bars/ToolBarEx.h"
 #include "controls/imagectrl/ImageCtrl.h"
+#include "core/format/AnoItem.h"
+#include "media/color/ColorSettings.h"
 #include "media/image/Dib.h"
 #include "media/image/ImageBuffer.h"
 #include "media/util/ProfileSettings.h"
@@ -18,6 +20,7 @@
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/viewer/ViewerDoc.h"
 #include "ui/viewer/ViewerDocTemplate.h"
+#include "ui/viewer/ViewerImages.h"
 #include "ui/viewer/ViewerMainFrame.h"
 #include "ui/viewer/ViewerView.h"
 
@@ -79,14 +82,21 @@ protected:
         EXPECT_EQ(std::system(command.c_str()), 0);
         return path;
     }
-    // Opens the file through the template, noting whether a progress dialog ever came up.
-    CDocument* OpenFile(const std::string& path, bool& progressShown)
+    // Runs `work`, noting whether a progress or other modal dialog ever came up meanwhile.
+    template <class Work>
+    static auto Watching(bool& dialogShown, Work work)
     {
         QTimer watcher;
-        progressShown = false;
-        QObject::connect(&watcher, &QTimer::timeout, [&] { progressShown |= !CProgressDlog::GetOpenDialogs().empty(); });
+        dialogShown = false;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            dialogShown |= !CProgressDlog::GetOpenDialogs().empty() || QApplication::activeModalWidget();
+        });
         watcher.start(0);
-        return viewer->OpenDocumentFile(path);
+        return work();
+    }
+    CDocument* OpenFile(const std::string& path, bool& progressShown)
+    {
+        return Watching(progressShown, [&] { return viewer->OpenDocumentFile(path); });
     }
 
     ScratchFolder m_scratch;
@@ -134,6 +144,29 @@ TEST_F(ReaderViewerTest, TenButtonsWithTheirOwnImagesAndNothingThatSavesOrPrints
             EXPECT_NE(item.id, absent);
     }
     EXPECT_TRUE(messages.empty());
+}
+
+// The reader matches no colours: whatever the settings say, an image annotation opens without
+// matched copies and without the matching dialog.
+TEST_F(ReaderViewerTest, AnImageAnnotationOpensWithoutColourMatching)
+{
+    ColorSettings on;
+    on.master = on.display = on.printer = 1;
+    SetColorSettings(on);
+    CImageBuffer picture;
+    picture.Create(0, SIZE{320, 240}, kImageTypeBgr24);
+    CAnoItem item;
+    ASSERT_TRUE(item.SetImage("/photos/beach.jpg", picture));
+    bool dialog = true;
+    EXPECT_TRUE(Watching(dialog, [&] { return OpenImageAnnotation(&mainWindow, viewer, item); }));
+    SetColorSettings(ColorSettings{});
+    EXPECT_FALSE(dialog);
+    CViewerDoc* doc = viewer->GetViewerDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "beach");
+    EXPECT_EQ(doc->GetMainImage().GetSize(), (SIZE{320, 240}));
+    EXPECT_FALSE(doc->GetDisplayImage().IsValid());
+    EXPECT_FALSE(doc->GetPrintImage().IsValid());
 }
 
 TEST_F(ReaderViewerTest, DroppedPicturesAreIgnored)

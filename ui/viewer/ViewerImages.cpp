@@ -27,7 +27,7 @@ int64_t ViewerDateFromTime(const SYSTEMTIME& time)
     return value == time_t(-1) ? 0 : static_cast<int64_t>(value);
 }
 
-bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& out)
+bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& out, bool colorMatching)
 {
     out.main.Free();
     out.display.Free();
@@ -36,6 +36,8 @@ bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& ou
         return false;
     out.title = item.GetText();
     out.date = ViewerDateFromTime(item.GetTime());
+    if (!colorMatching)
+        return true;
 
     ColorSettings settings;
     GetColorSettings(settings);
@@ -73,7 +75,7 @@ bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CA
         return false;
     CWaitCursor wait;
     ViewerImages images;
-    if (!PrepareViewerImages(parent, item, images))
+    if (!PrepareViewerImages(parent, item, images, viewer->GetProfile() != ProgramProfile::Reader))
         return false;
     return viewer->OpenImage(images.title, images.main, images.display, images.print, images.date) != nullptr;
 }

@@ -25,9 +25,11 @@ int64_t ViewerDateFromTime(const SYSTEMTIME& time);
 
 // Decodes the annotation's picture; with display or printer matching on, the matched copies
 // are made under the colour-matching progress dialog (and dropped again when it does not end
-// with IDOK). False when the annotation holds no picture that decodes.
-bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& out);
+// with IDOK). Without `colorMatching` (the reader) no copy is made whatever the settings say.
+// False when the annotation holds no picture that decodes.
+bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& out, bool colorMatching = true);
 
 // Command 176: under the wait cursor, the annotation's picture opens in the viewer of the
-// template (a CViewerDocTemplate). False when nothing was opened.
+// template (a CViewerDocTemplate; the reader's matches no colours). False when nothing was
+// opened.
 bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CAnoItem& item);
