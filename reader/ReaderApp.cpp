@@ -6,6 +6,9 @@
 #include "platform/gui/Resources.h"
 #include "reader/ReaderShell.h"
 #include "resources/VelostraReader/ResourceIds.h"
+#include "ui/docdialogs/AboutDlog.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -47,6 +50,28 @@ CReaderApp::CReaderApp(const ResourceModule* resources, Windows windows, std::ve
 }
 
 CReaderApp::~CReaderApp() = default;
+
+void CReaderApp::OnFirstInstance()
+{
+    if (!m_showSplash)
+        return;
+    m_splash = std::make_unique<CAboutDlog>(nullptr, kSplashMinimumMs, std::string());
+    m_splash->Create();
+    // Painted now: the rest of the start-up runs before the event loop does.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool CReaderApp::InitInstance()
+{
+    const bool started = CAPhotoApp::InitInstance();
+    if (m_splash) {
+        // Over the main window that has just come up, until its time is out.
+        if (started && m_splash->isVisible())
+            m_splash->raise();
+        m_splash->Finish();
+    }
+    return started;
+}
 
 void CReaderApp::ReaderOpenFile()
 {

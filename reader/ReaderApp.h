@@ -6,8 +6,11 @@
 
 #include "core/app/APhotoApp.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+class CAboutDlog;
 
 inline constexpr const char* kReaderRegistryKey = "SOFTWARE\\Pelora\\PVReader";
 inline constexpr UINT kFilterReaderOpen = 6077; // "Pelora Velostra(*.PVX)|*.PVX||"
@@ -16,6 +19,8 @@ inline constexpr UINT kMsgPathTooLong = 6254; // "ファイル名もしくはパ
 inline constexpr size_t kMaxOpenPathChars = 260;
 // The help page's name in the run's private folder.
 inline constexpr const char* kReaderHelpFileName = "PV2_Reader.html";
+// The start-up picture stays at least this long on screen.
+inline constexpr int kSplashMinimumMs = 2500;
 
 class CReaderApp : public CAPhotoApp {
 public:
@@ -25,9 +30,23 @@ public:
     // The reader's settings of the shared start-up.
     static Profile ReaderProfile();
 
+    // The start-up picture (the About box) from the instance check until the main window is
+    // up and at least kSplashMinimumMs; it closes on a timer while the program runs on.
+    void SetShowSplash(bool show) { m_showSplash = show; }
+    CAboutDlog* GetSplash() const { return m_splash.get(); }
+
+    bool InitInstance() override;
+
     // Open (314): a message document chosen in the open question, when the current one may close.
     void ReaderOpenFile();
     // Help (227): the help page written into the run's private folder and opened with the
     // desktop's program for it. False when there is no page or it could not be shown.
     bool ExtractAndOpenHelp();
+
+protected:
+    void OnFirstInstance() override;
+
+private:
+    bool m_showSplash = false;
+    std::unique_ptr<CAboutDlog> m_splash;
 };

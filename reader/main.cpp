@@ -43,11 +43,14 @@ int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
     bool testClose = false;
+    bool splash = true;
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kTestClose) == 0)
             testClose = true;
-        else if (std::strcmp(argv[i], kNoSplash) != 0)
+        else if (std::strcmp(argv[i], kNoSplash) == 0)
+            splash = false;
+        else
             arguments.emplace_back(argv[i]);
     }
 
@@ -65,6 +68,7 @@ int main(int argc, char** argv)
         return view;
     };
     CReaderApp app(VelostraReaderResources(), windows, std::move(arguments));
+    app.SetShowSplash(splash);
     // A second start brings the running program forward and ends; a file that does not open
     // has been reported already. The smoke test never counts such an end as a pass.
     if (!app.InitInstance())

@@ -20,6 +20,7 @@
 #include "reader/ReaderShell.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "resources/VelostraReader/ResourceIds.h"
+#include "ui/docdialogs/AboutDlog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -163,10 +164,34 @@ TEST_F(ReaderAppTest, StartsWithTheReadersSettingsAndOpensItsDocument)
     EXPECT_FALSE(app->GetInstance().IsFirstInstance());
 }
 
+// The start-up picture comes up before the templates and the main window, stays over the main
+// window, and goes by itself once its minimum time is out; the start-up never waits for it.
+TEST_F(ReaderAppTest, TheSplashKeepsItsMinimumTimeWithoutHoldingUpTheStart)
+{
+    auto app = MakeReader();
+    app->SetShowSplash(true);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(app->InitInstance());
+    const qint64 started = clock.elapsed();
+    CAboutDlog* splash = app->GetSplash();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(splash->GetTemplateId(), 904u);
+    EXPECT_TRUE(splash->isVisible());
+    ASSERT_NE(app->GetMainWnd(), nullptr);
+    EXPECT_TRUE(app->GetMainWnd()->isVisible());
+    EXPECT_GT(splash->GetRemainingMs(), 0);
+    EXPECT_LT(started, kSplashMinimumMs) << "the start did not wait for the picture";
+    ASSERT_TRUE(PumpUntil([&] { return !splash->isVisible(); }));
+    EXPECT_GE(clock.elapsed(), kSplashMinimumMs - 100);
+    app->ExitInstance();
+}
+
 TEST_F(ReaderAppTest, CommandsOfTheApplicationObject)
 {
     auto app = MakeReader();
     ASSERT_TRUE(app->InitInstance());
+    EXPECT_EQ(app->GetSplash(), nullptr) << "only when asked";
     EXPECT_TRUE(app->IsCommandEnabled(ID_FILE_OPEN_IMAGE));
     EXPECT_TRUE(app->IsCommandEnabled(ID_HELP_CONTENTS));
     EXPECT_TRUE(app->IsCommandEnabled(ID_APP_EXIT));
