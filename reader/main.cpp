@@ -4,8 +4,8 @@
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/SoundDevicesQt.h"
-#include "platform/gui/View.h"
 #include "reader/ReaderApp.h"
+#include "reader/ReaderWindows.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
 
@@ -59,15 +59,7 @@ int main(int argc, char** argv)
     // Every dialog paints on the scheme's face colour.
     CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
 
-    CAPhotoApp::Windows windows;
-    windows.frame = [] { return new CAnoMainFrame; };
-    windows.view = [](CFrameWnd* frame) {
-        auto* view = new CView(frame);
-        if (auto* main = dynamic_cast<CAnoMainFrame*>(frame))
-            main->AttachView(view);
-        return view;
-    };
-    CReaderApp app(VelostraReaderResources(), windows, std::move(arguments));
+    CReaderApp app(VelostraReaderResources(), MakeReaderWindows(), std::move(arguments));
     app.SetShowSplash(splash);
     // A second start brings the running program forward and ends; a file that does not open
     // has been reported already. The smoke test never counts such an end as a pass.
