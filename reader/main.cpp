@@ -1,13 +1,12 @@
 // VelostraReader: the reader program. Starts through the reader's application object (the
 // shared instance, its settings, the command line's document) and shows message documents.
-#include "controls/dialog/DialogEx.h"
-#include "media/draw/ColorScheme.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "reader/ReaderApp.h"
 #include "reader/ReaderWindows.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
+#include "ui/program/ProgramWindows.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -56,8 +55,7 @@ int main(int argc, char** argv)
 
     // Ends the sound devices after the application object and before the QApplication.
     QtSoundDevicesScope sound;
-    // Every dialog paints on the scheme's face colour.
-    CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
+    SetProgramLook();
 
     CReaderApp app(VelostraReaderResources(), MakeReaderWindows(), std::move(arguments));
     app.SetShowSplash(splash);

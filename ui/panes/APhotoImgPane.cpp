@@ -44,7 +44,8 @@ const CAnoArea kNoArea;
 
 } // namespace
 
-APhotoImgPane::APhotoImgPane(QWidget* parent, ProgramProfile profile) : CDialog(IDD, parent), m_profile(profile)
+APhotoImgPane::APhotoImgPane(QWidget* parent, ProgramProfile profile)
+    : CDialog(IDD, parent), m_profile(profile), m_refuseImages(profile == ProgramProfile::Reader)
 {
     // The template makes a panel of the parent; the pane paints its own background.
     setAttribute(Qt::WA_StyledBackground, false);

@@ -35,6 +35,8 @@ CAPhotoView::CAPhotoView(QWidget* parent, ProgramProfile profile) : CView(parent
 {
     RegisterCommands();
     RegisterNotices();
+    if (IsReader())
+        ReduceToReading();
 }
 
 CAPhotoView::~CAPhotoView()

@@ -49,6 +49,9 @@ public:
     // The reader's profile gives the panes theirs (they show and play, and change nothing).
     explicit CAPhotoView(QWidget* parent = nullptr, ProgramProfile profile = ProgramProfile::Authoring);
     ProgramProfile GetProfile() const { return m_profile; }
+    // The reader's view shows, plays and prints: it adds, deletes, searches, edits, saves,
+    // mails, pastes and colour-matches nothing, and opens dropped message documents only.
+    bool IsReader() const { return m_profile == ProgramProfile::Reader; }
     ~CAPhotoView() override;
 
     // ---- panes ------------------------------------------------------------------------
@@ -139,6 +142,8 @@ private:
     // APhotoViewCommands.cpp
     void RegisterCommands();
     void RegisterNotices();
+    // Cuts the commands the reader has no use for from the tables.
+    void ReduceToReading();
     bool PanesDoEdit(UINT id);
     bool PanesEnable(UINT id);
     void OnAddAnnotation();

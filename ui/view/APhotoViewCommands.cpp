@@ -155,6 +155,20 @@ void CAPhotoView::RegisterCommands()
     AddUpdate(ID_SIZEPANE, [this](CCmdUI* ui) { UpdateSizePane(ui); });
 }
 
+void CAPhotoView::ReduceToReading()
+{
+    for (UINT id : {ID_ADDANNOTATION, ID_DELETEANNOTATION, ID_DELETEANNOTATION_ALT, ID_CLEARANOTATION, ID_SEARCH,
+                    ID_ANOFINDNEXT, ID_ANOFONT, ID_SAVECONTENTS, ID_SAVEPRINTSCREEN, ID_COLORMATCHING,
+                    UINT(ID_FILE_SAVE), UINT(ID_FILE_SAVE_AS), UINT(ID_FILE_SEND_MAIL), UINT(ID_EDIT_PASTE),
+                    ID_CMCHANGED, ID_CMCHANGEDMSG, ID_STARTCOMMENTEDIT, ID_ENDCOMMENTEDIT, ID_COMMENTCHANGED,
+                    ID_TITLECHANGED})
+        RemoveCommand(id);
+    // Undo is the comment pane's alone: the view keeps no earlier picture to go back to.
+    RemoveCommand(ID_EDIT_UNDO);
+    AddCommand(ID_EDIT_UNDO, [this] { if (m_commentPane) m_commentPane->DoEditCommand(ID_EDIT_UNDO); },
+               [this](CCmdUI* ui) { ui->Enable(m_commentPane && m_commentPane->IsCommandEnabled(ID_EDIT_UNDO)); });
+}
+
 void CAPhotoView::RegisterNotices()
 {
     AddCommand(ID_COMMENTSELCHANGED, [this] { OnCommentSelChanged(); });

@@ -252,7 +252,8 @@ void CAPhotoView::MakeScreenImage()
     const CAPhotoContent& content = Content();
     ColorSettings settings;
     GetColorSettings(settings);
-    if (!settings.master || !content.GetMainImage().IsValid())
+    // The reader matches no colours, whatever the shared settings say.
+    if (IsReader() || !settings.master || !content.GetMainImage().IsValid())
         return;
     // Input matching works on a copy; a cancel or a failure leaves the picture unmatched.
     CImageBuffer work(content.GetMainImage());
@@ -278,7 +279,7 @@ void CAPhotoView::MakeScreenBitmap()
         return;
     ColorSettings settings;
     GetColorSettings(settings);
-    if (!settings.master || !settings.display)
+    if (IsReader() || !settings.master || !settings.display)
         return;
     CColorEngine engine;
     CColorMatcher matcher(&engine);
@@ -438,6 +439,9 @@ void CAPhotoView::OpenDroppedFiles(const DroppedFiles& files)
     CAPhotoDoc* doc = GetPhotoDoc();
     auto* docTemplate = doc ? dynamic_cast<CAPhotoDocTemplate*>(doc->GetDocTemplate()) : nullptr;
     if (!docTemplate || (!documents.empty() && !images.empty()))
+        return;
+    // The reader opens one message document and nothing else.
+    if (IsReader() && !images.empty())
         return;
     // Only the names that counted open, in the order they were dropped.
     if (documents.size() == 1 && images.empty()) {

@@ -31,7 +31,7 @@ bool CAPhotoView::OnPreparePrinting(CPrintInfo*)
     m_printImage.Free();
     ColorSettings settings;
     GetColorSettings(settings);
-    if (!settings.master || !settings.printer)
+    if (IsReader() || !settings.master || !settings.printer)
         return true;
     // The printer's copy of the picture; a cancel ends the print job before it starts.
     CImageBuffer work(GetMainImage());
