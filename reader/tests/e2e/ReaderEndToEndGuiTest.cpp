@@ -6,6 +6,8 @@
 #include "ui/program/tests/AnnotationFlow.h"
 #include "ui/program/tests/ProgramSession.h"
 
+#include "controls/bars/ToolBarEx.h"
+#include "controls/imagectrl/ImageCtrl.h"
 #include "core/app/APhotoDoc.h"
 #include "media/color/ColorSettings.h"
 #include "media/image/Dib.h"
@@ -18,13 +20,15 @@
 #include "reader/ReaderApp.h"
 #include "reader/ReaderWindows.h"
 #include "resources/VelostraReader/ResourceIds.h"
-#include "controls/imagectrl/ImageCtrl.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/print/APhotoPrintDlog.h"
 #include "ui/view/APhotoView.h"
+#include "ui/viewer/ViewerDoc.h"
+#include "ui/viewer/ViewerDocTemplate.h"
+#include "ui/viewer/ViewerMainFrame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -148,6 +152,23 @@ TEST(ReaderEndToEnd, ADocumentOfTheAuthoringProgramIsShownPlayedAndPrintedButNev
     ProgramSession::Pump();
     ASSERT_TRUE(window.Command(32811));
     EXPECT_TRUE(view.GetCommentPane()->IsPlaying());
+
+    // The picture annotation opens in the reader's viewer: ten buttons, no matched copies.
+    window.View().GetCommentPane()->GetTree()->SetCurrent(3, true);
+    ProgramSession::Pump();
+    ASSERT_TRUE(window.Command(32811));
+    ProgramSession::Pump(50);
+    auto* viewer = dynamic_cast<CViewerDocTemplate*>(reader.GetPhotoTemplate()->GetViewerTemplate());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->GetProfile(), ProgramProfile::Reader);
+    ASSERT_NE(viewer->GetViewerDocument(), nullptr);
+    EXPECT_EQ(viewer->GetViewerDocument()->GetMainImage().GetSize(), (SIZE{320, 240}));
+    EXPECT_FALSE(viewer->GetViewerDocument()->GetDisplayImage().IsValid());
+    auto* viewerFrame = dynamic_cast<CViewerMainFrame*>(viewer->GetOpenFrame());
+    ASSERT_NE(viewerFrame, nullptr);
+    EXPECT_EQ(viewerFrame->GetToolBar()->GetItemCount(), 10);
+    EXPECT_TRUE(viewerFrame->close());
+    ProgramSession::Pump();
 
     // Printed to PDF through the print preview: the title, the texts and the picture.
     const std::string pdf = scratch / "printed.pdf";
