@@ -5,6 +5,7 @@
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/Document.h"
 #include "ui/AnoCommandIds.h"
+#include "ui/docdialogs/AboutDlog.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/view/APhotoView.h"
 #include "ui/viewer/ViewerDocTemplate.h"
@@ -46,6 +47,7 @@ CAPhotoApp::Windows MakeProgramWindows(ProgramProfile profile)
         return std::make_unique<CViewerDocTemplate>(nullptr, CDocTemplate::FrameFactory(),
                                                     CDocTemplate::ViewFactory(), profile);
     };
+    windows.about = [](QWidget* parent) { ShowAboutBox(parent); };
     return windows;
 }
 

@@ -9,6 +9,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
+#include "ui/docdialogs/DocumentDialogs.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
@@ -172,6 +173,9 @@ void CAPhotoView::resizeEvent(QResizeEvent* event)
 void CAPhotoView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();
+    // The document asks the program's dialogs where to save and how to mail.
+    if (CAPhotoDoc* doc = GetPhotoDoc())
+        InstallDocumentDialogs(*doc);
     CreatePanes(false);
     if (m_imgPane)
         m_imgPane->show();

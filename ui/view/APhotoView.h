@@ -24,6 +24,7 @@
 
 class APhotoCommentPane;
 class APhotoImgPane;
+class CAnoSearchDlog;
 class CAPhotoContent;
 class CAPhotoDoc;
 class CAnoItem;
@@ -150,6 +151,7 @@ private:
     void OnDeleteAnnotation();
     void OnClearAnnotation();
     void OnFont();
+    void OnSearch();
     void OnFindNext();
     void OnContentExport();
     void OnMouseOnComment();
@@ -207,6 +209,7 @@ private:
     std::vector<CAnoArea> m_areasBefore;
     std::vector<CAnoArea> m_areasAfter;
     std::string m_searchText;
+    CAnoSearchDlog* m_searchDlog = nullptr; // a child of the view, made on first use
     // Used when the view has no message document (a view on its own).
     std::unique_ptr<CAPhotoContent> m_ownContent;
     bool m_destroyed = false;

@@ -10,30 +10,30 @@
 #include "core/format/APhotoContent.h"
 #include "media/util/PathUtils.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/gui/FontDialog.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
+#include "ui/docdialogs/AnoSearchDlog.h"
+#include "ui/docdialogs/ColorMatchDlog.h"
+#include "ui/docdialogs/SaveContentsDlog.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/panes/PaneCommands.h"
-#include "ui/view/ViewDialogs.h"
 
 #include <cstdio>
 #include <filesystem>
 
 namespace {
 
-constexpr UINT ID_PREFCHANGED = 310;
 constexpr UINT ID_PREFCHANGEDMSG = 189;
-constexpr UINT ID_CMCHANGED = 229;
 constexpr UINT ID_CMCHANGEDMSG = 190;
 constexpr UINT ID_RESETZOOM = 246;
 constexpr UINT ID_ZOOM = 301;
 constexpr UINT ID_SHOWDATEUSER = 241;
 constexpr UINT ID_SEARCH = 166;
-constexpr UINT ID_ANOFINDNEXT = 200;
 constexpr UINT ID_ANOFONT = 202;
 constexpr UINT ID_COLORMATCHING = 352;
 constexpr UINT ID_SIZEPANE = 32790;
@@ -41,7 +41,6 @@ constexpr UINT ID_FIRST_TOOL = 258;
 constexpr UINT ID_LAST_TOOL = 263;
 constexpr UINT kZoomHelpText = 6255;    // "クリックすると拡大します"
 constexpr UINT kWholeHelpText = 6270;   // "クリックすると画像全体を表示します"
-constexpr UINT kInvalidNameText = 6001; // forbidden characters in a file name
 
 bool IsEmptyArea(const CAnoArea& area)
 {
@@ -139,7 +138,7 @@ void CAPhotoView::RegisterCommands()
     AddCommand(ID_DELETEANNOTATION, [this] { OnDeleteAnnotation(); }, deleteRule);
     AddCommand(ID_DELETEANNOTATION_ALT, [this] { OnDeleteAnnotation(); }, deleteRule);
     AddCommand(ID_CLEARANOTATION, [this] { OnClearAnnotation(); }, imagePane);
-    AddCommand(ID_SEARCH, [this] { ShowSearchDialog(this); }, always);
+    AddCommand(ID_SEARCH, [this] { OnSearch(); }, always);
     AddCommand(ID_ANOFINDNEXT, [this] { OnFindNext(); });
     AddCommand(ID_ANOFONT, [this] { OnFont(); }, [this](CCmdUI* ui) {
         ui->Enable(m_commentPane && m_commentPane->GetTree()->GetCurrent() != 0);
@@ -147,7 +146,11 @@ void CAPhotoView::RegisterCommands()
 
     // Files and settings.
     AddCommand(ID_SAVECONTENTS, [this] { OnContentExport(); }, hasImage);
-    AddCommand(ID_COLORMATCHING, [this] { RunColorMatchingDialog(this); }, always);
+    AddCommand(ID_COLORMATCHING, [this] {
+        // The dialog tells the main window what changed; the view remakes its pictures then.
+        CColorMatchDlog dialog(this);
+        dialog.DoModal();
+    }, always);
     auto savable = [this](CCmdUI* ui) { ui->Enable(HasMainImage() && Content().GetReadOnly() == 0); };
     AddUpdate(ID_FILE_SAVE, savable);
     AddUpdate(ID_FILE_SAVE_AS, savable);
@@ -274,15 +277,23 @@ void CAPhotoView::OnClearAnnotation()
         m_imgPane->UpdateUI();
 }
 
+void CAPhotoView::OnSearch()
+{
+    // One search dialog per view, made on first use; it sends 200 back to the view.
+    if (!m_searchDlog)
+        m_searchDlog = new CAnoSearchDlog(this, this);
+    m_searchDlog->Show();
+}
+
 void CAPhotoView::OnFindNext()
 {
-    if (!m_commentPane)
+    if (!m_commentPane || !m_searchDlog)
         return;
-    SearchRequest request;
-    if (!GetSearchRequest(request))
+    m_searchText = m_searchDlog->GetSearchText();
+    if (m_searchText.empty())
         return;
-    m_searchText = request.text;
-    m_commentPane->FindNext(request.text, request.searchDown, request.matchCase, request.wholeWord);
+    m_commentPane->FindNext(m_searchText, m_searchDlog->IsSearchDown(), m_searchDlog->IsMatchCase(),
+                            m_searchDlog->IsWildcard());
 }
 
 void CAPhotoView::OnFont()
@@ -294,29 +305,24 @@ void CAPhotoView::OnFont()
     if (current == 0)
         return;
     CAnoItem item = m_commentPane->GetCurrentItem();
-    LOGFONTA font = item.GetFont();
-    COLORREF color = item.GetColor();
-    if (!ChooseAnnotationFont(this, font, color))
+    const std::optional<FontDialogAnswer> chosen = AskFont({this, item.GetFont(), item.GetColor()});
+    if (!chosen)
         return;
-    item.SetFont(font);
-    item.SetColor(color);
+    item.SetFont(chosen->font);
+    item.SetColor(chosen->color);
     m_commentPane->ApplyFont(item);
     SetModified();
 }
 
 void CAPhotoView::OnContentExport()
 {
-    // The exported files are named after the document: its file name, else its title. Both
-    // must be usable as file names.
-    const std::string title = GetTitleText();
     CDocument* doc = GetDocument();
-    const std::string path = doc ? doc->GetPathName() : std::string();
-    const std::string base = !path.empty() ? std::filesystem::path(path).stem().string() : title;
-    if (HasInvalidFileNameChar(base) || HasInvalidFileNameChar(title)) {
-        AfxMessageBox(kInvalidNameText, MB_OK | MB_ICONEXCLAMATION);
-        return;
-    }
-    ExportContents(this, base);
+    CAnoEntryArray entries;
+    if (m_commentPane)
+        m_commentPane->GetTree()->StoreItems(entries);
+    // The names of the files come from the title; the flow checks it and the path's name.
+    ExportDocumentContents(this, Content().GetMainImage(), doc ? doc->GetPathName() : std::string(), GetTitleText(),
+                           entries);
 }
 
 // ---- selection and areas -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
+#include "platform/gui/SoundDevicesQt.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
@@ -9,6 +10,7 @@
 #include "ui/view/APhotoView.h"
 
 #include <cstdlib>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,6 +20,19 @@ int Shell(const std::string& command)
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// The sound devices for the whole test program: once they end, the sound server's thread is
+// stopped for good, so a second set in the same process would wait on it forever.
+class SoundDevices : public ::testing::Environment {
+public:
+    void SetUp() override { m_scope = std::make_unique<QtSoundDevicesScope>(); }
+    void TearDown() override { m_scope.reset(); }
+
+private:
+    std::unique_ptr<QtSoundDevicesScope> m_scope;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_soundDevices = ::testing::AddGlobalTestEnvironment(new SoundDevices);
 
 } // namespace
 

@@ -6,7 +6,6 @@
 #include "ui/program/tests/ProgramSession.h"
 
 #include "platform/gui/CommandIds.h"
-#include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
@@ -23,7 +22,6 @@ namespace {
 TEST(EndToEndOnX, EveryStepOfTheFlowAndThePrintPreviewAreShown)
 {
     ScratchFolder scratch;
-    QtSoundDevicesScope sound;
     AnnotatedPhoto photo = MakeFlowFiles(scratch.Path());
     int shot = 0;
     std::vector<std::string> shots;

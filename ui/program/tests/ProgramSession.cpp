@@ -4,6 +4,7 @@
 #include "controls/tabctrl/TabCtrlEx.h"
 #include "core/app/APhotoDoc.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/Dialog.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "resources/VelostraPI/ResourceIds.h"
@@ -349,6 +350,39 @@ void ProgramSession::ClickCheckBox(int row)
     CAPhotoTree* tree = CommentPane().GetTree();
     Click(tree->viewport(), Centre(tree->GetCheckBoxRect(row)));
     Step("row checked");
+}
+
+void ProgramSession::OnNextDialog(std::function<bool(QWidget*)> handle, int ms)
+{
+    auto* driver = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(driver, &QTimer::timeout, [driver, clock, handle = std::move(handle), ms] {
+        QWidget* modal = QApplication::activeModalWidget();
+        bool done = modal && handle(modal);
+        if (!done && clock->elapsed() > ms) {
+            ADD_FAILURE() << "the dialog a test waited for did not come up, or was not answered";
+            if (auto* dialog = dynamic_cast<CDialog*>(modal))
+                dialog->EndDialog(IDCANCEL);
+            done = true;
+        }
+        if (done) {
+            driver->stop();
+            driver->deleteLater();
+            delete clock;
+        }
+    });
+    driver->start(20);
+}
+
+void ProgramSession::Type(QWidget* control, const std::string& text)
+{
+    TypeInto(control, text);
+}
+
+void ProgramSession::ClickButton(QWidget* button)
+{
+    Click(button);
 }
 
 void ProgramSession::ClickOutlineSpace()

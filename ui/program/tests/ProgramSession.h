@@ -81,6 +81,14 @@ public:
     // The title box of the comment pane: replaces its text by typing.
     void TypeTitle(const std::string& title);
 
+    // Answers the next modal window that comes up while a command runs: `handle` is given each
+    // modal window until it returns true (it clicks or types as a user does). Gives up after
+    // `ms`, ending the window with Cancel, so a test fails instead of hanging.
+    void OnNextDialog(std::function<bool(QWidget* modal)> handle, int ms = 20000);
+    // Types text into a control as a user does (Japanese through the input method).
+    static void Type(QWidget* control, const std::string& text);
+    static void ClickButton(QWidget* button);
+
     // The outline as the comment pane holds it.
     CAnoEntryArray Outline();
     // Processes events (and posted commands) for `ms`.
