@@ -3,7 +3,6 @@
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "reader/ReaderApp.h"
-#include "reader/ReaderWindows.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/program/ProgramWindows.h"
@@ -57,7 +56,7 @@ int main(int argc, char** argv)
     QtSoundDevicesScope sound;
     SetProgramLook();
 
-    CReaderApp app(VelostraReaderResources(), MakeReaderWindows(), std::move(arguments));
+    CReaderApp app(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), std::move(arguments));
     app.SetShowSplash(splash);
     // A second start brings the running program forward and ends; a file that does not open
     // has been reported already. The smoke test never counts such an end as a pass.

@@ -18,13 +18,13 @@
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/system/Registry.h"
 #include "reader/ReaderApp.h"
-#include "reader/ReaderWindows.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/print/APhotoPrintDlog.h"
+#include "ui/program/ProgramWindows.h"
 #include "ui/view/APhotoView.h"
 #include "ui/viewer/ViewerDoc.h"
 #include "ui/viewer/ViewerDocTemplate.h"
@@ -110,7 +110,7 @@ TEST(ReaderEndToEnd, ADocumentOfTheAuthoringProgramIsShownPlayedAndPrintedButNev
     ColorSettings matching;
     matching.master = matching.display = matching.printer = 1;
     SetColorSettings(matching);
-    CReaderApp reader(VelostraReaderResources(), MakeReaderWindows(), {photo.document});
+    CReaderApp reader(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), {photo.document});
     ASSERT_TRUE(reader.InitInstance());
     ReaderWindow window(reader);
     reader.GetMainWnd()->resize(1100, 780);

@@ -10,13 +10,13 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
 #include "reader/ReaderApp.h"
-#include "reader/ReaderWindows.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/docdialogs/AboutDlog.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/print/APhotoPrintDlog.h"
+#include "ui/program/ProgramWindows.h"
 #include "ui/view/APhotoView.h"
 #include "ui/viewer/ViewerDocTemplate.h"
 
@@ -40,7 +40,7 @@ TEST(ReaderOnX, SplashDocumentViewerAndPrintPreviewAreShown)
 
     registry::WriteString(HKEY_LOCAL_MACHINE, kReaderRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
     std::vector<std::string> shots;
-    CReaderApp reader(VelostraReaderResources(), MakeReaderWindows(), {photo.document});
+    CReaderApp reader(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), {photo.document});
     reader.SetShowSplash(true);
     ASSERT_TRUE(reader.InitInstance());
     auto* frame = dynamic_cast<CAnoMainFrame*>(reader.GetMainWnd());
