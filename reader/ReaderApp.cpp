@@ -9,11 +9,41 @@
 #include "ui/docdialogs/AboutDlog.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
 // The open question's filter when the string table has none.
 constexpr const char* kBuiltInFilter = "Pelora Velostra(*.PVX)|*.PVX||";
+
+// Ends the start-up picture once the main window has closed: the program ends with its main
+// window, not when the picture's time is out.
+class SplashCloser : public QObject {
+public:
+    SplashCloser(CAboutDlog* splash, QWidget* main) : QObject(splash), m_splash(splash), m_main(main)
+    {
+        main->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_main && event->type() == QEvent::Close) {
+            // Whether the window really closed is known once the close has been handled.
+            QTimer::singleShot(0, this, [this] {
+                if (m_splash && (!m_main || !m_main->isVisible()) && m_splash->isVisible())
+                    m_splash->EndDialog(IDOK);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<CAboutDlog> m_splash;
+    QPointer<QWidget> m_main;
+};
 
 size_t CountChars(const std::string& text)
 {
@@ -66,8 +96,11 @@ bool CReaderApp::InitInstance()
     const bool started = CAPhotoApp::InitInstance();
     if (m_splash) {
         // Over the main window that has just come up, until its time is out.
-        if (started && m_splash->isVisible())
+        if (started && m_splash->isVisible()) {
             m_splash->raise();
+            if (QWidget* main = GetMainWnd())
+                new SplashCloser(m_splash.get(), main);
+        }
         m_splash->Finish();
     }
     return started;

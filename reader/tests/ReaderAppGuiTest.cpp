@@ -185,6 +185,17 @@ TEST_F(ReaderAppTest, TheSplashKeepsItsMinimumTimeWithoutHoldingUpTheStart)
     ASSERT_TRUE(PumpUntil([&] { return !splash->isVisible(); }));
     EXPECT_GE(clock.elapsed(), kSplashMinimumMs - 100);
     app->ExitInstance();
+
+    // The main window closed while the picture waits takes the picture with it.
+    auto second = MakeReader();
+    second->SetShowSplash(true);
+    ASSERT_TRUE(second->InitInstance());
+    clock.restart();
+    ASSERT_TRUE(second->GetSplash()->isVisible());
+    EXPECT_TRUE(second->GetMainWnd()->close());
+    ASSERT_TRUE(PumpUntil([&] { return !second->GetSplash()->isVisible(); }));
+    EXPECT_LT(clock.elapsed(), kSplashMinimumMs / 2);
+    second->ExitInstance();
 }
 
 TEST_F(ReaderAppTest, CommandsOfTheApplicationObject)
