@@ -184,6 +184,16 @@ void CAPhotoView::OnInitialUpdate()
     if (m_statusHelp)
         m_statusHelp->AddText(kTreeId, LoadStringResource(kZoomHelpText));
     setMinimumSize(GetMinimumViewSize());
+    // The family's programs drag file names in their own path-list format too.
+    if (const uint32_t pathList = GetClipboardFormat(ClipboardFormat::PathList))
+        AddDropFormat(pathList);
+}
+
+void CAPhotoView::AddDropFormat(UINT format)
+{
+    CreatePanes(false);
+    if (m_imgPane)
+        m_imgPane->AddDropFormat(format);
 }
 
 // ---- the document's interface -----------------------------------------------------------

@@ -69,6 +69,8 @@ public:
     CWndBase* GetNotifyWnd() const;
     void SetStatusHelp(CStatusBarHelp* help) { m_statusHelp = help; }
     CStatusBarHelp* GetStatusHelp() const { return m_statusHelp; }
+    // A clipboard format more that a drop on the picture may bring file names in.
+    void AddDropFormat(UINT format);
     // Both panes' minimum sizes side by side with the borders (the frame's minimum).
     QSize GetMinimumViewSize() const;
     // The image pane's minimum width checked on every layout of the splitter.
