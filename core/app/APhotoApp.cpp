@@ -184,7 +184,9 @@ void CAPhotoApp::SaveRecentFiles() const
 
 void CAPhotoApp::BringToFront()
 {
-    if (QWidget* main = GetMainWnd()) {
+    // A later start that arrives while this one closes must not show the window again: the
+    // program would stay on without a window the user asked for.
+    if (QWidget* main = GetMainWnd(); main && main->isVisible()) {
         main->showNormal();
         main->raise();
         main->activateWindow();

@@ -185,6 +185,33 @@ TEST_F(APhotoAppTest, ASecondStartHandsItsFileToTheRunningProgram)
     app->ExitInstance();
 }
 
+TEST_F(APhotoAppTest, ALaterStartDoesNotShowAWindowThatIsClosing)
+{
+    auto app = MakeApp({});
+    ASSERT_TRUE(app->InitInstance());
+    QWidget* main = app->GetMainWnd();
+    ASSERT_TRUE(main && main->isVisible());
+    // The window is on its way out (hidden by the close) when a second start asks for it.
+    main->hide();
+    pid_t child = -1;
+    {
+        ScopedEnv file("PVX_APP_CHILD_FILE", ""), base("PVX_APP_CHILD_BASE", m_scratch.Path());
+        child = SpawnProcess(GetProgramPath(), {"--gtest_filter=APhotoAppTest.ChildSecondStart"}).value_or(-1);
+    }
+    ASSERT_GT(child, 0);
+    int status = -1;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000 && ::waitpid(child, &status, WNOHANG) == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // What the second start wrote has arrived once it ended; give the window time to react.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(main->isVisible());
+    app->ExitInstance();
+}
+
 TEST_F(APhotoAppTest, AFileThatDoesNotOpenEndsTheStart)
 {
     auto app = MakeApp({m_scratch / "missing.pvx"});
