@@ -7,6 +7,7 @@
 #include "core/AppSettings.h"
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
+#include "media/color/ColorSettings.h"
 #include "media/image/Dib.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/Clipboard.h"
@@ -523,6 +524,38 @@ TEST_F(APhotoViewTest, TheFontCommandGivesTheCurrentAnnotationTheChosenFont)
     EXPECT_EQ(EntryAt(1).GetItem().GetFont().lfWeight, 700);
     EXPECT_EQ(EntryAt(1).GetItem().GetColor(), RGB(0, 128, 255));
     EXPECT_TRUE(Doc().IsModified());
+}
+
+TEST_F(APhotoViewTest, InputMatchingGivesTheScreenPictureAndTheColourCommandRemakesIt)
+{
+    // The sum of a row's bytes: enough to tell a matched picture from the stored one.
+    auto rowSum = [](const CImageBuffer& picture, int y) {
+        long sum = 0;
+        const uint8_t* row = picture.GetRowPointer(y);
+        for (int x = 0; x < 3 * picture.GetWidth(); ++x)
+            sum += row[x];
+        return sum;
+    };
+    struct Restore {
+        ~Restore() { SetColorSettings(ColorSettings{}); }
+    } restore;
+    ColorSettings matching;
+    matching.master = 1;
+    matching.colorSpaceKind = 7; // into AdobeRGB: every saturated colour moves
+    SetColorSettings(matching);
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 200, 100)));
+    const CImageBuffer& stored = Doc().GetContent().GetMainImage();
+    ASSERT_TRUE(View().GetMainImage().IsValid());
+    // Shown and copied is the matched copy; the document keeps the picture as read.
+    EXPECT_NE(&View().GetMainImage(), &stored);
+    EXPECT_NE(rowSum(View().GetMainImage(), 50), rowSum(stored, 50));
+
+    // The colour settings change (as the colour dialog reports with 229): matching off, the
+    // stored picture is shown again.
+    SetColorSettings(ColorSettings{});
+    ASSERT_TRUE(Run(229));
+    EXPECT_EQ(&View().GetMainImage(), &stored);
+    EXPECT_EQ(PictureSize().cx, 200);
 }
 
 } // namespace
