@@ -3,8 +3,11 @@
 #include "media/image/Dib.h"
 
 #include <QPainter>
+#include <QPaintEngine>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -14,9 +17,11 @@ QRgb FromColorRef(COLORREF c)
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
-// The scaled rows of one part: every display column and row looked up once, rows that repeat
-// (enlarging) copied from the row above.
-void RenderInto(QImage& out, const CDib& dib, const CDibTileCache::Scale& scale, const QRect& part, POINT origin)
+// The scaled rows of one part, written as 32-bit screen pixels from `bits` on, `stride` bytes
+// a row: every display column and row looked up once, rows that repeat (enlarging) copied from
+// the row above.
+void RenderRows(uchar* bits, qsizetype stride, const CDib& dib, const CDibTileCache::Scale& scale, const QRect& part,
+                POINT origin)
 {
     const SIZE size = dib.GetSize();
     const int bitCount = dib.GetBitCount();
@@ -36,9 +41,9 @@ void RenderInto(QImage& out, const CDib& dib, const CDibTileCache::Scale& scale,
     for (int j = 0; j < part.height(); ++j) {
         const int64_t y = FloorDiv(int64_t(part.top() + j) * scale.denY, scale.numY) - origin.y;
         const int row = static_cast<int>(std::clamp<int64_t>(y, 0, size.cy - 1));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(j));
+        auto* line = reinterpret_cast<QRgb*>(bits + j * stride);
         if (row == previousRow) {
-            std::memcpy(line, out.constScanLine(j - 1), size_t(part.width()) * sizeof(QRgb));
+            std::memcpy(line, bits + (j - 1) * stride, size_t(part.width()) * sizeof(QRgb));
             continue;
         }
         previousRow = row;
@@ -76,6 +81,49 @@ void RenderInto(QImage& out, const CDib& dib, const CDibTileCache::Scale& scale,
             break;
         }
     }
+}
+
+void RenderInto(QImage& out, const CDib& dib, const CDibTileCache::Scale& scale, const QRect& part, POINT origin)
+{
+    RenderRows(out.bits(), out.bytesPerLine(), dib, scale, part, origin);
+}
+
+// The first row of the painter's own pixels under `target` (painter coordinates) with their
+// stride, when scaled pixels can be written there directly and look as drawn through the
+// painter: a raster engine on a 32-bit image that nobody else holds, a plain whole-pixel
+// translation, no clip or blending of the caller's and the target inside what may be painted.
+// Else null: the pixels then go through an image and the painter.
+std::pair<uchar*, qsizetype> DeviceRows(QPainter& painter, const QRect& target)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return {nullptr, 0};
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return {nullptr, 0};
+    auto* image = static_cast<QImage*>(device);
+    const QImage::Format format = image->format();
+    if ((format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+         format != QImage::Format_ARGB32_Premultiplied) ||
+        image->devicePixelRatio() != 1.0 || !image->isDetached())
+        return {nullptr, 0};
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx()) || t.dy() != std::floor(t.dy()))
+        return {nullptr, 0};
+    const QRect onDevice = target.translated(int(t.dx()), int(t.dy()));
+    if (!image->rect().contains(onDevice))
+        return {nullptr, 0};
+    const QRegion allowed = engine->systemClip();
+    if (!allowed.isEmpty() && !(QRegion(onDevice) - allowed).isEmpty())
+        return {nullptr, 0};
+    const qsizetype stride = image->bytesPerLine();
+    return {image->bits() + onDevice.top() * stride + onDevice.left() * qsizetype(sizeof(QRgb)), stride};
+}
+
+bool ValidScale(const CDibTileCache::Scale& scale)
+{
+    return scale.numX > 0 && scale.numY > 0 && scale.denX > 0 && scale.denY > 0;
 }
 
 } // namespace
@@ -129,9 +177,51 @@ QImage CDibTileCache::Render(const CDib& dib, const Scale& scale, const QRect& p
 void CDibTileCache::PaintUncached(QPainter& painter, const CDib& dib, const Scale& scale, const QRect& part,
                                   QPoint at, POINT origin)
 {
-    const QImage image = Render(dib, scale, part, origin);
-    if (!image.isNull())
-        painter.drawImage(at, image);
+    QImage scratch;
+    PaintDirect(painter, dib, scale, part, at, origin, scratch);
+}
+
+void CDibTileCache::PaintDirect(QPainter& painter, const CDib& dib, const Scale& scale, const QRect& part, QPoint at,
+                                POINT origin, QImage& scratch)
+{
+    if (!dib.IsValid() || part.isEmpty() || !ValidScale(scale))
+        return;
+    if (const auto [bits, stride] = DeviceRows(painter, QRect(at, part.size())); bits) {
+        RenderRows(bits, stride, dib, scale, part, origin);
+        return;
+    }
+    // The scratch image keeps its memory from paint to paint (fresh memory costs a page fault
+    // for every 4 KiB the first time it is written).
+    if (scratch.width() < part.width() || scratch.height() < part.height()) {
+        scratch = QImage(part.size().expandedTo(scratch.size()), QImage::Format_RGB32);
+        if (scratch.isNull())
+            return;
+    }
+    RenderRows(scratch.bits(), scratch.bytesPerLine(), dib, scale, part, origin);
+    painter.drawImage(at, scratch, QRect(QPoint(0, 0), part.size()));
+}
+
+void CDibTileCache::PaintRegion(QPainter& painter, const CDib& dib, const Scale& scale, const QRegion& region,
+                                QPoint displayOrigin, POINT origin)
+{
+    if (!dib.IsValid() || !ValidScale(scale))
+        return;
+    const Source source{&dib, dib.GetBits(), dib.GetSize(), dib.GetBitCount(), scale, origin};
+    if (source == m_source) {
+        for (const QRect& r : region)
+            Paint(painter, dib, scale, r.translated(-displayOrigin), r.topLeft(), origin);
+        return;
+    }
+    // A new zoom or picture: tiles would be made for whole 256-pixel squares, more than the
+    // window shows, and copied again. The exposed pixels are scaled straight to the painter; the
+    // tiles come with the next paints (scrolling, the ants).
+    DropTiles();
+    m_source = source;
+    m_bounds = DisplayBounds(dib.GetSize(), scale, origin);
+    for (const QRect& r : region) {
+        const QRect part = r.translated(-displayOrigin).intersected(m_bounds);
+        PaintDirect(painter, dib, scale, part, part.topLeft() + displayOrigin, origin, m_scratch);
+    }
 }
 
 const CDibTileCache::Tile& CDibTileCache::GetTile(const CDib& dib, int tx, int ty)

@@ -16,6 +16,7 @@
 
 class CDib;
 class QPainter;
+class QRegion;
 
 class CDibTileCache {
 public:
@@ -37,6 +38,11 @@ public:
     // (0, 0) stands for picture pixel `origin` (a copy of part of a larger picture).
     void Paint(QPainter& painter, const CDib& dib, const Scale& scale, const QRect& part, QPoint at,
                POINT origin = POINT{});
+    // The parts of `region` (painter coordinates; the picture's top-left corner at
+    // `displayOrigin`) through the tiles; the first paint at a new scale or of a new picture
+    // scales the exposed pixels straight to the painter instead and keeps nothing.
+    void PaintRegion(QPainter& painter, const CDib& dib, const Scale& scale, const QRegion& region,
+                     QPoint displayOrigin, POINT origin = POINT{});
     // The same without keeping anything (pictures that change with every paint).
     static void PaintUncached(QPainter& painter, const CDib& dib, const Scale& scale, const QRect& part,
                               QPoint at, POINT origin = POINT{});
@@ -68,12 +74,16 @@ private:
     void Evict();
     void DropTiles();
     void Recycle(QImage&& image);
+    // Scales the part straight into the painter's pixels where it can (else through `scratch`).
+    static void PaintDirect(QPainter& painter, const CDib& dib, const Scale& scale, const QRect& part, QPoint at,
+                            POINT origin, QImage& scratch);
 
     size_t m_budget;
     Source m_source;
     QRect m_bounds;
     std::unordered_map<uint64_t, Tile> m_tiles;
     std::vector<QImage> m_spare; // memory of dropped whole tiles, for reuse
+    QImage m_scratch;            // a direct paint's pixels when the painter's own are out of reach
     uint64_t m_clock = 0;
     uint64_t m_built = 0;
 };

@@ -195,8 +195,7 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
         return;
     }
     if (method == kDrawPlain) {
-        for (const QRect& r : region)
-            m_tiles.Paint(painter, shown, k, r.translated(-displayOrigin), r.topLeft());
+        m_tiles.PaintRegion(painter, shown, k, region, displayOrigin);
         return;
     }
 
@@ -222,18 +221,15 @@ void CImageCtrl::PaintImage(QPainter& painter, const RECT& imageRect, const RECT
                                                : from->StretchAverage(*m_resampled, target);
         if (!ok) {
             m_resampled.reset();
-            for (const QRect& r : region)
-                m_tiles.Paint(painter, shown, k, r.translated(-displayOrigin), r.topLeft());
+            m_tiles.PaintRegion(painter, shown, k, region, displayOrigin);
             return;
         }
         m_resampledMethod = method;
         m_resampledFor = display;
         m_resampledScale = k;
     }
-    const CDibTileCache::Scale one{};
-    for (const QRect& r : region)
-        m_resampledTiles.Paint(painter, *m_resampled, one, r.translated(-displayOrigin), r.topLeft(),
-                               POINT{display.left, display.top});
+    m_resampledTiles.PaintRegion(painter, *m_resampled, CDibTileCache::Scale{}, region, displayOrigin,
+                                 POINT{display.left, display.top});
 }
 
 // --- Outlines -----------------------------------------------------------------------------------

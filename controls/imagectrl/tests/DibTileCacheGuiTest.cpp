@@ -1,6 +1,6 @@
 // The screen copy of a picture: every pixel format the DIBs come in, scaled by nearest pixels
-// exactly as the mapping says, the same through the tiles as rendered directly, and the
-// memory budget.
+// exactly as the mapping says, the same through the tiles as rendered directly, the first paint
+// at a new scale straight into the painter's pixels or through an image, and the memory budget.
 #include "controls/imagectrl/DibTileCache.h"
 #include "media/image/Dib.h"
 
@@ -98,6 +98,65 @@ TEST(DibTileCache, TilesShowWhatRenderingShows)
     ASSERT_TRUE(copy.CreateFromRect(dib, RECT{0, 0, 100, 80}, RECT{200, 150, 300, 230}));
     const QRect part(300, 220, 120, 90);
     EXPECT_EQ(CDibTileCache::Render(copy, k, part, POINT{200, 150}), CDibTileCache::Render(dib, k, part));
+}
+
+TEST(DibTileCache, FirstPaintAtANewScaleShowsWhatTilesShow)
+{
+    const CDib dib = MakeDib(24, 700, 600);
+    const CDibTileCache::Scale k{7, 5, 7, 5};
+    const QRect bounds = CDibTileCache::DisplayBounds(dib.GetSize(), k, POINT{});
+    // The picture's corner at (-300, 40) in the painter; the second rectangle reaches past the
+    // picture's right edge, where nothing may be painted.
+    const QPoint displayOrigin(-300, 40);
+    const QRegion region = QRegion(10, 50, 200, 120) | QRegion(500, 300, 400, 90);
+    struct Case {
+        const char* name;
+        QImage::Format format;
+        bool shared;  // another image holds the canvas's pixels (they must stay as they were)
+        bool clipped; // the caller clips the painter
+        QPoint shift; // the caller moves the painter
+    };
+    const Case cases[] = {
+        {"straight into the pixels", QImage::Format_RGB32, false, false, {}},
+        {"moved painter", QImage::Format_RGB32, false, false, {7, -3}},
+        {"premultiplied canvas", QImage::Format_ARGB32_Premultiplied, false, false, {}},
+        {"16-bit canvas", QImage::Format_RGB16, false, false, {}},
+        {"shared canvas", QImage::Format_RGB32, true, false, {}},
+        {"clipped painter", QImage::Format_RGB32, false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage canvas(1000, 500, c.format);
+        canvas.fill(Qt::black);
+        const QImage before = canvas.copy();
+        QImage holder = c.shared ? canvas : QImage();
+        const QRect clip(0, 0, 900, 380);
+        CDibTileCache cache;
+        for (int pass = 0; pass < 2; ++pass) {
+            {
+                QPainter p(&canvas);
+                p.translate(c.shift);
+                if (c.clipped)
+                    p.setClipRect(clip);
+                cache.PaintRegion(p, dib, k, region, displayOrigin);
+            }
+            // Only the second paint makes tiles.
+            EXPECT_EQ(cache.GetTilesBuilt() == 0, pass == 0);
+            QImage expected = before.convertToFormat(QImage::Format_RGB32);
+            {
+                QPainter p(&expected);
+                p.translate(c.shift);
+                for (const QRect& r : c.clipped ? region & clip : region) {
+                    const QRect part = r.translated(-displayOrigin) & bounds;
+                    p.drawImage(part.topLeft() + displayOrigin, CDibTileCache::Render(dib, k, part));
+                }
+            }
+            const QImage shown = expected.convertToFormat(c.format).convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(canvas.convertToFormat(QImage::Format_RGB32), shown) << "pass " << pass;
+        }
+        if (c.shared)
+            EXPECT_EQ(holder, before);
+    }
 }
 
 TEST(DibTileCache, KeepsToItsBudget)

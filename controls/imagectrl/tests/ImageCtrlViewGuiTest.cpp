@@ -110,6 +110,32 @@ TEST_F(ViewTest, ScrollsByLineAndPageThroughTheBars)
     EXPECT_TRUE(SameImage(h.Screen(), h.Fresh()));
 }
 
+TEST_F(ViewTest, EveryZoomStepShowsWhatAFullRepaintShows)
+{
+    // The first paint at a new zoom goes straight to the window's pixels: in the right place,
+    // the picture point under each pixel as the mapping says, the background around a small one.
+    h.ctrl->SetZoomMode(TRUE, TRUE);
+    for (int64_t zoom : {5000, 15000, 40000, 3333, 2500}) {
+        SCOPED_TRACE(zoom);
+        h.ctrl->SetZoomAt(zoom, 300, 200);
+        const QImage screen = h.Screen();
+        EXPECT_TRUE(SameImage(screen, h.Fresh()));
+        const RECT c = h.ctrl->GetClientRect();
+        const QPoint corners[] = {QPoint(0, 0), QPoint(c.Width() / 2, c.Height() / 2),
+                                  QPoint(c.Width() - 1, c.Height() - 1)};
+        for (const QPoint p : corners) {
+            POINT onPicture{};
+            if (h.ctrl->ClientToImage(p.x(), p.y(), &onPicture))
+                EXPECT_EQ(DecodePixel(screen.pixel(p)), QPoint(onPicture.x, onPicture.y)) << p.x() << "," << p.y();
+            else
+            {
+                const COLORREF back = h.ctrl->GetBackColor();
+                EXPECT_EQ(screen.pixel(p), qRgb(GetRValue(back), GetGValue(back), GetBValue(back))) << p.x() << "," << p.y();
+            }
+        }
+    }
+}
+
 struct ScrollCase {
     int code;
     int pos;
