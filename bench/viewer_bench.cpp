@@ -4,9 +4,12 @@
 // (bench/Compare.h). Goal: at most 1.3 times the reference.
 //
 // A step is what a click on the zoom button costs the user: the view's zoom command, then the
-// window painted at the new zoom. The reference draws the visible part of a ready 32-bit copy
-// of the picture (what a Qt program that decoded the picture itself would hold) with
-// QPainter::drawImage at the same scale, nearest-neighbour as the viewer's plain drawing.
+// window painted at the new zoom. The reference draws the visible part of the picture (the
+// view's own 24-bit bits, or a ready 32-bit copy as a Qt program that decoded the picture itself
+// would hold) with QPainter::drawImage at the same scale, nearest-neighbour as the viewer's plain
+// drawing. Like the viewer's window it shows Qt's scroll bars for the picture when it is larger
+// than the window, set to the same range, page and position at every step, so both sides paint
+// the same window: the picture in the same area beside the same bars.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "bench/Compare.h"
@@ -24,6 +27,9 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -52,7 +58,8 @@ protected:
 };
 
 // The bare reference: the visible part of the picture at the zoom, the picture point in the
-// middle of the window kept there, as the viewer keeps it.
+// middle of the picture area kept there, as the viewer keeps it; scroll bars as a zooming Qt
+// window has them.
 class BareView : public QWidget {
 public:
     // `bottomUp`: the image holds the stored rows of a bottom-up DIB (drawn mirrored).
@@ -60,22 +67,44 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(kViewW, kViewH);
+        for (QScrollBar* bar : {&m_hbar, &m_vbar})
+            bar->hide();
     }
     void SetZoom(int64_t zoom)
     {
         m_scale = double(zoom) / 10000;
-        update();
+        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const double shownW = m_image.width() * m_scale, shownH = m_image.height() * m_scale;
+        // A bar narrows the area, which may call for the other one.
+        bool horz = shownW > width(), vert = shownH > height();
+        vert = vert || (horz && shownH > height() - extent);
+        horz = horz || (vert && shownW > width() - extent);
+        m_area = QRect(0, 0, width() - (vert ? extent : 0), height() - (horz ? extent : 0));
+        m_hbar.setGeometry(0, m_area.height(), m_area.width(), extent);
+        m_vbar.setGeometry(m_area.width(), 0, extent, m_area.height());
+        const auto sync = [](QScrollBar& bar, bool shown, double content, int page) {
+            bar.setVisible(shown);
+            bar.setRange(0, std::max(int(content) - page, 0));
+            bar.setPageStep(page);
+            bar.setValue(int((content - page) / 2));
+        };
+        sync(m_hbar, horz, shownW, m_area.width());
+        sync(m_vbar, vert, shownH, m_area.height());
+        update(m_area);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         QPainter p(this);
+        if (m_hbar.isVisible() && m_vbar.isVisible())
+            p.fillRect(QRect(m_area.bottomRight() + QPoint(1, 1), QSize(m_vbar.width(), m_hbar.height())),
+                       palette().button());
         const QRectF shown(0, 0, m_image.width() * m_scale, m_image.height() * m_scale);
-        // The picture centred on the window when smaller, else its middle in the middle.
-        const QPointF origin((width() - shown.width()) / 2, (height() - shown.height()) / 2);
-        for (const QRect& r : event->region()) {
-            // Around a picture smaller than the window: the background.
+        // The picture centred on the area when smaller, else its middle in the middle.
+        const QPointF origin((m_area.width() - shown.width()) / 2, (m_area.height() - shown.height()) / 2);
+        for (const QRect& r : event->region() & m_area) {
+            // Around a picture smaller than the area: the background.
             if (!shown.translated(origin).contains(QRectF(r)))
                 p.fillRect(r, Qt::gray);
             const QRectF onPicture = QRectF(r).translated(-origin).intersected(shown);
@@ -98,6 +127,9 @@ private:
     QImage m_image;
     bool m_bottomUp;
     double m_scale = 0.25;
+    QRect m_area{0, 0, kViewW, kViewH};
+    QScrollBar m_hbar{Qt::Horizontal, this};
+    QScrollBar m_vbar{Qt::Vertical, this};
 };
 
 struct Fixture {
@@ -129,6 +161,7 @@ struct Fixture {
         bare = std::make_unique<BareView>(DibStorageImage(shown), true);
         ready = std::make_unique<BareView>(DibToImage(shown), false);
         for (BareView* reference : {bare.get(), ready.get()}) {
+            reference->SetZoom(CViewerView::kMinZoom);
             reference->installEventFilter(&barePaints);
             reference->show();
         }
@@ -189,8 +222,8 @@ void BM_EveryZoomStep(benchmark::State& state)
         },
         [&] { return Round([&](int64_t zoom) { reference.SetZoom(zoom); }, f.barePaints); },
         benchcmp::Options().Rounds(9).Goal(1.3).Differs(
-            std::string("10 steps a round (25 % -> 400 % -> 25 %); ours draws the 24-bit picture through its tile "
-                        "cache, the reference ") +
+            std::string("10 steps a round (25 % -> 400 % -> 25 %), both windows with their scroll bars; ours scales "
+                        "the 24-bit picture itself, the reference draws ") +
             (state.range(0) ? "a ready 32-bit copy" : "the same 24-bit bits")));
     const double steps = double(kSteps.size());
     state.counters["ours_ms_per_step"] = state.counters["ours_ms"] / steps;
