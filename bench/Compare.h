@@ -26,7 +26,7 @@ struct Options {
     int repetitions = 7; // rounds, at least 5
     int warmups = 1;     // untimed runs of each side before the first round
     double goal = 0;     // the ratio the comparison should stay within; 0 for none
-    // What the two sides do differently where our specification fixes it (a grid size, a
+    // What the two sides do differently where our design fixes it (a grid size, a
     // kernel, an output form), so that a reader of the figure knows what it includes.
     std::string differs;
 
