@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,11 +35,27 @@ int CreateBeside(const std::string& path, mode_t mode, std::string& temp)
     return -1;
 }
 
+// The file a write of `path` really replaces: a profile reached through a symbolic link is
+// written beside the file the link leads to, so the link stays and the real profile gets the new
+// bytes (a rename over the link itself would leave the real profile stale). Empty for a link
+// that leads nowhere.
+std::string ResolveTarget(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
 } // namespace
 
-int ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, bool keepBackup, bool& created)
+int ReplaceFile(const std::string& given, const std::vector<uint8_t>& bytes, bool keepBackup, bool& created)
 {
     created = false;
+    const std::string path = ResolveTarget(given);
+    if (path.empty())
+        return VCM_ERR_OPEN;
     const bool exists = ::access(path.c_str(), F_OK) == 0;
     if (exists && ::access(path.c_str(), W_OK) != 0)
         return VCM_ERR_OPEN; // a file the user may not write is never replaced

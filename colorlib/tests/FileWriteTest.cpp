@@ -82,3 +82,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, WrittenProfileMode,
                          [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
+
+namespace {
+
+TEST(WrittenProfileLink, ReplacesTheLinkedProfileAndKeepsTheLink)
+{
+    colortest::TempDir dir;
+    const std::string real = dir.File("real.icc");
+    const std::string link = dir.File("link.icc");
+    ASSERT_TRUE(colortest::WriteFile(real, {'o', 'l', 'd'}));
+    ASSERT_EQ(::symlink("real.icc", link.c_str()), 0); // relative, as users make them
+
+    ASSERT_EQ(VICCCreate(link.c_str(), &kMonitor), 0);
+    ASSERT_EQ(VICCSetProfileDescription("Link test"), 0);
+    ASSERT_EQ(VICCEnd(), 0);
+
+    struct stat st{};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a file";
+    const std::vector<uint8_t> written = colortest::ReadFile(real);
+    EXPECT_GT(written.size(), 128u) << "the linked profile kept its old bytes";
+    EXPECT_EQ(colortest::ReadFile(link), written);
+    EXPECT_EQ(colortest::ReadFile(real + ".bak"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+TEST(WrittenProfileLink, ALinkLeadingNowhereIsRefusedAndLeftAlone)
+{
+    colortest::TempDir dir;
+    const std::string link = dir.File("dangling.icc");
+    ASSERT_EQ(::symlink("missing/real.icc", link.c_str()), 0);
+
+    ASSERT_EQ(VICCCreate(link.c_str(), &kMonitor), 0);
+    EXPECT_NE(VICCEnd(), 0);
+    VICCCreate(nullptr, &kMonitor); // the refused profile stays open for another try; drop it
+    VICCEnd();
+
+    struct stat st{};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+} // namespace
