@@ -1,7 +1,7 @@
 // The annotation view inside the program's application, with the installed importers and the
 // real panes: pictures opened with their EXIF data, annotations added where the outline says,
 // the commands offered to the panes first, a second picture beside the first and its undo,
-// turns, paste, drops, the splitter's rule and documents saved and opened again.
+// turns, paste, drops, the splitter's rule, documents saved and opened again and colour matching.
 #include "ui/view/tests/ViewTestSupport.h"
 
 #include "core/AppSettings.h"
@@ -17,6 +17,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Printing.h"
 #include "controls/imagectrl/ImageCtrl.h"
+#include "ui/docdialogs/ColorMatchDlog.h"
 #include "ui/editors/AnoEditor.h"
 #include "ui/editors/TextAnoEditor.h"
 #include "ui/panes/APhotoCommentPane.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
@@ -98,6 +100,15 @@ protected:
         Pump();
     }
     SIZE PictureSize() { return View().GetMainImage().GetSize(); }
+    // Puts a picture of one colour on the clipboard, as another program copies one.
+    static void CopyPicture(int width, int height, const QColor& color)
+    {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(color);
+        auto* data = new QMimeData;
+        data->setImageData(picture);
+        QApplication::clipboard()->setMimeData(data);
+    }
 };
 
 TEST_F(APhotoViewTest, APictureOpensWithItsExifDataReadyToAnnotate)
@@ -238,6 +249,16 @@ TEST_F(APhotoViewTest, OutlineChangesTurnsAndPastesEndTheUndo)
              notice.hdr.code = ICN_AREACHANGED;
              View().SendMessage(WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice.hdr));
          }},
+        // The pasted picture starts a new document: an undo would bring back the old one's picture.
+        {"paste",
+         [&] {
+             CopyPicture(120, 90, QColor(10, 200, 30));
+             Frame().setFocus();
+             m_answer = IDNO; // the changes are not saved
+             Run(ID_EDIT_PASTE);
+             m_answer = IDOK;
+             ASSERT_EQ(PictureSize().cx, 120);
+         }},
     };
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
@@ -289,11 +310,7 @@ TEST_F(APhotoViewTest, APastedPictureStartsANewDocument)
     AddText("old", &area);
     Doc().SetModifiedFlag(false);
     m_messages.clear();
-    QImage picture(120, 90, QImage::Format_RGB32);
-    picture.fill(QColor(10, 200, 30));
-    auto* data = new QMimeData;
-    data->setImageData(picture);
-    QApplication::clipboard()->setMimeData(data);
+    CopyPicture(120, 90, QColor(10, 200, 30));
     Frame().setFocus();
     Pump();
     ASSERT_TRUE(Enabled(ID_EDIT_PASTE));
@@ -310,11 +327,7 @@ TEST_F(APhotoViewTest, APastedPictureStartsANewDocument)
     EXPECT_TRUE(m_messages.empty());
 
     // A picture out of the size limits is refused with the size message.
-    QImage tiny(4, 4, QImage::Format_RGB32);
-    tiny.fill(Qt::white);
-    data = new QMimeData;
-    data->setImageData(tiny);
-    QApplication::clipboard()->setMimeData(data);
+    CopyPicture(4, 4, Qt::white);
     ASSERT_TRUE(Run(ID_EDIT_PASTE));
     EXPECT_EQ(m_messages, std::vector<std::string>{kUnsupportedSize});
     EXPECT_EQ(PictureSize().cx, 120);
@@ -556,6 +569,53 @@ TEST_F(APhotoViewTest, InputMatchingGivesTheScreenPictureAndTheColourCommandRema
     ASSERT_TRUE(Run(229));
     EXPECT_EQ(&View().GetMainImage(), &stored);
     EXPECT_EQ(PictureSize().cx, 200);
+}
+
+TEST_F(APhotoViewTest, TheColourMatchingCommandStoresTheSettingsAndShowsThePictureMatchedOrNot)
+{
+    struct Restore {
+        ~Restore() { SetColorSettings(ColorSettings{}); }
+    } restore;
+    SetColorSettings(ColorSettings{});
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 200, 100)));
+    const CImageBuffer& stored = Doc().GetContent().GetMainImage();
+    auto shown = [this] {
+        const CDib& bitmap = View().GetScreenBitmap();
+        return std::vector<uint8_t>(bitmap.GetBits(), bitmap.GetBits() + bitmap.GetBitsSize());
+    };
+    const std::vector<uint8_t> unmatched = shown();
+    // The user switches matching on or off, picks AdobeRGB and presses OK in the modal dialog.
+    auto answer = [](bool master) {
+        QTimer::singleShot(0, [master] {
+            auto* dialog = dynamic_cast<CColorMatchDlog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            if (dialog->IsDlgButtonChecked(IDC_CM_MASTER) != master)
+                QTest::mouseClick(dialog->GetDlgItem(IDC_CM_MASTER), Qt::LeftButton);
+            if (master)
+                qobject_cast<QComboBox*>(dialog->GetDlgItem(IDC_CM_SPACE))->setCurrentIndex(2);
+            QTest::mouseClick(dialog->GetDlgItem(IDOK), Qt::LeftButton);
+        });
+    };
+    ASSERT_TRUE(Enabled(352));
+    answer(true);
+    ASSERT_TRUE(Run(352));
+    Pump();
+    ColorSettings settings;
+    GetColorSettings(settings);
+    EXPECT_EQ(settings.master, 1);
+    EXPECT_EQ(settings.colorSpaceKind, 7);
+    EXPECT_NE(&View().GetMainImage(), &stored);
+    EXPECT_EQ(ImgPane().GetImage(), &View().GetScreenBitmap());
+    EXPECT_TRUE(shown() != unmatched);
+
+    answer(false);
+    ASSERT_TRUE(Run(352));
+    Pump();
+    GetColorSettings(settings);
+    EXPECT_EQ(settings.master, 0);
+    EXPECT_EQ(&View().GetMainImage(), &stored);
+    EXPECT_TRUE(shown() == unmatched);
+    EXPECT_TRUE(m_messages.empty());
 }
 
 } // namespace
