@@ -98,7 +98,7 @@ bool CViewerDoc::OnOpenDocument(const std::string& path)
         // Nobody may be writing the file while it is read.
         CFile file;
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
-            m_openFailure = OpenFailure::CannotOpenFile;
+            m_openFailure = OpenFailure::Failed;
             return false;
         }
     }
@@ -129,7 +129,7 @@ bool CViewerDoc::OnOpenDocument(const std::string& path)
     }
     if (result != IDOK || !m_main.IsValid()) {
         m_main.Free();
-        m_openFailure = status == kImportErrCancelled ? OpenFailure::Cancelled : OpenFailure::ImportFailed;
+        m_openFailure = status == kImportErrCancelled ? OpenFailure::Cancelled : OpenFailure::Failed;
         if (QWidget* notify = GetNotifyWnd())
             notify->update();
         return false;
@@ -151,7 +151,7 @@ bool CViewerDoc::LoadDirectly(const std::string& path)
         m_main.Free();
         // Nothing can cancel this load: every failure is the one message of a picture that
         // does not load.
-        m_openFailure = OpenFailure::ImportFailed;
+        m_openFailure = OpenFailure::Failed;
         if (QWidget* notify = GetNotifyWnd())
             notify->update();
         return false;

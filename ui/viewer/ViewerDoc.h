@@ -22,8 +22,9 @@ inline constexpr UINT kViewerSizeRefusedString = 6260;  // "サポート範囲�
 
 class CViewerDoc : public CDocument {
 public:
-    // How the last open by path failed, so the template reports it once.
-    enum class OpenFailure { None, CannotOpenFile, ImportFailed, Cancelled };
+    // How the last open by path failed, so the template reports it once: whether the file
+    // could not be read or its picture did not load, the user is told the same.
+    enum class OpenFailure { None, Failed, Cancelled };
 
     explicit CViewerDoc(ProgramProfile profile = ProgramProfile::Authoring);
     ~CViewerDoc() override;

@@ -119,10 +119,8 @@ CDocument* CViewerDocTemplate::OpenDocumentFile(const std::string& path, bool ma
             } else {
                 doc->SetModifiedFlag(wasModified);
             }
-            // One message for each failure; a cancel is none.
-            if (failure == CViewerDoc::OpenFailure::CannotOpenFile)
-                AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION, {}, GetOwner());
-            else if (failure == CViewerDoc::OpenFailure::ImportFailed)
+            // One message for each failure, the same whatever went wrong; a cancel is none.
+            if (failure != CViewerDoc::OpenFailure::Cancelled)
                 AfxMessageBox(kViewerCannotOpenString, MB_OK | MB_ICONEXCLAMATION, {}, GetOwner());
             return nullptr;
         }

@@ -32,8 +32,12 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <filesystem>
+#include <optional>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -428,6 +432,58 @@ TEST_F(ViewerFileTest, OpeningAFileReplacesEverythingOfTheEarlierPictureAndRepor
     EXPECT_EQ(Messages(), std::vector<std::string>{Text(kViewerCannotOpenString)});
     EXPECT_FALSE(Doc()->GetMainImage().IsValid()) << "no half-loaded picture";
     EXPECT_NE(viewer->GetOpenFrame(), nullptr);
+}
+
+TEST_F(ViewerFileTest, AFileThatCannotBeReadGivesTheSameOneMessage)
+{
+    // The file is a picture when the viewer looks at it and becomes unreadable (mode 000) while
+    // the user answers the question about the shown picture's change.
+    const std::string shownPath = MakeTiff("shown.tif", 40, 30, 8);
+    const std::string locked = MakeTiff("locked.tif", 40, 30, 8);
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(viewer->OpenDocumentFile(shownPath));
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_ROTATE_RIGHT));
+    ASSERT_TRUE(Doc()->IsModified());
+
+    // Root reads any file whatever its mode: while the open runs, this thread reads as an
+    // ordinary user does.
+    struct ReadAsUser {
+        const bool root = ::geteuid() == 0;
+        ReadAsUser()
+        {
+            if (root)
+                ::setfsuid(65534);
+        }
+        ~ReadAsUser()
+        {
+            if (root)
+                ::setfsuid(0);
+        }
+    };
+    std::optional<ReadAsUser> reader;
+    bool unreadable = false;
+    MessageBoxService recorder;
+    recorder = SetMessageBoxService([&](const MessageBoxRequest& r) {
+        if ((r.type & 0xF) == MB_YESNOCANCEL && !reader) {
+            ::chmod(locked.c_str(), 0);
+            reader.emplace();
+            const int fd = ::open(locked.c_str(), O_RDONLY);
+            unreadable = fd < 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
+        return recorder(r);
+    });
+    answers = {IDNO};
+    EXPECT_EQ(viewer->OpenDocumentFile(locked), nullptr);
+    reader.reset();
+    SetMessageBoxService(recorder);
+    ::chmod(locked.c_str(), 0644);
+    EXPECT_TRUE(unreadable);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"shown.tif への変更を保存しますか?", Text(kViewerCannotOpenString)}));
+    EXPECT_EQ(Doc()->GetTitle(), "shown.tif") << "the viewer keeps its picture";
+    EXPECT_TRUE(Doc()->IsModified()) << "and its change";
+    answers = {IDNO};
 }
 
 TEST_F(ViewerFileTest, ACancelledLoadSaysNothing)
