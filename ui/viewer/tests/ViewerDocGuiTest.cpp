@@ -8,6 +8,9 @@
 #include "controls/imagectrl/ImageCtrl.h"
 #include "core/format/AnoItem.h"
 #include "media/image/Dib.h"
+#include "media/color/ColorEngine.h"
+#include "media/color/ColorMatcher.h"
+#include "media/color/ColorSettings.h"
 #include "media/image/ImageBuffer.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/CommandIds.h"
@@ -17,6 +20,7 @@
 #include "media/plugins/tests/plugins/TestPluginControl.h"
 #include "platform/system/Module.h"
 #include "platform/system/Registry.h"
+#include "ui/dialogs/CMProgressDlog.h"
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/viewer/ViewerImages.h"
@@ -30,8 +34,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
@@ -78,6 +84,25 @@ std::string StatusPane(CViewerMainFrame* frame)
     return pane ? pane->text().toStdString() : std::string();
 }
 
+bool SamePixels(const CImageBuffer& a, const CImageBuffer& b)
+{
+    if (a.GetSize() != b.GetSize() || a.GetImageType() != b.GetImageType())
+        return false;
+    const size_t bytes = static_cast<size_t>(a.GetWidth()) * a.GetChannels() * a.GetBitsPerSample() / 8;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        if (std::memcmp(a.GetRowPointer(y), b.GetRowPointer(y), bytes) != 0)
+            return false;
+    return true;
+}
+
+// Pixels of `image` that differ from `other` by more than `fuzz` percent (ImageMagick's count).
+long DifferingPixels(const std::string& image, const std::string& other, int fuzz)
+{
+    std::string out;
+    Shell("compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + image + "' '" + other + "' null: 2>&1", &out);
+    return out.empty() ? -1 : std::atol(out.c_str());
+}
+
 TEST_F(ViewerTest, AnImageAnnotationOpensWithItsTitleDateAndSize)
 {
     CImageBuffer picture;
@@ -109,6 +134,64 @@ TEST_F(ViewerTest, AnImageAnnotationOpensWithItsTitleDateAndSize)
     EXPECT_EQ(Doc()->GetDate(), 0);
     EXPECT_EQ(View()->GetStatusText(), "beach 2003/01/01 320x240");
     EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ViewerTest, ColourMatchingGivesTheViewerItsDisplayAndPrintCopiesUnlessCancelled)
+{
+    struct Restore {
+        ~Restore() { SetColorSettings(ColorSettings{}); }
+    } restore;
+    ColorSettings matching;
+    matching.master = matching.display = matching.printer = 1;
+    matching.colorSpaceKind = 7;
+    matching.displayProfilePath = "/usr/share/color/icc/colord/AppleRGB.icc";
+    matching.printerProfilePath = PVX_FIXTURES_DIR "/icc/rgb-printer.icc";
+    SetColorSettings(matching);
+    CImageBuffer picture;
+    MakeGradient(picture, 600, 400);
+    CAnoItem item;
+    ASSERT_TRUE(item.SetImage("/photos/dusk.jpg", picture));
+
+    ViewerImages images;
+    ASSERT_TRUE(PrepareViewerImages(&mainWindow, item, images));
+    ASSERT_TRUE(images.display.IsValid() && images.print.IsValid());
+    // Each copy is the main image matched for its own device, as the colour matcher does it.
+    CColorEngine engine;
+    CColorMatcher matcher(&engine);
+    CImageBuffer forDisplay(images.main), forPrinter(images.main);
+    ASSERT_EQ(matcher.MatchForDisplay(CByteBlob(), forDisplay.GetImageType(), forDisplay.GetBits(),
+                                      forDisplay.GetWidth(), forDisplay.GetHeight(), forDisplay.GetStride()), 1);
+    ASSERT_EQ(matcher.MatchForPrinter(CByteBlob(), forPrinter.GetImageType(), forPrinter.GetBits(),
+                                      forPrinter.GetWidth(), forPrinter.GetHeight(), forPrinter.GetStride()), 1);
+    EXPECT_FALSE(SamePixels(forDisplay, images.main));
+    EXPECT_FALSE(SamePixels(forDisplay, forPrinter));
+    EXPECT_TRUE(SamePixels(images.display, forDisplay));
+    EXPECT_TRUE(SamePixels(images.print, forPrinter));
+    // Opened from the annotation, the viewer holds both and its screen shows the display copy.
+    ASSERT_TRUE(OpenImageAnnotation(&mainWindow, viewer, item));
+    EXPECT_TRUE(SamePixels(Doc()->GetDisplayImage(), forDisplay));
+    EXPECT_TRUE(SamePixels(Doc()->GetPrintImage(), forPrinter));
+    EXPECT_TRUE(View()->GetImageCtrl()->GetSecondImage());
+    EXPECT_TRUE(View()->GetImageCtrl()->GetThirdImage());
+
+    // Cancelled: the picture still opens, without copies.
+    QTimer presser;
+    bool pressed = false;
+    QObject::connect(&presser, &QTimer::timeout, [&] {
+        const auto& open = CProgressDlog::GetOpenDialogs();
+        if (pressed || open.empty() || !dynamic_cast<CCMProgressDlog*>(open.front()) || !open.front()->isVisible())
+            return;
+        QTest::keyClick(open.front(), Qt::Key_Escape);
+        pressed = true;
+    });
+    presser.start(1);
+    ASSERT_TRUE(PrepareViewerImages(&mainWindow, item, images));
+    presser.stop();
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(images.main.IsValid());
+    EXPECT_FALSE(images.display.IsValid());
+    EXPECT_FALSE(images.print.IsValid());
+    EXPECT_TRUE(shown.empty()) << "a cancel is no failure";
 }
 
 TEST_F(ViewerTest, OnlySupportedSizesOpenAndOneFrameServesUntilItIsClosed)
@@ -325,6 +408,57 @@ TEST_F(ViewerFileTest, SaveAsWritesTheTurnedMainImageAtTheChosenDepth)
     answers = {IDNO};
 }
 
+TEST_F(ViewerFileTest, TheScreenShowsTheDisplayCopyButSaveAsAndWriteBackTakeTheMainImage)
+{
+    const std::string path = MakeTiff("scan.tif", 120, 80, 8);
+    ASSERT_EQ(Shell("convert '" + path + "' -rotate 90 '" + Path("expected.tif") + "'"), 0);
+    ASSERT_TRUE(viewer->OpenDocumentFile(path));
+    // Matched copies far from every colour of the file's red to blue: green for the screen,
+    // yellow for the printer.
+    const CImageBuffer main(Doc()->GetMainImage());
+    CImageBuffer display, print;
+    MakeSolid(display, main.GetSize(), 0, 220, 0);
+    MakeSolid(print, main.GetSize(), 230, 230, 0);
+    Doc()->SetImage("scan.tif", main, display, print, 0);
+    ASSERT_TRUE(View()->CanWriteBack());
+    Frame()->show();
+    QApplication::processEvents();
+    CImageCtrl* ctrl = View()->GetImageCtrl();
+    const QRgb onScreen = ctrl->grab().toImage().pixel(ctrl->rect().center());
+    EXPECT_EQ(qRed(onScreen), 0);
+    EXPECT_EQ(qGreen(onScreen), 220);
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_ROTATE_RIGHT));
+    ASSERT_TRUE(Doc()->IsModified());
+
+    // Saved as JPEG with the quality the user set on the slider (position 64: quality 37).
+    const FileDialogService previous = SetFileDialogService([&](const FileDialogRequest& request) {
+        const QStringList entries = QString::fromStdString(request.filter).split(";;");
+        int jpeg = 0;
+        while (jpeg < entries.size() && !entries[jpeg].contains("JPG", Qt::CaseInsensitive))
+            ++jpeg;
+        EXPECT_LT(jpeg, entries.size()) << request.filter;
+        request.filterChanged(jpeg);
+        CWndBase* panel = CWndBase::FromWidget(request.extension);
+        if (auto* slider = panel ? qobject_cast<QSlider*>(panel->GetDlgItem(IDC_SAVE_QUALITY)) : nullptr)
+            slider->setValue(64);
+        *request.chosenFilter = jpeg;
+        return std::optional<std::string>(Path("copy.jpg"));
+    });
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
+    SetFileDialogService(previous);
+    std::string quality;
+    Shell("identify -format '%Q %wx%h' '" + Path("copy.jpg") + "'", &quality);
+    EXPECT_EQ(quality, "37 80x120");
+    EXPECT_LT(DifferingPixels(Path("copy.jpg"), Path("expected.tif"), 10), 80 * 120 / 100)
+        << "the file's own colours, turned right";
+
+    // Written back: every sample of the main image, turned.
+    EXPECT_TRUE(Frame()->ExecuteCommand(ID_FILE_SAVE));
+    EXPECT_EQ(Messages(), std::vector<std::string>{Text(kViewerOverwriteString)});
+    EXPECT_FALSE(Doc()->IsModified());
+    EXPECT_EQ(DifferingPixels(path, Path("expected.tif"), 0), 0);
+}
+
 TEST_F(ViewerFileTest, ADeclinedOrRefusedWriteBackKeepsTheFileAndTheChange)
 {
     const std::string path = MakeTiff("keep.tif", 600, 400, 8);
@@ -503,6 +637,27 @@ TEST_F(ViewerFileTest, ACancelledLoadSaysNothing)
     EXPECT_TRUE(cancelled);
     EXPECT_TRUE(shown.empty());
     EXPECT_EQ(viewer->GetOpenFrame(), nullptr) << "the frame made for the file went again";
+}
+
+TEST_F(ViewerFileTest, TheOpenCommandOpensTheChosenPictureInTheViewer)
+{
+    ASSERT_TRUE(OpenPicture(50, 40));
+    const std::string path = MakeTiff("chosen.tif", 30, 20, 8);
+    std::vector<std::string> asked;
+    const FileDialogService previous = SetFileDialogService([&](const FileDialogRequest& request) {
+        asked.push_back(request.save ? "save" : request.filter);
+        return asked.size() == 1 ? std::optional<std::string>() : std::optional<std::string>(path);
+    });
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_FILE_OPEN));
+    EXPECT_EQ(Doc()->GetTitle(), "picture") << "cancelled: nothing opens";
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_FILE_OPEN));
+    SetFileDialogService(previous);
+    ASSERT_EQ(asked.size(), 2u);
+    Contains(asked[0], "*.tif");
+    EXPECT_EQ(Doc()->GetTitle(), "chosen.tif");
+    EXPECT_EQ(Doc()->GetPathName(), path);
+    EXPECT_EQ(View()->GetImageCtrl()->GetImage()->GetSize(), (SIZE{30, 20}));
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ViewerFileTest, MatchDocTypeClaimsTheImportersTypes)

@@ -84,21 +84,26 @@ protected:
         ASSERT_TRUE(button);
         QTest::mouseClick(button, Qt::LeftButton);
     }
+    // What a Python script prints about the printed page rendered at `dpi` (as the RGB image `im`).
+    std::string ReadPage(int dpi, const std::string& script)
+    {
+        std::string out;
+        Shell("pdftoppm -r " + std::to_string(dpi) + " -png -singlefile '" + m_pdf + "' '" + Path("page") +
+                  "' && /usr/bin/python3 -c \"from PIL import Image\nim = Image.open('" + Path("page.png") +
+                  "').convert('RGB')\n" + script + "\"",
+              &out);
+        return out;
+    }
     // The picture's box on the printed page rendered at 100 dpi.
     Box PictureBox()
     {
-        std::string out;
-        Shell("pdftoppm -r 100 -png -singlefile '" + m_pdf + "' '" + Path("page") + "' && /usr/bin/python3 -c \""
-              "from PIL import Image\n"
-              "im = Image.open('" + Path("page.png") + "').convert('RGB')\n"
-              "w, h = im.size; px = im.load(); xs = []; ys = []\n"
-              "for y in range(h):\n"
-              "    for x in range(w):\n"
-              "        r, g, b = px[x, y]\n"
-              "        if 170 <= r <= 230 and (abs(r - g) > 12 or abs(r - b) > 12):\n"
-              "            xs.append(x); ys.append(y)\n"
-              "print(min(xs), min(ys), max(xs), max(ys), w, h) if xs else print('none')\"",
-              &out);
+        const std::string out = ReadPage(100, "w, h = im.size; px = im.load(); xs = []; ys = []\n"
+                                              "for y in range(h):\n"
+                                              "    for x in range(w):\n"
+                                              "        r, g, b = px[x, y]\n"
+                                              "        if 170 <= r <= 230 and (abs(r - g) > 12 or abs(r - b) > 12):\n"
+                                              "            xs.append(x); ys.append(y)\n"
+                                              "print(min(xs), min(ys), max(xs), max(ys), w, h) if xs else print('none')");
         Box box;
         int w = 0, h = 0;
         if (std::sscanf(out.c_str(), "%d %d %d %d %d %d", &box.left, &box.top, &box.right, &box.bottom, &w, &h) != 6)
@@ -149,6 +154,35 @@ TEST_F(ViewerPrintTest, PrintsAt300DpiAndFittedToThePaper)
     EXPECT_NEAR(box.Width(), 669, 4);
     EXPECT_NEAR(box.Height(), 502, 4);
     EXPECT_EQ(printers, 4) << "one printer for each preview and each print";
+}
+
+TEST_F(ViewerPrintTest, ThePrintMatchedCopyIsPrinted)
+{
+    // A red picture, a green copy for the screen and a blue one for the printer, as colour
+    // matching hands them over.
+    CImageBuffer picture, display, print;
+    MakeSolid(picture, SIZE{600, 400}, 200, 30, 30);
+    MakeSolid(display, picture.GetSize(), 0, 220, 0);
+    MakeSolid(print, picture.GetSize(), 30, 60, 230);
+    ASSERT_TRUE(viewer->OpenImage("matched", picture, display, print, 0));
+    ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_ROTATE_RIGHT));
+    Preview([&](CViewPrintDlog& dialog) {
+        Click(dialog, IDC_VPRINT_FIT_PAPER);
+        Click(dialog, IDC_VPRINT_PRINT);
+    });
+    // Pixels of the page at 50 dpi near each picture's colours: the printer's, the screen's and
+    // the picture's own.
+    const std::string out =
+        ReadPage(50, "near = lambda p, c: max(abs(a - b) for a, b in zip(p, c)) <= 30\n"
+                     "px = list(im.getdata())\n"
+                     "print(*(sum(near(p, c) for p in px) for c in ((30, 60, 230), (0, 220, 0), (200, 30, 30))))");
+    long printed = -1, screen = -1, own = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld", &printed, &screen, &own), 3) << out;
+    // Fitted to the paper, turned upright: some 320 x 480 pixels of the page.
+    EXPECT_GT(printed, 100000);
+    EXPECT_EQ(screen, 0);
+    EXPECT_EQ(own, 0);
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(ViewerPrintTest, TheFieldsFollowEachOtherAndAPageWithoutRoomPrintsNothing)

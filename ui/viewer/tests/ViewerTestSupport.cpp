@@ -40,6 +40,19 @@ void MakeGradient(CImageBuffer& picture, int width, int height)
     }
 }
 
+void MakeSolid(CImageBuffer& picture, SIZE size, uint8_t red, uint8_t green, uint8_t blue)
+{
+    picture.Create(0, size, kImageTypeBgr24);
+    for (int y = 0; y < size.cy; ++y) {
+        uint8_t* row = picture.GetRowPointer(y);
+        for (int x = 0; x < size.cx; ++x) {
+            row[3 * x] = blue;
+            row[3 * x + 1] = green;
+            row[3 * x + 2] = red;
+        }
+    }
+}
+
 std::vector<std::string> FolderNames(const std::string& folder)
 {
     std::vector<std::string> names;

@@ -24,6 +24,8 @@ class CImageBuffer;
 int Shell(const std::string& command, std::string* out = nullptr);
 // A picture whose colours change across it (blue along x, green along y).
 void MakeGradient(CImageBuffer& picture, int width, int height);
+// A picture of one colour, as a matched copy far from every colour of MakeGradient's.
+void MakeSolid(CImageBuffer& picture, SIZE size, uint8_t red, uint8_t green, uint8_t blue);
 // The names in a folder, sorted.
 std::vector<std::string> FolderNames(const std::string& folder);
 // A file's inode: a file replaced through rename gets a new one.
