@@ -120,16 +120,18 @@ bool CViewerDoc::OnOpenDocument(const std::string& path)
     request.optionFlags = kImportFlagOption1;
     request.showCancel = true;
     int result;
-    int32_t status;
+    bool cancelled;
     {
         CWaitCursor wait;
         CImportProgressDlog dialog(GetNotifyWnd(), IDD_IMPORT_PROGRESS, std::move(request));
         result = dialog.DoModal();
-        status = dialog.GetImportError();
+        // The user cancelled also when the load had run through before the dialog saw the
+        // press: the picture is dropped all the same, and that is no failure to report.
+        cancelled = dialog.IsCancelled() || dialog.GetImportError() == kImportErrCancelled;
     }
     if (result != IDOK || !m_main.IsValid()) {
         m_main.Free();
-        m_openFailure = status == kImportErrCancelled ? OpenFailure::Cancelled : OpenFailure::Failed;
+        m_openFailure = cancelled ? OpenFailure::Cancelled : OpenFailure::Failed;
         if (QWidget* notify = GetNotifyWnd())
             notify->update();
         return false;

@@ -37,12 +37,14 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <optional>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -622,21 +624,44 @@ TEST_F(ViewerFileTest, AFileThatCannotBeReadGivesTheSameOneMessage)
 
 TEST_F(ViewerFileTest, ACancelledLoadSaysNothing)
 {
-    const std::string path = MakeTiff("large.tif", 3840, 2880, 16);
-    QTimer watcher;
-    bool cancelled = false;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        const auto& open = CProgressDlog::GetOpenDialogs();
-        if (cancelled || open.empty() || !open.front()->isVisible() || open.front()->GetJob().GetPosition() <= 0)
-            return;
-        QTest::mouseClick(open.front()->GetDlgItem(IDCANCEL), Qt::LeftButton);
-        cancelled = true;
-    });
-    watcher.start(1);
-    EXPECT_EQ(viewer->OpenDocumentFile(path), nullptr);
-    EXPECT_TRUE(cancelled);
-    EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(viewer->GetOpenFrame(), nullptr) << "the frame made for the file went again";
+    // Cancel pressed half-way through a large picture, and Escape on a small one whose load has
+    // run through while the dialog still shows: either way the user cancelled.
+    struct Case {
+        const char* name;
+        int width, height;
+        bool afterLoad;
+    };
+    for (const Case& c : {Case{"large.tif", 3840, 2880, false}, Case{"small.tif", 64, 48, true}}) {
+        shown.clear();
+        const std::string path = MakeTiff(c.name, c.width, c.height, 16);
+        QTimer watcher;
+        bool cancelled = false;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            const auto& open = CProgressDlog::GetOpenDialogs();
+            if (cancelled || open.empty() || !open.front()->isVisible())
+                return;
+            if (c.afterLoad) {
+                // The dialog's own poll, which would end it, waits on this thread meanwhile.
+                CWorkerJob& job = open.front()->GetJob();
+                for (int i = 0; i < 20000 && !job.IsDone(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_TRUE(job.IsDone());
+                QTest::keyClick(open.front(), Qt::Key_Escape);
+                cancelled = true;
+                return;
+            }
+            QWidget* cancel = open.front()->GetDlgItem(IDCANCEL);
+            if (open.front()->GetJob().GetPosition() <= 0 || !cancel->isEnabled())
+                return;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            cancelled = true;
+        });
+        watcher.start(1);
+        EXPECT_EQ(viewer->OpenDocumentFile(path), nullptr) << c.name;
+        EXPECT_TRUE(cancelled) << c.name;
+        EXPECT_EQ(Messages(), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(viewer->GetOpenFrame(), nullptr) << c.name << ": the frame made for the file went again";
+    }
 }
 
 TEST_F(ViewerFileTest, TheOpenCommandOpensTheChosenPictureInTheViewer)
