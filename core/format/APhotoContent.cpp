@@ -327,6 +327,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_profile.Free();
     m_profilePath.clear();
     m_profileCode = 0;
+    m_mainImageDamaged = false;
     CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
@@ -355,6 +356,7 @@ void CAPhotoContent::LoadStream(CFile& document)
 bool CAPhotoContent::ReadMainImage(CArchive& ar)
 {
     m_mainImage->Free();
+    m_mainImageDamaged = false;
     try {
         int32_t count = 0;
         ar >> count;
@@ -362,15 +364,17 @@ bool CAPhotoContent::ReadMainImage(CArchive& ar)
             // A count past the data raises the archive exception: nothing behind it can be found.
             if (static_cast<ULONGLONG>(count) > ar.GetRemaining())
                 throw CArchiveException(CArchiveException::endOfFile);
-            // The picture is decoded as its bytes are read, never held whole.
+            // The picture is decoded as its bytes are read, never held whole. One that does not
+            // decode still leaves the stream behind its block: the outline after it is whole.
             ArchivePieces block(ar, static_cast<uint64_t>(count));
-            DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
+            m_mainImageDamaged = !DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
             block.Finish();
         }
         return true;
     } catch (const CException&) {
         // A document cut short inside its picture still opens, without the picture.
         m_mainImage->Free();
+        m_mainImageDamaged = true;
         return false;
     }
 }

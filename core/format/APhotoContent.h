@@ -94,6 +94,9 @@ public:
     const CAnoEntryArray& GetEntries() const { return m_entries; }
     // The description section as last read (zeros when the file had none).
     const PvxImageDescription& GetLoadedDescription() const { return m_loadedDescription; }
+    // The last load found a main picture stored that gave no picture (cut short or not
+    // decodable); the rest of the document loaded as far as the stream allowed.
+    bool IsMainImageDamaged() const { return m_mainImageDamaged; }
 
     // Not stored: what the view found out about the picture's source.
     CExifData& GetExifData() { return m_exif; }
@@ -125,6 +128,7 @@ private:
     int32_t m_quality;
     CAnoEntryArray m_entries;
     PvxImageDescription m_loadedDescription;
+    bool m_mainImageDamaged = false;
 
     CExifData m_exif;
     int32_t m_fileType = 3;

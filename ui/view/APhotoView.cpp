@@ -7,6 +7,7 @@
 #include "core/format/APhotoContent.h"
 #include "media/draw/ColorScheme.h"
 #include "media/util/ProfileSettings.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
 #include "ui/docdialogs/DocumentDialogs.h"
@@ -17,12 +18,15 @@
 
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 constexpr UINT kSettingsSection = 7; // "Preference"
 constexpr UINT kZoomHelpText = 6255; // "クリックすると拡大します"
+constexpr UINT kPictureNotOpened = 6049; // "ファイルを開けません"
 
 // The border a pane's frame adds around its client area (window minus client size).
 QSize FrameOf(const QWidget* w)
@@ -217,7 +221,19 @@ bool CAPhotoView::OnDocumentLoaded(CAPhotoContent& content)
     m_imgPane->SetAreas({});
     m_imgPane->UpdateZoomBounds();
     OnCommentSelChanged();
+    // Told after the open has finished, over the opened document: it stays open as far as it
+    // could be read.
+    m_pictureDamaged = content.IsMainImageDamaged();
+    if (m_pictureDamaged)
+        QTimer::singleShot(0, this, [this] { ReportDamagedPicture(); });
     return true;
+}
+
+void CAPhotoView::ReportDamagedPicture()
+{
+    if (!std::exchange(m_pictureDamaged, false))
+        return;
+    AfxMessageBox(kPictureNotOpened, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CAPhotoView::FillContent(CAPhotoContent& content)
@@ -240,6 +256,7 @@ void CAPhotoView::AppendTopLevelItem(const CAnoItem& item)
 
 void CAPhotoView::ClearContent()
 {
+    m_pictureDamaged = false;
     EndUndo();
     FreeImages();
     Content().GetMainImage().Free();

@@ -94,7 +94,8 @@ public:
     // Sets a second picture beside the main one on a new main picture; the areas follow the
     // first picture.
     bool AddParentImage(const std::string& path);
-    // After a document was read: the panes take its outline, title and picture.
+    // After a document was read: the panes take its outline, title and picture. A picture the
+    // document held but that did not load is reported once the open is over.
     bool OnDocumentLoaded(CAPhotoContent& content);
     void SetReadOnly(bool readOnly);
     // A document opened read-only: nothing may change, not even through saving.
@@ -192,6 +193,7 @@ private:
     CAPhotoContent& Content() const;
     void SavePaneWidth();
     void DestroyPanes();
+    void ReportDamagedPicture();
 
     ProgramProfile m_profile;
     CSplitter* m_splitter = nullptr;
@@ -215,4 +217,6 @@ private:
     // Used when the view has no message document (a view on its own).
     std::unique_ptr<CAPhotoContent> m_ownContent;
     bool m_destroyed = false;
+    // The document just opened lost its picture; cleared once told or when the content goes.
+    bool m_pictureDamaged = false;
 };

@@ -167,9 +167,11 @@ TEST(PvxGoldenTest, BrokenDocuments)
         SCOPED_TRACE(name);
         c.LoadFromBytes(ReadFixture("pvx/v1.51.pvx"));
         ASSERT_TRUE(c.GetMainImage().IsValid());
+        EXPECT_FALSE(c.IsMainImageDamaged());
         ASSERT_NO_THROW(c.LoadFromBytes(ReadFixture(name)));
         EXPECT_EQ(c.GetMainPictureName(), "x");
         EXPECT_FALSE(c.GetMainImage().IsValid());
+        EXPECT_TRUE(c.IsMainImageDamaged());
         EXPECT_TRUE(c.GetEntries().empty());
         EXPECT_FALSE(c.GetProfileBytes().IsSet());
         EXPECT_EQ(c.GetProfileCode(), 0);
@@ -177,9 +179,20 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_EQ(c.GetImageState(), 1);
     }
 
+    // A whole picture block that does not decode is a damaged picture too, but the outline
+    // behind it is read.
+    c.LoadFromBytes(ReadFixture("broken/pvx-main-jpeg-undecodable.pvx"));
+    EXPECT_FALSE(c.GetMainImage().IsValid());
+    EXPECT_TRUE(c.IsMainImageDamaged());
+    ASSERT_EQ(c.GetEntries().size(), 1u);
+    EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "kept");
+    EXPECT_EQ(c.GetImageState(), 1);
+
     // A broken section keeps what came before it; nothing behind it is read from its bytes.
+    // A document stored without a picture has none damaged.
     c.LoadFromBytes(ReadFixture("broken/pvx-attachment-count-past-end.pvx"));
     EXPECT_TRUE(c.GetEntries().empty());
+    EXPECT_FALSE(c.IsMainImageDamaged());
     EXPECT_EQ(c.GetReadOnly(), 0);
     EXPECT_EQ(c.GetImageState(), 1);
 

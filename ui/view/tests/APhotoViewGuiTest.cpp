@@ -1,7 +1,8 @@
 // The annotation view inside the program's application, with the installed importers and the
 // real panes: pictures opened with their EXIF data, annotations added where the outline says,
 // the commands offered to the panes first, a second picture beside the first and its undo,
-// turns, paste, drops, the splitter's rule, documents saved and opened again and colour matching.
+// turns, paste, drops, the splitter's rule, documents saved and opened again, colour matching and
+// documents whose picture is damaged.
 #include "ui/view/tests/ViewTestSupport.h"
 
 #include "core/AppSettings.h"
@@ -453,6 +454,35 @@ TEST_F(APhotoViewTest, ADocumentSavedAndOpenedAgainKeepsTitleOutlineAndReadOnlyS
     ASSERT_TRUE(Open(MakeJpeg(m_scratch / "new.jpg", 64, 64)));
     EXPECT_FALSE(CommentPane().IsOpenReadOnly());
     EXPECT_TRUE(Enabled(ID_FILE_SAVE));
+}
+
+// A document whose picture is cut short, or stored but not decodable, opens without it and
+// with what could be read behind it; the user is told once, after the open.
+TEST_F(APhotoViewTest, ADocumentWhosePictureIsDamagedOpensWithoutItAndSaysSoOnce)
+{
+    const std::string fixtures = PVX_FIXTURES_DIR;
+    const struct {
+        const char* file;
+        int annotations;
+    } cases[] = {{"/broken/pvx-cut-inside-main-jpeg.pvx", 0}, {"/broken/pvx-main-jpeg-undecodable.pvx", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        m_messages.clear();
+        const std::string path = fixtures + c.file;
+        ASSERT_TRUE(Open(path));
+        EXPECT_EQ(m_messages, std::vector<std::string>{"ファイルを開けません"});
+        EXPECT_EQ(Doc().GetPathName(), path);
+        EXPECT_FALSE(View().GetMainImage().IsValid());
+        EXPECT_EQ(CommentPane().GetItemCount(), c.annotations);
+        Pump();
+        EXPECT_EQ(m_messages.size(), 1u);
+    }
+    // Replaced before the message could show: the next document is whole and says nothing.
+    m_messages.clear();
+    ASSERT_NE(Template().OpenDocumentFile(fixtures + "/broken/pvx-cut-inside-main-jpeg.pvx"), nullptr);
+    ASSERT_TRUE(Open(fixtures + "/pvx/v1.51.pvx"));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_TRUE(View().GetMainImage().IsValid());
 }
 
 TEST_F(APhotoViewTest, PrintAndSavePrintScreenRunThroughThePreviewOnTheViewsPages)
