@@ -1,6 +1,7 @@
 // VelostraReader: the reader program. Starts through the reader's application object (the
 // shared instance, its settings, the command line's document) and shows message documents.
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/GuiApplication.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
@@ -39,7 +40,7 @@ void CheckAndClose(CWinApp& app, int& exitCode)
 
 int main(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
+    CGuiApplication qapp(argc, argv);
     bool testClose = false;
     bool splash = true;
     std::vector<std::string> arguments;

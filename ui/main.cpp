@@ -5,6 +5,7 @@
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/FrameWnd.h"
+#include "platform/gui/GuiApplication.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/View.h"
@@ -97,7 +98,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    QApplication qapp(argc, argv);
+    CGuiApplication qapp(argc, argv);
     bool testClose = false;
     bool testSoundExit = false;
     for (int i = 1; i < argc; ++i) {

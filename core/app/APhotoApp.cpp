@@ -47,6 +47,7 @@ CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::ve
     : CWinApp(profile.appName, resources), m_profile(std::move(profile)), m_windows(std::move(windows)),
       m_arguments(std::move(arguments))
 {
+    SetExceptionMessages(kMsgNoMemory, kMsgUnexpectedError);
     auto always = [](CCmdUI* ui) { ui->Enable(true); };
     if (m_profile.handsOverFiles)
         AddCommand(ID_EX_OPEN_FILE, [this] { OnExOpenFile(); });

@@ -28,6 +28,9 @@ inline constexpr UINT ID_ADD_PARENT_IMAGE = 165;
 inline constexpr UINT kDocumentTemplateId = 129;
 inline constexpr UINT ID_HELP_CONTENTS = 227;
 inline constexpr UINT ID_FILE_NEW_FRAME = 57613;
+// What an exception that left a handler is reported as.
+inline constexpr UINT kMsgNoMemory = 6066;        // "メモリが足りません"
+inline constexpr UINT kMsgUnexpectedError = 6071; // "予期せぬエラーが発生しました　処理を中断します"
 // The help page's name in the private help folder.
 inline constexpr const char* kHelpFileName = "VelostraPI.html";
 

@@ -238,8 +238,15 @@ bool CAPhotoDoc::AddParentImage(const std::string& path)
     if (IsReader())
         return false;
     IAPhotoDocView* view = GetPhotoView();
-    if (!view || !view->LoadParentImage(path))
+    try {
+        if (!view || !view->LoadParentImage(path))
+            return false;
+    } catch (...) {
+        // As for an open: whatever failed (the picture, memory, the view) is reported as a
+        // failed open here, not left to the command that asked.
+        AfxMessageBox(AFX_IDP_FAILED_TO_OPEN_DOC, MB_OK | MB_ICONEXCLAMATION);
         return false;
+    }
     SetModifiedFlag(true);
     m_imageState = 2;
     return true;

@@ -1,5 +1,6 @@
 #include "platform/gui/WinApp.h"
 
+#include "platform/archive/Exceptions.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/Document.h"
@@ -14,7 +15,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
+#include <cstdio>
+#include <new>
 
 namespace {
 
@@ -44,7 +49,7 @@ CWinApp* AfxGetApp()
 }
 
 CWinApp::CWinApp(std::string appName, const ResourceModule* resources)
-    : m_appName(std::move(appName)), m_resources(resources)
+    : m_appName(std::move(appName)), m_resources(resources), m_reportContext(std::make_unique<QObject>())
 {
     g_app = this;
     RegisterFrameworkStrings();
@@ -158,6 +163,53 @@ void CWinApp::OnFileOpen()
     FileDialogRequest request{GetMainWnd(), false, std::string(), t->GetDocString(CDocTemplate::filterName), std::string()};
     if (std::optional<std::string> path = AskFilePath(request))
         OpenDocumentFile(*path);
+}
+
+void CWinApp::SetExceptionMessages(UINT noMemory, UINT failure)
+{
+    m_noMemoryMessage = noMemory;
+    m_failureMessage = failure;
+}
+
+void CWinApp::ReportException(std::exception_ptr error)
+{
+    UINT message = m_failureMessage;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CUserException&) {
+        return;
+    } catch (const CMemoryException&) {
+        message = m_noMemoryMessage;
+    } catch (const std::bad_alloc&) {
+        message = m_noMemoryMessage;
+    } catch (...) {
+    }
+    if (message == 0 || m_reportPending)
+        return;
+    QTimer::singleShot(0, m_reportContext.get(), [this, message] {
+        const auto done = qScopeGuard([this] { m_reportPending = false; });
+        AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+    });
+    m_reportPending = true;
+}
+
+void AfxReportException(std::exception_ptr error) noexcept
+{
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CUserException&) {
+            // Reported already by whoever threw it.
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "an event handler failed: %s\n", e.what());
+        } catch (...) {
+            std::fprintf(stderr, "an event handler failed\n");
+        }
+        if (CWinApp* app = AfxGetApp())
+            app->ReportException(error);
+    } catch (...) {
+        // Nothing more can be done for it; the event loop goes on.
+    }
 }
 
 void CWinApp::OnAppExit()

@@ -5,6 +5,7 @@
 
 #include "platform/gui/CmdTarget.h"
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 class CDocTemplate;
 class CDocument;
 class CFrameWnd;
+class QObject;
 class QWidget;
 struct ResourceModule;
 
@@ -54,12 +56,29 @@ public:
     void OnFileOpen();
     void OnAppExit();
 
+    // The messages (string ids of the program's table) for an exception that left a handler:
+    // lack of memory, and any other failure. 0 shows nothing.
+    void SetExceptionMessages(UINT noMemory, UINT failure);
+    // An exception that left an event or command handler (CGuiApplication): a user exception
+    // was reported already; std::bad_alloc and CMemoryException show the memory message,
+    // anything else the failure message. The message is shown once the event loop runs again
+    // (never inside a paint); one more exception while it waits or shows is not reported again.
+    virtual void ReportException(std::exception_ptr error);
+
 private:
     std::string m_appName;
     const ResourceModule* m_resources;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     QWidget* m_mainWnd = nullptr;
+    UINT m_noMemoryMessage = 0;
+    UINT m_failureMessage = 0;
+    bool m_reportPending = false;
+    // Ends a report still waiting when the application object goes.
+    std::unique_ptr<QObject> m_reportContext;
 };
 
 // The program's application object (null before it exists).
 CWinApp* AfxGetApp();
+// Hands an exception that left a handler to the application object; without one it is only
+// written to the error output. Never throws.
+void AfxReportException(std::exception_ptr error) noexcept;

@@ -39,7 +39,7 @@ const std::vector<Lookup> kProgramLookups = {
     {"ReadSettingString", {0}},   {"WriteSettingString", {0}},   {"ReadSettingInt", {0}},
     {"WriteSettingInt", {0}},     {"ReadSettingRectById", {0, 1}}, {"WriteSettingRectById", {0, 1}},
     {"SaveWindowRectById", {0, 1}}, {"CDocTemplate", {0}},       {"CAPhotoDocTemplate", {0}},
-    {"SetMessage", {0}, true},
+    {"SetMessage", {0}, true},     {"SetExceptionMessages", {0, 1}},
 };
 
 // A plug-in's own lookups in its table.
@@ -63,6 +63,7 @@ const std::vector<Forwarder> kForwarders = {
     {"StringResource.cpp", "id", {}, {}},
     {"Resources.cpp", "id", {}, {}},
     {"MessageBox.cpp", "stringId", {}, {}},
+    {"WinApp.cpp", "message", {}, {}},
     {"DocTemplate.cpp", "m_resourceId", {}, {}},
     {"APhotoDocTemplate.cpp", "resourceId", {}, {}},
     // Tool tips and status-line help: optional texts of commands and controls.

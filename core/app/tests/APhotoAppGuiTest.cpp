@@ -5,12 +5,14 @@
 #include "core/app/APhotoDocView.h"
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
+#include "platform/archive/Exceptions.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
+#include "platform/gui/WndBase.h"
 #include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
@@ -25,6 +27,9 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -352,6 +357,91 @@ TEST_F(APhotoAppTest, AboutOpensOverTheMainWindow)
     ASSERT_EQ(parents.size(), 1u);
     EXPECT_EQ(parents[0], app.GetMainWnd());
     app.ExitInstance();
+}
+
+// A window whose timer handler fails once.
+class FailingTimerWnd : public CWnd {
+public:
+    int ticks = 0;
+
+protected:
+    void OnTimer(UINT id) override
+    {
+        KillTimer(id);
+        ++ticks;
+        throw std::bad_alloc();
+    }
+};
+
+void PumpEvents()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// No exception leaves a handler into the event loop: a command's or a timer's is reported
+// once with the program's message for it, and the program goes on.
+TEST_F(APhotoAppTest, ExceptionsLeavingHandlersAreReportedOnceAndTheProgramGoesOn)
+{
+    auto app = MakeApp({});
+    ASSERT_TRUE(app->InitInstance());
+    auto* frame = dynamic_cast<CFrameWnd*>(app->GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    const std::string noMemory = LoadStringResource(kMsgNoMemory);
+    const std::string failure = LoadStringResource(kMsgUnexpectedError);
+    ASSERT_FALSE(noMemory.empty());
+    ASSERT_FALSE(failure.empty());
+
+    constexpr UINT kCommand = 40001;
+    std::function<void()> raise;
+    int ran = 0;
+    app->AddCommand(kCommand, [&] {
+        ++ran;
+        if (raise)
+            raise();
+    });
+    const struct {
+        std::function<void()> raise;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); }, {noMemory}},
+        {[] { throw CMemoryException(); }, {noMemory}},
+        {[] { throw CFileException(CFileException::hardIO); }, {failure}},
+        {[] { throw std::runtime_error("failed"); }, {failure}},
+        {[] { throw 7; }, {failure}},
+        {[] { throw CUserException(); }, {}}, // reported by whoever threw it
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        m_messages.clear();
+        raise = cases[i].raise;
+        // Twice before the report could show: one report.
+        frame->PostMessage(WM_COMMAND, kCommand, 0);
+        frame->PostMessage(WM_COMMAND, kCommand, 0);
+        PumpEvents();
+        EXPECT_EQ(m_messages, cases[i].shown);
+    }
+    EXPECT_EQ(ran, 2 * int(std::size(cases)));
+
+    m_messages.clear();
+    FailingTimerWnd window;
+    window.SetTimer(1, 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (window.ticks == 0 && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    PumpEvents();
+    EXPECT_EQ(window.ticks, 1);
+    EXPECT_EQ(m_messages, std::vector<std::string>{noMemory});
+
+    // Still running: the next command runs and nothing more is shown.
+    m_messages.clear();
+    raise = nullptr;
+    frame->PostMessage(WM_COMMAND, kCommand, 0);
+    PumpEvents();
+    EXPECT_EQ(ran, 2 * int(std::size(cases)) + 1);
+    EXPECT_TRUE(m_messages.empty());
+    app->ExitInstance();
 }
 
 TEST(APhotoAppMenu, OpenCarriesTheImportersCommandAndAddParentImageIsOffered)

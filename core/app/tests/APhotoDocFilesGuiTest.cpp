@@ -130,11 +130,13 @@ for name in ['rgba32.bmp', 'rgba.tif', 'cmyk.tif', 'mono.bmp', 'grey.jpg', 'pale
         f.write(Image.open(out + '/' + name).convert('RGB').tobytes())
 )";
 
-// A view that runs out of memory whenever the document hands it content or asks for it.
+// A view that runs out of memory whenever the document hands it content, asks for it or has
+// it add a picture.
 class FailingView : public ImporterView {
 public:
     void TakeContent(CAPhotoContent&) override { throw std::bad_alloc(); }
     void FillContent(CAPhotoContent&) override { throw std::bad_alloc(); }
+    bool LoadParentImage(const std::string&) override { throw std::bad_alloc(); }
 };
 
 // A small document whose picture is named `name`.
@@ -244,7 +246,8 @@ TEST_F(APhotoDocFilesTest, HostileFilesFailToOpenWithoutWaitingOrEndingTheProgra
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(view.name, "small");
 
-    // Nothing the view throws leaves the open or the save: each fails and is reported.
+    // Nothing the view throws leaves the open, the save or adding a picture: each fails and is
+    // reported.
     FailingView failing;
     CAPhotoDoc failed;
     failed.SetPhotoView(&failing);
@@ -253,6 +256,11 @@ TEST_F(APhotoDocFilesTest, HostileFilesFailToOpenWithoutWaitingOrEndingTheProgra
     EXPECT_FALSE(failed.DoSave(m_scratch / "new.pvx"));
     EXPECT_EQ(m_messages.size(), 1u);
     EXPECT_FALSE(fs::exists(m_scratch / "new.pvx"));
+    m_messages.clear();
+    EXPECT_FALSE(failed.AddParentImage(path));
+    EXPECT_EQ(m_messages.size(), 1u);
+    EXPECT_FALSE(failed.IsModified());
+    EXPECT_NE(failed.GetImageState(), 2);
 }
 
 // A document opened through a symbolic link is saved into the file the link leads to; the

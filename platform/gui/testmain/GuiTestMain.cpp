@@ -1,9 +1,9 @@
-// GoogleTest main for widget tests: runs the tests inside a QApplication, offscreen unless
-// the caller chose a platform. Binaries named *XTest show their windows for real on the X
-// server the test script starts (PVX_XVFB_DISPLAY).
+// GoogleTest main for widget tests: runs the tests inside the programs' QApplication (with its
+// exception boundary), offscreen unless the caller chose a platform. Binaries named *XTest
+// show their windows for real on the X server the test script starts (PVX_XVFB_DISPLAY).
+#include "platform/gui/GuiApplication.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     } else {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
-    QApplication app(argc, argv);
+    CGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Qt Multimedia's PulseAudio engine now and then aborts inside libpulse while its global

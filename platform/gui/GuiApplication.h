@@ -1,0 +1,14 @@
+// The QApplication every program and widget test runs. Every event of the user-interface thread,
+// and so every command, timer, paint and input handler, is delivered through its notify: an
+// exception that leaves a handler ends there and is reported by the application object
+// (CWinApp::ReportException) instead of unwinding through Qt's event loop.
+#pragma once
+
+#include <QApplication>
+
+class CGuiApplication : public QApplication {
+public:
+    CGuiApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+};
