@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
+#include <string_view>
 
 namespace {
 
@@ -55,6 +56,21 @@ size_t CountChars(const std::string& text)
 
 } // namespace
 
+ReaderCommandLine ParseReaderCommandLine(int argc, const char* const* argv)
+{
+    ReaderCommandLine line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--test-close")
+            line.testClose = true;
+        else if (argument == "--no-splash")
+            line.showSplash = false;
+        else
+            line.arguments.emplace_back(argument);
+    }
+    return line;
+}
+
 CAPhotoApp::Profile CReaderApp::ReaderProfile()
 {
     Profile profile;
@@ -77,6 +93,12 @@ CReaderApp::CReaderApp(const ResourceModule* resources, Windows windows, std::ve
     RemoveCommand(ID_ADD_PARENT_IMAGE);
     AddCommand(ID_FILE_OPEN_IMAGE, [this] { ReaderOpenFile(); }, always);
     AddCommand(ID_HELP_CONTENTS, [this] { ExtractAndOpenHelp(); }, always);
+}
+
+CReaderApp::CReaderApp(const ResourceModule* resources, Windows windows, ReaderCommandLine line)
+    : CReaderApp(resources, std::move(windows), std::move(line.arguments))
+{
+    m_showSplash = line.showSplash;
 }
 
 CReaderApp::~CReaderApp() = default;

@@ -22,9 +22,20 @@ inline constexpr const char* kReaderHelpFileName = "PV2_Reader.html";
 // The start-up picture stays at least this long on screen.
 inline constexpr int kSplashMinimumMs = 2500;
 
+// The reader's command line: the start-up picture unless "--no-splash", the smoke test's
+// "--test-close", and every other argument for the shared start-up (the document to open).
+struct ReaderCommandLine {
+    bool showSplash = true;
+    bool testClose = false;
+    std::vector<std::string> arguments;
+};
+ReaderCommandLine ParseReaderCommandLine(int argc, const char* const* argv);
+
 class CReaderApp : public CAPhotoApp {
 public:
     CReaderApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments);
+    // As started from the command line: its document, and the start-up picture as it asks.
+    CReaderApp(const ResourceModule* resources, Windows windows, ReaderCommandLine line);
     ~CReaderApp() override;
 
     // The reader's settings of the shared start-up.

@@ -11,14 +11,8 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
-
-constexpr const char* kNoSplash = "--no-splash";
-constexpr const char* kTestClose = "--test-close";
 
 // Checks the first window as a user would see it, then closes it through the exit command
 // (the smoke test).
@@ -41,24 +35,14 @@ void CheckAndClose(CWinApp& app, int& exitCode)
 int main(int argc, char** argv)
 {
     CGuiApplication qapp(argc, argv);
-    bool testClose = false;
-    bool splash = true;
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], kTestClose) == 0)
-            testClose = true;
-        else if (std::strcmp(argv[i], kNoSplash) == 0)
-            splash = false;
-        else
-            arguments.emplace_back(argv[i]);
-    }
+    ReaderCommandLine line = ParseReaderCommandLine(argc, argv);
+    const bool testClose = line.testClose;
 
     // Ends the sound devices after the application object and before the QApplication.
     QtSoundDevicesScope sound;
     SetProgramLook();
 
-    CReaderApp app(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), std::move(arguments));
-    app.SetShowSplash(splash);
+    CReaderApp app(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), std::move(line));
     // A second start brings the running program forward and ends; a file that does not open
     // has been reported already. The smoke test never counts such an end as a pass.
     if (!app.InitInstance())

@@ -1,6 +1,7 @@
-// The reader's application object on the shared start-up: its settings, the shared instance
-// (a second start of either program only brings the running one forward), the Open command
-// for message documents, help handed to the desktop's program, and the openers' messages.
+// The reader's application object on the shared start-up: its settings, the start-up picture
+// as the command line asks, the shared instance (a second start of either program only brings
+// the running one forward), the Open command for message documents, help handed to the
+// desktop's program, and the openers' messages.
 #include "reader/ReaderApp.h"
 
 #include "core/AppSettings.h"
@@ -196,6 +197,39 @@ TEST_F(ReaderAppTest, TheSplashKeepsItsMinimumTimeWithoutHoldingUpTheStart)
     ASSERT_TRUE(PumpUntil([&] { return !second->GetSplash()->isVisible(); }));
     EXPECT_LT(clock.elapsed(), kSplashMinimumMs / 2);
     second->ExitInstance();
+}
+
+// The start-up picture is the command line's choice: shown unless "--no-splash" stands
+// anywhere in it; the flags never reach the start-up as documents.
+TEST_F(ReaderAppTest, TheCommandLineShowsTheSplashUnlessToldNotTo)
+{
+    const std::string doc = MakeDocument("line.pvx");
+    struct Case {
+        std::vector<const char*> argv;
+        bool splash;
+        bool testClose;
+        std::string document;
+    };
+    const Case cases[] = {
+        {{"VelostraReader"}, true, false, ""},
+        {{"VelostraReader", "--no-splash"}, false, false, ""},
+        {{"VelostraReader", doc.c_str(), "--no-splash", "--test-close"}, false, true, doc},
+        {{"VelostraReader", "--test-close", doc.c_str()}, true, true, doc},
+    };
+    for (const Case& c : cases) {
+        std::string trace;
+        for (const char* argument : c.argv)
+            trace += std::string(argument) + " ";
+        SCOPED_TRACE(trace);
+        ReaderCommandLine line = ParseReaderCommandLine(int(c.argv.size()), c.argv.data());
+        EXPECT_EQ(line.testClose, c.testClose);
+        CReaderApp app(VelostraReaderResources(), Windows(), std::move(line));
+        ASSERT_TRUE(app.InitInstance());
+        EXPECT_EQ(app.GetSplash() != nullptr && app.GetSplash()->isVisible(), c.splash);
+        EXPECT_EQ(app.GetPhotoTemplate()->GetPhotoDocument()->GetPathName(), c.document);
+        EXPECT_TRUE(m_messages.empty()) << "a flag taken for a file to open";
+        app.ExitInstance();
+    }
 }
 
 TEST_F(ReaderAppTest, CommandsOfTheApplicationObject)
