@@ -1,16 +1,19 @@
 // The reader's application object on the shared start-up: its settings, the start-up picture
 // as the command line asks, the shared instance (a second start of either program only brings
-// the running one forward), the Open command for message documents, help handed to the
-// desktop's program, and the openers' messages.
+// the running one forward), the Open command for message documents, the commands its view
+// leaves out, help handed to the desktop's program, and the openers' messages.
 #include "reader/ReaderApp.h"
 
 #include "core/AppSettings.h"
 #include "core/app/APhotoDoc.h"
 #include "core/app/APhotoDocView.h"
+#include "media/color/ColorSettings.h"
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/Dialog.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/gui/FontDialog.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
@@ -22,9 +25,20 @@
 #include "resources/VelostraPI/ResourceIds.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/docdialogs/AboutDlog.h"
+#include "ui/frames/AnoMainFrame.h"
+#include "ui/panes/APhotoCommentPane.h"
+#include "ui/panes/APhotoImgPane.h"
+#include "ui/panes/APhotoTree.h"
+#include "ui/program/ProgramWindows.h"
+#include "ui/view/APhotoView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -244,6 +258,93 @@ TEST_F(ReaderAppTest, CommandsOfTheApplicationObject)
     EXPECT_FALSE(app->IsCommandEnabled(ID_ADD_PARENT_IMAGE));
     EXPECT_FALSE(app->IsCommandEnabled(ID_EX_OPEN_FILE));
     app->ExitInstance();
+}
+
+// What would change, save, mail, search or colour-match the document has no handler in the
+// reader's view, even sent to it directly past the greyed menus: the document stays as it was
+// opened and nothing is asked or shown.
+TEST_F(ReaderAppTest, TheViewTakesNoCommandThatWouldChangeSaveMailOrSearch)
+{
+    struct Restore {
+        ~Restore() { SetColorSettings(ColorSettings{}); }
+    } restore;
+    ColorSettings matching;
+    matching.master = matching.display = 1;
+    SetColorSettings(matching);
+    const std::string path = MakeDocument("read.pvx", 2);
+    const std::string written = ScratchFolder::ReadFile(path);
+    CReaderApp app(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), {path});
+    ASSERT_TRUE(app.InitInstance());
+    auto& view = dynamic_cast<CAPhotoView&>(*dynamic_cast<CAnoMainFrame&>(*app.GetMainWnd()).GetView());
+    CAPhotoDoc& doc = *app.GetPhotoTemplate()->GetPhotoDocument();
+    CAPhotoTree& tree = *view.GetCommentPane()->GetTree();
+    // Something for each command to act on: a checked current entry and a picture to paste.
+    tree.SetCheckState(1, 1, true);
+    tree.SetCurrent(1, true);
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    auto* data = new QMimeData;
+    data->setImageData(picture);
+    QApplication::clipboard()->setMimeData(data);
+    Pump(20);
+
+    // Questions and windows a handler would bring up (modal ones are ended at once).
+    int asked = 0;
+    const FileDialogService files = SetFileDialogService([&](const FileDialogRequest&) {
+        ++asked;
+        return std::optional<std::string>();
+    });
+    const FontDialogService fonts = SetFontDialogService([&](const FontDialogRequest&) {
+        ++asked;
+        return std::optional<FontDialogAnswer>();
+    });
+    std::vector<std::string> shown;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown.push_back(modal->metaObject()->className());
+            if (auto* dialog = dynamic_cast<CDialog*>(modal))
+                dialog->EndDialog(IDCANCEL);
+            else
+                modal->close();
+        }
+    });
+    watcher.start(0);
+    auto state = [&] {
+        int windows = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            windows += w->isVisible();
+        CAnoEntryArray entries;
+        tree.StoreItems(entries);
+        const bool stored = &view.GetMainImage() == &doc.GetContent().GetMainImage();
+        return "modified " + std::to_string(doc.IsModified()) + ", path " + doc.GetPathName() + ", entries " +
+               std::to_string(entries.size()) + ", checked " + std::to_string(tree.GetCheckState(1)) +
+               ", current " + std::to_string(tree.GetCurrent()) + ", hover tracking " +
+               std::to_string(view.GetImgPane()->IsHoverTracking()) + ", picture " +
+               std::to_string(view.GetMainImage().GetWidth()) + (stored ? " stored" : " copy") + ", windows " +
+               std::to_string(windows);
+    };
+    const std::string before = state();
+    ASSERT_NE(before.find("entries 2, checked 1, current 1, hover tracking 0, picture 16 stored"), std::string::npos)
+        << before;
+
+    for (UINT id : {307u, 308u, 32787u, 198u, 166u, 200u, 202u, 300u, 271u, 352u, 57603u, 57604u, 57612u, 57637u,
+                    229u, 190u, 313u, 311u, 208u, 204u}) {
+        CCmdUI update(id);
+        update.DoUpdate(&view, true);
+        EXPECT_FALSE(update.m_enabled) << id;
+        EXPECT_FALSE(view.OnCmdMsg(id, CN_COMMAND, nullptr)) << id << " was handled";
+        Pump(20);
+        EXPECT_EQ(state(), before) << id;
+    }
+    watcher.stop();
+    SetFileDialogService(files);
+    SetFontDialogService(fonts);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(shown.empty()) << ::testing::PrintToString(shown);
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(ScratchFolder::ReadFile(path), written);
+    app.ExitInstance();
 }
 
 TEST_F(ReaderAppTest, OpenTakesMessageDocumentsOfReasonableLength)
