@@ -8,7 +8,7 @@ void CWorkerJob::Start()
         return;
     m_started = true;
     if (!m_job) {
-        m_done.store(true);
+        MarkDone();
         return;
     }
     m_thread = std::thread([this] {
@@ -17,8 +17,15 @@ void CWorkerJob::Start()
         } catch (...) {
             // A failed job still ends: the dialog waits for the done flag.
         }
-        m_done.store(true);
+        MarkDone();
     });
+}
+
+void CWorkerJob::MarkDone()
+{
+    m_done.store(true);
+    // The receiver outlives the thread (its owner joins before it goes), so it may be named here.
+    PostToUi(m_noticeReceiver, m_notice);
 }
 
 void CWorkerJob::Join()

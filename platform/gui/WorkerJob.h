@@ -1,6 +1,7 @@
 // A job on its own thread for the progress dialogs: started once (when the dialog is first
 // shown), told to stop through an atomic cancel flag, reporting progress through atomics,
-// reaching the user interface only through queued calls, and always joined.
+// reaching the user interface only through queued calls (also the notice that it is done), and
+// always joined.
 #pragma once
 
 #include <QObject>
@@ -21,6 +22,13 @@ public:
     // Starts the thread the first time; later calls do nothing. Without a job the job
     // counts as done at once.
     void Start();
+    // Before Start: `fn` runs on the receiver's thread once the job is done (after IsDone turned
+    // true), so a dialog waiting for it need not wait for its next poll. Dropped like PostToUi.
+    void SetDoneNotice(QObject* receiver, std::function<void()> fn)
+    {
+        m_noticeReceiver = receiver;
+        m_notice = std::move(fn);
+    }
     void Join();
     bool IsStarted() const { return m_started; }
 
@@ -47,7 +55,11 @@ public:
     static void PostToUi(QObject* receiver, std::function<void()> fn);
 
 private:
+    void MarkDone();
+
     Job m_job;
+    QObject* m_noticeReceiver = nullptr;
+    std::function<void()> m_notice;
     std::thread m_thread;
     bool m_started = false;
     std::atomic<bool> m_cancel{false};

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -46,6 +48,7 @@ CProgressDlog::CProgressDlog(UINT templateId, JobFunction job, QWidget* parent)
       m_job(m_function ? CWorkerJob::Job([this](CWorkerJob& j) { m_function(*this, j); }) : CWorkerJob::Job())
 {
     OpenDialogs().insert(OpenDialogs().begin(), this);
+    m_job.SetDoneNotice(this, [this] { EndIfDone(); });
 }
 
 CProgressDlog::~CProgressDlog()
@@ -93,6 +96,7 @@ bool CProgressDlog::OnInitDialog()
 int CProgressDlog::DoModal()
 {
     m_modal = true;
+    m_ending = false;
     const int result = CDialogEx::DoModal();
     m_modal = false;
     m_job.Join();
@@ -191,15 +195,22 @@ void CProgressDlog::OnTimer(UINT id)
         m_estimateTimer = true;
         SetTimer(kEstimateTimer, kEstimateMs);
     }
-    if (!m_job.IsDone() || !m_modal)
+    EndIfDone();
+}
+
+void CProgressDlog::EndIfDone()
+{
+    if (!m_job.IsDone() || !m_modal || m_ending)
         return;
-    if (m_job.IsCancelled()) {
-        if (m_cancelClock.isValid() && m_cancelClock.elapsed() < kCancelShownMs)
+    if (m_job.IsCancelled() && m_cancelClock.isValid()) {
+        const qint64 left = kCancelShownMs - m_cancelClock.elapsed();
+        if (left > 0) {
+            QTimer::singleShot(std::chrono::milliseconds(left), this, [this] { EndIfDone(); });
             return;
-        EndDialog(IDCANCEL);
-    } else {
-        EndDialog(IDOK);
+        }
     }
+    m_ending = true;
+    EndDialog(m_job.IsCancelled() ? IDCANCEL : IDOK);
 }
 
 void CProgressDlog::UpdateEstimate()

@@ -1,7 +1,8 @@
 // CProgressDlog: the small modal dialog every long operation runs under: a message, a progress
 // bar, a remaining-time line and Cancel. Its job runs on a CWorkerJob started when the dialog is
-// first shown; a 200 ms timer polls the job's flags and ends the dialog once the job is done:
-// IDOK when it ran through, IDCANCEL when it was cancelled (by the user or by the job itself).
+// first shown; a 200 ms timer polls the job's progress and cancel flags for the controls. The
+// dialog ends as soon as the job tells it is done (or at a poll that finds it done): IDOK when it
+// ran through, IDCANCEL when it was cancelled (by the user or by the job itself).
 // The job never touches a control: it reports through the thread-safe calls below, which reach
 // the controls on the user-interface thread.
 #pragma once
@@ -87,11 +88,15 @@ protected:
 private:
     void ApplyMessage(const std::string& text);
     void ApplyJobState();
+    // Ends the modal loop when the job is done, a cancelled one not before it was shown
+    // kCancelShownMs after the cancel.
+    void EndIfDone();
     void UpdateEstimate();
 
     JobFunction m_function;
     CWorkerJob m_job;
     bool m_modal = false;
+    bool m_ending = false;
     bool m_shownOnce = false;
     std::atomic<bool> m_barShown{false};
     std::atomic<bool> m_cancelAllowed{false};

@@ -13,8 +13,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -212,6 +214,41 @@ TEST(Dialog, WorkerJobRunsWhileShownAndEndsOnlyWhenDone)
     EXPECT_EQ(dialog.cancelPresses, 2);
     EXPECT_TRUE(dialog.job.IsDone());
     EXPECT_EQ(dialog.job.GetPosition(), 1);
+}
+
+// The done notice runs on the receiver's thread once the job is done, also for a job without
+// work, and is dropped when its receiver went before it could run.
+TEST(WorkerJob, TheDoneNoticeReachesTheUiThreadAfterTheJobAndOnlyALiveReceiver)
+{
+    for (const bool withWork : {true, false}) {
+        SCOPED_TRACE(withWork ? "with work" : "without work");
+        QObject receiver;
+        CWorkerJob job(withWork ? CWorkerJob::Job([](CWorkerJob& j) { j.SetProgress(1, 1); }) : CWorkerJob::Job());
+        int notices = 0;
+        bool doneWhenNoticed = false;
+        bool onUiThread = false;
+        job.SetDoneNotice(&receiver, [&] {
+            ++notices;
+            doneWhenNoticed = job.IsDone();
+            onUiThread = QThread::currentThread() == receiver.thread();
+        });
+        job.Start();
+        job.Join();
+        EXPECT_EQ(notices, 0) << "queued, never called from the job's thread";
+        QApplication::processEvents();
+        EXPECT_EQ(notices, 1);
+        EXPECT_TRUE(doneWhenNoticed);
+        EXPECT_TRUE(onUiThread);
+    }
+    int late = 0;
+    auto gone = std::make_unique<QObject>();
+    CWorkerJob job([](CWorkerJob&) {});
+    job.SetDoneNotice(gone.get(), [&] { ++late; });
+    job.Start();
+    job.Join();
+    gone.reset();
+    QApplication::processEvents();
+    EXPECT_EQ(late, 0);
 }
 
 TEST(FontQuestion, DescriptionsRoundTripThroughTheQuestion)

@@ -15,6 +15,7 @@
 #include "media/image/Dib.h"
 #include "media/image/ImageBuffer.h"
 #include "media/util/ProfileSettings.h"
+#include "platform/system/ProcessLocks.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/dialogs/ImportProgressDlog.h"
@@ -76,11 +77,16 @@ TEST_F(ImportProgressTest, APictureLoadsUnderTheDialogAsItLoadsDirectly)
     CImageBuffer direct, shown;
     ASSERT_EQ(ImportImageWithProgress(nullptr, m_photo, direct, true, true), 1);
     std::string message;
+    // The importer waits for the picture-load lock until the message was seen: the dialog ends
+    // as soon as the load is done.
+    g_imageLoadLock.acquire();
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         const auto& open = CProgressDlog::GetOpenDialogs();
-        if (!open.empty() && message.empty())
+        if (!open.empty() && message.empty()) {
             message = open.front()->GetDlgItemText(IDC_PROGRESS_MESSAGE);
+            g_imageLoadLock.release();
+        }
     });
     watcher.start(1);
     ASSERT_EQ(ImportImageWithProgress(nullptr, m_photo, shown, true, false), 1);

@@ -1,6 +1,7 @@
-// The progress dialog's rules: it ends only when its job is done, with IDCANCEL after a
-// cancel; the job is always joined; Enter cancels only from the Cancel button; a dialog opens
-// where the last one was left; the remaining time is estimated from the job's progress.
+// The progress dialog's rules: it ends only when its job is done, as soon as it is (a cancelled
+// one stays readable a while), with IDCANCEL after a cancel; the job is always joined; Enter
+// cancels only from the Cancel button; a dialog opens where the last one was left; the
+// remaining time is estimated from the job's progress.
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
@@ -8,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -51,7 +53,36 @@ TEST_F(ProgressDlogTest, AJobDoneBeforeTheDialogShowsStillEndsItWithOk)
     EXPECT_TRUE(dialog.GetJob().IsDone());
 
     CProgressDlog nothing(IDD_IMPORT_PROGRESS, nullptr);
-    EXPECT_EQ(nothing.DoModal(), IDOK) << "without a job the dialog ends at the first tick";
+    EXPECT_EQ(nothing.DoModal(), IDOK) << "without a job the dialog ends at once";
+}
+
+// The job's done notice ends the dialog without the poll: at once after a run-through, and not
+// before kCancelShownMs after a cancel.
+TEST_F(ProgressDlogTest, TheJobsEndEndsTheDialogWithoutWaitingForThePoll)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "ran through");
+        std::atomic<bool> go{false};
+        CProgressDlog dialog(IDD_IMPORT_PROGRESS, [&](CProgressDlog&, CWorkerJob&) {
+            while (!go)
+                SleepMs(1);
+        });
+        // Without the notice the test fails here instead of waiting for ever.
+        QTimer::singleShot(20000, &dialog, [&] { dialog.EndDialog(IDABORT); });
+        QElapsedTimer clock;
+        const int result = RunModalWith(dialog, [&] {
+            dialog.KillTimer(CProgressDlog::kPollTimer);
+            clock.start();
+            if (cancel)
+                dialog.OnCancel();
+            go = true;
+            return true;
+        });
+        EXPECT_EQ(result, cancel ? IDCANCEL : IDOK);
+        if (cancel) {
+            EXPECT_GE(clock.elapsed(), CProgressDlog::kCancelShownMs) << "its message stays readable";
+        }
+    }
 }
 
 TEST_F(ProgressDlogTest, CancelShowsItsMessageGreysTheButtonAndWaitsForTheJob)

@@ -215,14 +215,17 @@ TEST_F(ImageEditorTest, LoadRunsUnderTheProgressDialogAndACancelAddsNothing)
     Open();
     Select("plain.tif");
     // Escape pressed as soon as the progress dialog shows (its Cancel button waits for the
-    // importer's first report, which a small picture may never give).
+    // importer's first report, which a small picture may never give); the importer is let go
+    // only then, so the small picture cannot load before the cancel.
     int dialogs = 0;
+    auto hold = std::make_unique<PictureLoadHold>();
     EveryFewMs([&] {
         auto* progress = ModalDialog<CImportProgressDlog>();
         if (!progress)
             return false;
         ++dialogs;
         QTest::keyClick(progress, Qt::Key_Escape);
+        hold->Release();
         return true;
     });
     CAnoItem item;
@@ -233,8 +236,15 @@ TEST_F(ImageEditorTest, LoadRunsUnderTheProgressDialogAndACancelAddsNothing)
     EXPECT_TRUE(item.GetAttachment().empty());
 
     // Without a cancel the same picture loads under the dialog.
+    hold.reset();
+    hold = std::make_unique<PictureLoadHold>();
     bool shown = false;
-    EveryFewMs([&] { return shown = ModalDialog<CImportProgressDlog>() != nullptr; }, 10000);
+    EveryFewMs([&] {
+        shown = ModalDialog<CImportProgressDlog>() != nullptr;
+        if (shown)
+            hold->Release();
+        return shown;
+    }, 10000);
     ASSERT_TRUE(editor->FillAnnotation(item));
     EXPECT_TRUE(shown);
     EXPECT_EQ(item.GetKind(), kAnoKindImage);

@@ -35,6 +35,7 @@
 using editortest::EveryFewMs;
 using editortest::MessageCatcher;
 using editortest::ModalDialog;
+using editortest::PictureLoadHold;
 using editortest::Shell;
 
 namespace {
@@ -354,6 +355,8 @@ TEST_F(ImgPaneTest, CancelledPictureLoadAddsNothingAndSaysNothing)
     Draw(POINT{40, 40}, POINT{200, 160});
     pane->SelectEditor(APhotoImgPane::kImageTab);
     PickFile(APhotoImgPane::kImageTab, "plain.tif");
+    // The importer waits until Escape was pressed in the progress dialog.
+    PictureLoadHold hold;
     int dialogs = 0;
     EveryFewMs([&] {
         auto* progress = ModalDialog<CImportProgressDlog>();
@@ -361,6 +364,7 @@ TEST_F(ImgPaneTest, CancelledPictureLoadAddsNothingAndSaysNothing)
             return false;
         ++dialogs;
         QTest::keyClick(progress, Qt::Key_Escape);
+        hold.Release();
         return true;
     });
     host.ExecuteCommand(kAdd);
