@@ -223,6 +223,37 @@ std::span<const uint8_t> FindRawTiff(std::span<const uint8_t> src, uint64_t& bas
     }
 }
 
+// The part of a JPEG file that Read looks at: the start of the stream and the marker segments
+// before the entropy-coded data (the EXIF segment, the colour profile's segments), read as far as
+// the file goes. The picture's data, most of a large file, is never read.
+std::vector<uint8_t> ReadJpegHead(std::istream& in)
+{
+    std::vector<uint8_t> bytes;
+    const auto take = [&](size_t n) {
+        const size_t at = bytes.size();
+        bytes.resize(at + n);
+        in.read(reinterpret_cast<char*>(bytes.data() + at), static_cast<std::streamsize>(n));
+        const size_t got = static_cast<size_t>(std::max<std::streamsize>(0, in.gcount()));
+        bytes.resize(at + got);
+        return got == n;
+    };
+    const auto last16 = [&] { return static_cast<uint16_t>(bytes[bytes.size() - 2] << 8 | bytes.back()); };
+    if (!take(2) || last16() != 0xFFD8)
+        return bytes;
+    for (;;) {
+        if (!take(2))
+            return bytes;
+        const uint16_t marker = last16();
+        if (marker == 0xFFD9 || marker == 0xFFDA)
+            return bytes;
+        if (!take(2))
+            return bytes;
+        const uint16_t length = last16();
+        if (length < 2 || !take(length - 2u))
+            return bytes;
+    }
+}
+
 bool StartsWith(std::span<const uint8_t> bytes, const char* text, size_t n)
 {
     return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
@@ -270,6 +301,8 @@ int CExifData::ReadFile(const std::string& path, int mode)
         Read({}, kExifSourceNone);
         return -1;
     }
+    if (mode == kExifSourceJpeg)
+        return Read(ReadJpegHead(in), mode);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());
     return Read(bytes, mode);

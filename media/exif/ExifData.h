@@ -107,7 +107,8 @@ public:
     int Read(std::span<const uint8_t> source, int mode);
     // Reads the file from its current position to its end.
     int Open(CFile& file, int mode);
-    // Reads a whole file by path; -1 when it cannot be read.
+    // Reads a file by path (of a JPEG only the segments before its picture data, all that Read
+    // looks at; other files whole); -1 when it cannot be read.
     int ReadFile(const std::string& path, int mode);
 
     int GetSourceMode() const { return m_mode; }

@@ -3,6 +3,7 @@
 // files that must fail cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,57 @@ TEST(ExifDataTest, IccProfileFromOneAndFromSeveralApp2Chunks)
         ASSERT_GE(data.GetFirstApp2().size(), 14u);
         EXPECT_EQ(std::string(data.GetFirstApp2().begin(), data.GetFirstApp2().begin() + 11), "ICC_PROFILE");
     }
+}
+
+// ReadFile reads of a JPEG only what comes before the picture data; it must find exactly what
+// Read finds in the whole file: for camera files, profiles split into chunks, broken files and
+// files cut short anywhere.
+TEST(ExifDataTest, ReadingAJpegByPathFindsWhatTheWholeFileHolds)
+{
+    TempDir dir;
+    std::vector<fs::path> files = {kFixtures / "exif/makernote-be.jpg", kFixtures / "exif/tiny.jpg"};
+    for (const auto& entry : fs::directory_iterator(kFixtures / "broken"))
+        if (entry.path().extension() == ".jpg")
+            files.push_back(entry.path());
+    if (HaveTool("convert") && HaveTool("exiftool") && fs::exists("/usr/share/color/icc/LCMSLABI.ICM")) {
+        const fs::path jpg = dir / "camera-icc.jpg";
+        const std::string cmd = "convert -size 64x48 plasma:fractal -profile /usr/share/color/icc/LCMSLABI.ICM '" +
+            jpg.string() + "' && exiftool -q -overwrite_original -JFIF:all= -Make=P -Model=Q -DateTimeOriginal='2024:05:06 07:08:09' '" +
+            jpg.string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        files.push_back(jpg);
+    }
+    const size_t whole = files.size();
+    for (size_t i = 0; i < whole; ++i) {
+        const std::vector<uint8_t> bytes = ReadAll(files[i]);
+        for (const size_t cut : {size_t(3), size_t(30), bytes.size() / 3, bytes.size() / 2, bytes.size() - 1}) {
+            if (cut >= bytes.size())
+                continue;
+            const fs::path part = dir / (files[i].stem().string() + "-" + std::to_string(cut) + ".jpg");
+            std::ofstream(part, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(cut));
+            files.push_back(part);
+        }
+    }
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        CExifData byPath, whole;
+        EXPECT_EQ(byPath.ReadFile(file.string(), kExifSourceJpeg), whole.Read(ReadAll(file), kExifSourceJpeg));
+        EXPECT_EQ(byPath.GetTiffBase(), whole.GetTiffBase());
+        ASSERT_EQ(byPath.CountEntries(), whole.CountEntries());
+        for (size_t i = 0; i < whole.CountEntries(); ++i) {
+            const CIfdEntry& a = byPath.Entries()[i];
+            const CIfdEntry& b = whole.Entries()[i];
+            EXPECT_EQ(a.GetTag(), b.GetTag());
+            EXPECT_EQ(a.GetFilePosition(), b.GetFilePosition());
+            EXPECT_TRUE(std::ranges::equal(a.GetData(), b.GetData())) << "entry " << i;
+        }
+        EXPECT_EQ(byPath.GetIccProfile(), whole.GetIccProfile());
+        EXPECT_EQ(byPath.GetFirstApp2(), whole.GetFirstApp2());
+        std::vector<uint8_t> thumbByPath, thumbWhole;
+        EXPECT_EQ(byPath.GetJpegThumbnail(thumbByPath), whole.GetJpegThumbnail(thumbWhole));
+        EXPECT_EQ(thumbByPath, thumbWhole);
+    }
+    EXPECT_GT(files.size(), whole) << "cut copies made";
 }
 
 TEST(ExifDataTest, BigEndianMakerNoteUserCommentAndDate)
