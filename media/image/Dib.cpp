@@ -101,7 +101,7 @@ void CDib::Destroy()
     m_stride = 0;
 }
 
-BOOL CDib::Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount)
+BOOL CDib::Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, bool zeroRows)
 {
     Destroy();
     if (!HeaderUsable(header))
@@ -111,7 +111,10 @@ BOOL CDib::Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int c
     if (stride <= 0 || !size || *size > INT32_MAX)
         return FALSE;
     try {
-        m_bits.assign(static_cast<size_t>(*size), 0);
+        if (zeroRows)
+            m_bits.assign(static_cast<size_t>(*size), 0);
+        else
+            m_bits.resize(static_cast<size_t>(*size));
         if (colorCount > 0)
             m_colors.assign(colors, colors + colorCount);
     } catch (const std::bad_alloc&) {
@@ -144,7 +147,7 @@ BOOL CDib::Create(SIZE size, int bitCount, const void* bits, const RGBQUAD* colo
     h.biXPelsPerMeter = h.biYPelsPerMeter = 3779;
     const int entries = bitCount <= 8 ? (1 << bitCount) : 0;
     h.biClrUsed = h.biClrImportant = static_cast<DWORD>(entries);
-    if (!Allocate(h, colors ? colors : GetStockColorTable(entries), entries))
+    if (!Allocate(h, colors ? colors : GetStockColorTable(entries), entries, bits == nullptr))
         return FALSE;
     if (bits) {
         std::memcpy(m_bits.data(), bits, m_bits.size());
@@ -184,18 +187,36 @@ BOOL CDib::Create(SIZE size, int bitCount, const void* bits, const RGBQUAD* colo
 BOOL CDib::CreateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes,
                            const void* bits, size_t bitsBytes)
 {
-    if (!HeaderUsable(header))
-        return FALSE;
-    const int entries = TableEntries(header);
-    if (colorBytes < static_cast<size_t>(entries) * 4 || (entries && !colors))
-        return FALSE;
-    if (!Allocate(header, static_cast<const RGBQUAD*>(colors), entries))
+    if (!AllocateFromParts(header, colors, colorBytes))
         return FALSE;
     if (!bits || bitsBytes < m_bits.size()) {
         Destroy();
         return FALSE;
     }
     std::memcpy(m_bits.data(), bits, m_bits.size());
+    return TRUE;
+}
+
+BOOL CDib::AllocateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes)
+{
+    if (!HeaderUsable(header))
+        return FALSE;
+    const int entries = TableEntries(header);
+    if (colorBytes < static_cast<size_t>(entries) * 4 || (entries && !colors))
+        return FALSE;
+    return Allocate(header, static_cast<const RGBQUAD*>(colors), entries, false);
+}
+
+BOOL CDib::CreateForRows(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes)
+{
+    if (!AllocateFromParts(header, colors, colorBytes))
+        return FALSE;
+    const size_t whole = static_cast<size_t>(static_cast<int64_t>(m_header.biWidth) * m_header.biBitCount / 8);
+    const size_t stride = static_cast<size_t>(m_stride);
+    if (whole < stride) {
+        for (size_t at = 0; at < m_bits.size(); at += stride)
+            std::memset(m_bits.data() + at + whole, 0, stride - whole);
+    }
     return TRUE;
 }
 

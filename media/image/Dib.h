@@ -5,7 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "media/image/ImageType.h"
@@ -28,6 +31,10 @@ public:
     // 16 bits with BI_RGB or BI_BITFIELDS masks). Every size is checked against what is given.
     BOOL CreateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes,
                          const void* bits, size_t bitsBytes);
+    // The same for a caller that writes every row in place (no second copy of a large picture,
+    // and no clearing first): each row's bytes up to its last whole pixel are left to the
+    // caller, the rest of the row (a part pixel, the padding) is zeroed.
+    BOOL CreateForRows(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes);
     // A packed DIB (header, table or masks, bits) in a global block.
     BOOL CreateFromGlobal(HGLOBAL packed);
     // Takes over the other DIB (header, colour table or masks, bits), which is left empty, and
@@ -100,16 +107,44 @@ private:
     // A BMP file in memory: the file header, an information header of 40 bytes or more, the
     // colour table or masks, and plain bottom-up rows where the file header says.
     BOOL CreateFromBmpFile(std::span<const uint8_t> file);
-    BOOL Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount);
+    // Rows zeroed unless the caller fills them all (`zeroRows` false).
+    BOOL Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, bool zeroRows = true);
+    // Allocate after the checks of CreateFromParts, the rows left for the caller to fill.
+    BOOL AllocateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes);
     void BuildPalette();
     COLORREF StoredPixel(int x, int storedRow) const;
     void SetPixelIndex(int x, int y, int index);
     BOOL Stretch(CDib& out, SIZE size, bool bicubic) const;
 
+    // Leaves the bytes a resize adds uninitialised, so rows written next are not cleared first
+    // (a 3840 x 3840 picture is 44 MB).
+    template <class T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        UninitialisedAllocator() = default;
+        template <class U>
+        UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* p) noexcept
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+
     BITMAPINFOHEADER m_header{};
     std::vector<RGBQUAD> m_colors;
     std::vector<RGBQUAD> m_palette;
-    std::vector<uint8_t> m_bits;
+    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> m_bits;
     int m_stride = 0;
 };
 

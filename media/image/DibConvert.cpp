@@ -213,10 +213,14 @@ BOOL CreateDibFromImageRect(const CImageBuffer& image, RECT rect, CDib& out)
     RGBQUAD table[256];
     const int entries = GetDibPalette(image, table);
     h.biClrUsed = static_cast<DWORD>(entries);
-    std::vector<uint8_t> bits(h.biSizeImage, 0);
-    if (!CopyImageToDibBits(image, bits.data(), rect))
+    // The rows go straight into the bitmap, whose block (kept by an emptied DIB) is used again.
+    if (!out.CreateForRows(h, table, static_cast<size_t>(entries) * 4))
         return FALSE;
-    return out.CreateFromParts(h, table, static_cast<size_t>(entries) * 4, bits.data(), bits.size());
+    if (out.GetBitsSize() != static_cast<size_t>(h.biSizeImage) || !CopyImageToDibBits(image, out.GetBits(), rect)) {
+        out.Destroy();
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CreateDibFromImage(const CImageBuffer& image, CDib& out)

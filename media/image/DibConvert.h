@@ -30,7 +30,7 @@ BOOL CopyImageRowToDib(const CImageBuffer& image, int firstColumn, int row, int 
 BOOL CopyImageToDibBits(const CImageBuffer& image, uint8_t* bits, const RECT& rect);
 
 // A DIB of the rectangle (cut to the image), top row at the top; FALSE for an invalid image or a
-// type without a DIB form.
+// type without a DIB form (`out` untouched), or when the rows could not be had (`out` emptied).
 BOOL CreateDibFromImageRect(const CImageBuffer& image, RECT rect, CDib& out);
 BOOL CreateDibFromImage(const CImageBuffer& image, CDib& out);
 

@@ -25,7 +25,7 @@ BOOL CDib::Rotate(int degrees)
     h.biWidth = image.GetWidth();
     h.biHeight = image.GetHeight();
     std::vector<RGBQUAD> colors = m_colors;
-    if (!Allocate(h, colors.data(), static_cast<int>(colors.size())))
+    if (!Allocate(h, colors.data(), static_cast<int>(colors.size()), false))
         return FALSE;
     std::memcpy(m_bits.data(), image.GetBits(), m_bits.size());
     return TRUE;

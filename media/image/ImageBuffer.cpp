@@ -301,11 +301,9 @@ void CImageBuffer::Attach(CImageBuffer& other)
     case kStorageHeap:
         m_heap = std::move(other.m_heap);
         break;
-    case kStorageMapping: {
-        const uint64_t size = other.m_mapped.GetSize();
-        m_mapped.Attach(other.m_mapped.Detach(), size);
+    case kStorageMapping:
+        m_mapped.TakeOver(other.m_mapped);
         break;
-    }
     case kStorageTempFile:
         m_tempFile.TakeOver(other.m_tempFile);
         break;

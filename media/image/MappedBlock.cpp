@@ -1,6 +1,7 @@
 #include "media/image/MappedBlock.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/system/CheckedRead.h"
 
@@ -72,6 +73,22 @@ MappingHandle CMappedBlock::Detach()
     m_handle = kNoMapping;
     m_size = 0;
     return h;
+}
+
+void CMappedBlock::TakeOver(CMappedBlock& other)
+{
+    if (&other == this)
+        return;
+    Release();
+    m_handle = other.m_handle;
+    m_size = other.m_size;
+    m_whole = std::move(other.m_whole);
+    m_window = std::move(other.m_window);
+    m_windowStart = other.m_windowStart;
+    m_windowLength = other.m_windowLength;
+    other.m_handle = kNoMapping;
+    other.m_size = 0;
+    other.m_windowStart = other.m_windowLength = 0;
 }
 
 void CMappedBlock::Attach(MappingHandle handle, uint64_t size)

@@ -30,6 +30,9 @@ public:
     MappingHandle Detach();
     // Releases this block, then takes the handle and its size; views are made on demand.
     void Attach(MappingHandle handle, uint64_t size);
+    // Releases this block, then takes the other's handle with its views, which stay mapped
+    // (nothing is faulted in again); the other is left empty.
+    void TakeOver(CMappedBlock& other);
     bool IsValid() const { return m_handle != kNoMapping; }
 
     static constexpr uint64_t kWindowUnit = 256ull * kAllocationGranularity;

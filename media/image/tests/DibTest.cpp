@@ -270,4 +270,42 @@ TEST(DibConvert, RowsInDibOrder)
     EXPECT_FALSE(CreateDibFromImage(cmyk, dib));
 }
 
+// A bitmap made again in the block of an emptied one (which still holds the old pixels) is the
+// same as one made in a new block: every pixel from the picture, the part byte and the padding
+// after each row's last whole pixel zero.
+TEST(DibConvert, ABitmapMadeInAnOldBlockHoldsNothingOfTheOldPixels)
+{
+    const struct {
+        ImageType type;
+        int width;
+        int bits;
+    } cases[] = {{kImageTypeBgr24, 5, 24}, {kImageType8Bit, 3, 8}, {kImageType4Bit, 3, 4}, {kImageType1Bit, 11, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        CImageBuffer picture;
+        ASSERT_TRUE(picture.Create(kStorageMapping, SIZE{c.width, 4}, c.type, 1));
+        const int whole = c.width * c.bits / 8;
+        for (int y = 0; y < 4; ++y) {
+            uint8_t* row = picture.GetRowPointer(y);
+            for (int i = 0; i < whole; ++i)
+                row[i] = static_cast<uint8_t>(0x21 + 7 * y + i);
+            if (const int part = c.width * c.bits % 8) // the part pixel's bits, the rest clear
+                row[whole] = static_cast<uint8_t>(0xA5 & (0xFF << (8 - part)));
+        }
+        CDib dib;
+        ASSERT_TRUE(dib.Create(SIZE{40, 40}, 24, nullptr, nullptr, RGB(255, 255, 255)));
+        dib.Destroy();
+        ASSERT_TRUE(CreateDibFromImage(picture, dib));
+        ASSERT_EQ(dib.GetStride(), (c.width * c.bits + 31) / 32 * 4);
+        for (int y = 0; y < 4; ++y) {
+            const uint8_t* row = dib.GetRow(y);
+            const uint8_t* source = picture.GetRowPointer(y);
+            for (int i = 0; i < dib.GetStride(); ++i) {
+                const int expected = i < whole ? source[i] : i == whole && c.width * c.bits % 8 ? source[whole] : 0;
+                ASSERT_EQ(row[i], expected) << "row " << y << " byte " << i;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -107,8 +107,10 @@ TEST_P(StorageModes, PixelsPaletteAndAttach)
     EXPECT_EQ(im.GetPalette(got, 300), 256);
     EXPECT_EQ(got[7].rgbGreen, 248);
 
+    const uint8_t* bits = im.GetBits();
     CImageBuffer other;
     other.Attach(im);
+    EXPECT_EQ(other.GetBits(), bits) << "the pixels are taken over where they are, not copied or mapped again";
     EXPECT_FALSE(im.IsValid());
     EXPECT_EQ(im.GetStorageMode(), mode);
     ASSERT_TRUE(other.IsValid());
