@@ -9,7 +9,7 @@
 //
 // Ours is the program's own start-up objects: the application with its frame and view, the
 // importer plug-ins of the build's bin/ folder, the open through the document template and the
-// import progress dialog. It includes what the program adds to a decode: the picture copied
+// import progress dialog. It includes what the program adds to a decode: the picture decoded
 // into file-mapped storage, its EXIF data read, the screen bitmap made. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 #include "bench/Compare.h"
@@ -234,7 +234,7 @@ void BM_OpenToFirstPaint(benchmark::State& state)
             WaitForPaint(f.barePaints, before);
         }),
         benchcmp::Options().Rounds(7).Goal(1.3).Differs(
-            "ours also copies the picture into file-mapped storage, reads its EXIF data and makes the screen "
+            "ours also decodes into file-mapped storage, reads the EXIF data and makes the screen "
             "bitmap, as the program does on every open"));
 }
 
