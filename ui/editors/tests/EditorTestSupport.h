@@ -11,6 +11,7 @@
 #include "platform/gui/WndBase.h"
 #include "platform/system/ProcessLocks.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/PictureLoadHold.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/AnoCommandIds.h"
@@ -23,14 +24,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace editortest {
@@ -188,43 +186,7 @@ inline void EveryFewMs(std::function<bool()> step, int timeoutMs = 30000)
     timer->start(20);
 }
 
-// Holds the process's picture-load lock, which every importer data call takes, until Release:
-// a load under the progress dialog cannot end before the test has acted on the dialog. A test
-// that never releases it fails instead of hanging: the lock goes after `limit` in any case.
-class PictureLoadHold {
-public:
-    explicit PictureLoadHold(std::chrono::milliseconds limit = std::chrono::seconds(30))
-    {
-        g_imageLoadLock.acquire();
-        m_keeper = std::thread([this, limit] {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait_for(lock, limit, [this] { return m_released; });
-            g_imageLoadLock.release(); // a semaphore may be released by another thread
-        });
-    }
-    ~PictureLoadHold()
-    {
-        Release();
-        m_keeper.join();
-    }
-    PictureLoadHold(const PictureLoadHold&) = delete;
-    PictureLoadHold& operator=(const PictureLoadHold&) = delete;
-
-    void Release()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_released = true;
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_released = false;
-    std::thread m_keeper;
-};
+using ::PictureLoadHold;
 
 // The modal dialog of type D open now, or null.
 template <class D>

@@ -20,6 +20,7 @@
 #include "media/plugins/tests/plugins/TestPluginControl.h"
 #include "platform/system/Module.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/PictureLoadHold.h"
 #include "ui/dialogs/CMProgressDlog.h"
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/docdialogs/FileSaveDlog.h"
@@ -634,6 +635,11 @@ TEST_F(ViewerFileTest, ACancelledLoadSaysNothing)
     for (const Case& c : {Case{"large.tif", 3840, 2880, false}, Case{"small.tif", 64, 48, true}}) {
         shown.clear();
         const std::string path = MakeTiff(c.name, c.width, c.height, 16);
+        // The small picture's load waits until the dialog is seen, so it cannot run through
+        // before the dialog shows.
+        std::optional<PictureLoadHold> hold;
+        if (c.afterLoad)
+            hold.emplace();
         QTimer watcher;
         bool cancelled = false;
         QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -641,7 +647,9 @@ TEST_F(ViewerFileTest, ACancelledLoadSaysNothing)
             if (cancelled || open.empty() || !open.front()->isVisible())
                 return;
             if (c.afterLoad) {
-                // The dialog's own poll, which would end it, waits on this thread meanwhile.
+                // The load runs through while this thread waits, so the dialog's poll and the
+                // job's done notice, which would end it, wait behind the Escape.
+                hold->Release();
                 CWorkerJob& job = open.front()->GetJob();
                 for (int i = 0; i < 20000 && !job.IsDone(); ++i)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
