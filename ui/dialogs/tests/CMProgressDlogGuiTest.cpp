@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "media/color/ColorEngine.h"
-#include "media/color/ColorSettings.h"
+#include "media/color/tests/DeviceMatchingSettings.h"
 #include "ui/dialogs/CMProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
@@ -39,12 +39,6 @@ class CMProgressTest : public ::testing::Test {
 protected:
     CMProgressTest()
     {
-        ColorSettings s;
-        s.master = s.display = s.printer = 1;
-        s.colorSpaceKind = 7;
-        s.displayProfilePath = "/usr/share/color/icc/colord/AppleRGB.icc";
-        s.printerProfilePath = PVX_FIXTURES_DIR "/icc/rgb-printer.icc";
-        SetColorSettings(s);
         MakePicture(original);
         // The picture's own profile, as a camera file carries it.
         input.source.SetBytes(CByteBlob(ReadBytes("/usr/share/color/icc/colord/AdobeRGB1998.icc")));
@@ -53,7 +47,6 @@ protected:
         printer.image = &printerPicture;
         Reset();
     }
-    ~CMProgressTest() override { SetColorSettings(ColorSettings{}); }
 
     void Reset()
     {
@@ -63,6 +56,7 @@ protected:
         printerPicture.Free();
     }
 
+    ScopedDeviceMatching matching;
     ProgramResources resources;
     MessageRecorder messages;
     CColorEngine engine;

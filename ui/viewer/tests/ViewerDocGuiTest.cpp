@@ -10,7 +10,7 @@
 #include "media/image/Dib.h"
 #include "media/color/ColorEngine.h"
 #include "media/color/ColorMatcher.h"
-#include "media/color/ColorSettings.h"
+#include "media/color/tests/DeviceMatchingSettings.h"
 #include "media/image/ImageBuffer.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/CommandIds.h"
@@ -141,15 +141,7 @@ TEST_F(ViewerTest, AnImageAnnotationOpensWithItsTitleDateAndSize)
 
 TEST_F(ViewerTest, ColourMatchingGivesTheViewerItsDisplayAndPrintCopiesUnlessCancelled)
 {
-    struct Restore {
-        ~Restore() { SetColorSettings(ColorSettings{}); }
-    } restore;
-    ColorSettings matching;
-    matching.master = matching.display = matching.printer = 1;
-    matching.colorSpaceKind = 7;
-    matching.displayProfilePath = "/usr/share/color/icc/colord/AppleRGB.icc";
-    matching.printerProfilePath = PVX_FIXTURES_DIR "/icc/rgb-printer.icc";
-    SetColorSettings(matching);
+    ScopedDeviceMatching matching;
     CImageBuffer picture;
     MakeGradient(picture, 600, 400);
     CAnoItem item;
