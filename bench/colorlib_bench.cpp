@@ -8,7 +8,9 @@
 // Accuracy of 16-bit sRGB -> CMYK against unoptimised Little CMS (the exact reference): the mean
 // signed difference per ink in 16-bit units, the mean absolute difference, and the mean and 99th
 // percentile CIEDE2000 of the inks' colours, for ours and for Little CMS's own optimised
-// transforms (its default grid and 17 points).
+// transforms (its default grid and 17 points). Accuracy of the 8-bit paths of all three pairs
+// against the same unoptimised reference: the mean and largest difference per channel, in 8-bit
+// steps, for ours and for Little CMS with the flags of its timed row.
 #include "colorlib/VCMLDSC2.h"
 
 #include "bench/Compare.h"
@@ -30,6 +32,9 @@ using benchcmp::Clocked;
 constexpr int kWidth = 6000, kHeight = 4000;
 constexpr int kTile = 1000;
 constexpr int kGrid = 17;
+// Goals: the 8-bit paths at least 1.5 times as fast as Little CMS, setting up never slower.
+constexpr double kByteGoal = 0.67;
+constexpr double kSetupGoal = 1.0;
 
 const char kSrgb[] = "/usr/share/color/icc/sRGB.icc";
 const char kAdobe[] = "/usr/share/color/icc/ghostscript/a98.icc";
@@ -58,6 +63,29 @@ std::vector<uint16_t> Tile()
     return tile;
 }
 
+// CMYK made of RGB: the largest channel sets the black, the rest are the complements.
+std::vector<uint16_t> CmykOf(const std::vector<uint16_t>& rgb)
+{
+    std::vector<uint16_t> cmyk(rgb.size() / 3 * 4);
+    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        const int r = rgb[3 * i], g = rgb[3 * i + 1], b = rgb[3 * i + 2];
+        const int k = 65535 - std::max({r, g, b});
+        cmyk[4 * i] = uint16_t(std::max(65535 - r - k, 0));
+        cmyk[4 * i + 1] = uint16_t(std::max(65535 - g - k, 0));
+        cmyk[4 * i + 2] = uint16_t(std::max(65535 - b - k, 0));
+        cmyk[4 * i + 3] = uint16_t(k);
+    }
+    return cmyk;
+}
+
+std::vector<uint8_t> HighBytes(const std::vector<uint16_t>& wide)
+{
+    std::vector<uint8_t> bytes(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i)
+        bytes[i] = uint8_t(wide[i] >> 8);
+    return bytes;
+}
+
 struct Picture {
     std::vector<uint16_t> tile;
     std::vector<uint16_t> rgb16, cmyk16;
@@ -74,22 +102,10 @@ const Picture& Pixels()
             for (int x = 0; x < kWidth; ++x)
                 for (int c = 0; c < 3; ++c)
                     p.rgb16[(size_t(y) * kWidth + x) * 3 + c] = p.tile[(size_t(y % kTile) * kTile + x % kTile) * 3 + c];
-        p.rgb8.resize(p.rgb16.size());
-        for (size_t i = 0; i < p.rgb16.size(); ++i)
-            p.rgb8[i] = uint8_t(p.rgb16[i] >> 8);
+        p.rgb8 = HighBytes(p.rgb16);
         // The reverse pair starts from CMYK made of the same picture.
-        p.cmyk16.resize(size_t(kWidth) * kHeight * 4);
-        for (size_t i = 0, n = size_t(kWidth) * kHeight; i < n; ++i) {
-            const int r = p.rgb16[3 * i], g = p.rgb16[3 * i + 1], b = p.rgb16[3 * i + 2];
-            const int k = 65535 - std::max({r, g, b});
-            p.cmyk16[4 * i] = uint16_t(std::max(65535 - r - k, 0));
-            p.cmyk16[4 * i + 1] = uint16_t(std::max(65535 - g - k, 0));
-            p.cmyk16[4 * i + 2] = uint16_t(std::max(65535 - b - k, 0));
-            p.cmyk16[4 * i + 3] = uint16_t(k);
-        }
-        p.cmyk8.resize(p.cmyk16.size());
-        for (size_t i = 0; i < p.cmyk16.size(); ++i)
-            p.cmyk8[i] = uint8_t(p.cmyk16[i] >> 8);
+        p.cmyk16 = CmykOf(p.rgb16);
+        p.cmyk8 = HighBytes(p.cmyk16);
         return p;
     }();
     return picture;
@@ -133,6 +149,15 @@ cmsUInt32Number LikeForLikeFlags(const PairSpec& p)
     return p.table ? cmsFLAGS_GRIDPOINTS(kGrid) : 0;
 }
 
+// The Little CMS side as each row's output names it.
+const char* LikeForLikeFlagsText(const PairSpec& p)
+{
+    return p.table ? "cmsFLAGS_GRIDPOINTS(17)" : "0 (its default optimisation)";
+}
+
+constexpr cmsUInt32Number kExactFlags = cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE;
+const char kExactFlagsText[] = "cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE";
+
 struct LittleCmsTransform {
     cmsHPROFILE in, out;
     cmsHTRANSFORM t;
@@ -151,7 +176,8 @@ struct LittleCmsTransform {
 
 std::string Differs(const PairSpec& p)
 {
-    return p.table ? "both sample the pair into a 17-point grid" : "matrix and curves on both sides";
+    return std::string(p.table ? "both sample the pair into a 17-point grid" : "matrix and curves on both sides") +
+           "; Little CMS perceptual, flags " + LikeForLikeFlagsText(p);
 }
 
 template <typename T>
@@ -186,7 +212,7 @@ void Matching(benchmark::State& state)
                 cmsDoTransform(lcms.t, src.data() + size_t(y) * kWidth * size_t(p.inCh),
                                theirs.data() + size_t(y) * kWidth * size_t(p.outCh), kWidth);
         }),
-        benchcmp::Options().Differs(Differs(p)));
+        benchcmp::Options().Goal(wide ? 0 : kByteGoal).Differs(Differs(p)));
     CMPColorMatching_end16(0);
 }
 
@@ -202,7 +228,7 @@ void Setup(benchmark::State& state)
                           CMPColorMatching_end16(0);
                       }),
                       Clocked([&] { LittleCmsTransform lcms(p, true, LikeForLikeFlags(p)); }),
-                      benchcmp::Options().Rounds(9).Warmups(2).Differs(Differs(p)));
+                      benchcmp::Options().Rounds(9).Warmups(2).Goal(kSetupGoal).Differs(Differs(p)));
 }
 
 // ---- Accuracy of sRGB -> CMYK (16 bits) against unoptimised Little CMS ----
@@ -251,7 +277,7 @@ void BM_SrgbToCmykAccuracy(benchmark::State& state)
     Accuracy figures[3];
     for (auto _ : state) {
         {
-            LittleCmsTransform reference(p, true, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+            LittleCmsTransform reference(p, true, kExactFlags);
             cmsDoTransform(reference.t, src.data(), exact.data(), cmsUInt32Number(n));
             LittleCmsTransform optimised(p, true, 0);
             cmsDoTransform(optimised.t, src.data(), lcmsDefault.data(), cmsUInt32Number(n));
@@ -265,8 +291,8 @@ void BM_SrgbToCmykAccuracy(benchmark::State& state)
         // The inks' colours (relative colorimetric, unoptimised) for CIEDE2000.
         cmsHPROFILE cmyk = cmsOpenProfileFromFile(p.out, "r");
         cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-        cmsHTRANSFORM toLab = cmsCreateTransform(cmyk, TYPE_CMYK_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                                 cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+        cmsHTRANSFORM toLab =
+            cmsCreateTransform(cmyk, TYPE_CMYK_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, kExactFlags);
         figures[0] = Measure(ours, exact, toLab);
         figures[1] = Measure(lcmsDefault, exact, toLab);
         figures[2] = Measure(lcms17, exact, toLab);
@@ -285,6 +311,57 @@ void BM_SrgbToCmykAccuracy(benchmark::State& state)
     }
 }
 
+// ---- Accuracy of the 8-bit paths against unoptimised Little CMS ----
+
+struct ByteAccuracy {
+    double mean = 0, max = 0; // |difference| per channel, in 8-bit steps
+};
+
+// Bytes against the exact reference's 16-bit values taken to 8-bit steps (v / 257).
+ByteAccuracy MeasureBytes(const std::vector<uint8_t>& bytes, const std::vector<uint16_t>& exact)
+{
+    ByteAccuracy a;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const double d = std::fabs(double(bytes[i]) - exact[i] / 257.0);
+        a.mean += d / double(bytes.size());
+        a.max = std::max(a.max, d);
+    }
+    return a;
+}
+
+void BM_ByteAccuracy(benchmark::State& state)
+{
+    const PairSpec& p = kPairs[state.range(0)];
+    if (!Available(p, state))
+        return;
+    const std::vector<uint16_t> src16 = p.inCh == 3 ? Pixels().tile : CmykOf(Pixels().tile);
+    const std::vector<uint8_t> src = HighBytes(src16);
+    const size_t n = src.size() / size_t(p.inCh);
+    std::vector<uint16_t> wide(src.size()), exact(n * size_t(p.outCh));
+    for (size_t i = 0; i < src.size(); ++i)
+        wide[i] = uint16_t(src[i] * 257);
+    std::vector<uint8_t> ours(exact.size()), theirs(exact.size());
+    for (auto _ : state) {
+        LittleCmsTransform reference(p, true, kExactFlags);
+        cmsDoTransform(reference.t, wide.data(), exact.data(), cmsUInt32Number(n));
+        LittleCmsTransform lcms(p, false, LikeForLikeFlags(p));
+        cmsDoTransform(lcms.t, src.data(), theirs.data(), cmsUInt32Number(n));
+        const CMPProfileSource in{1, 0, p.in}, out{1, 0, p.out};
+        CMPColorMatching_init(0, 0, &in, &out);
+        CMPColorMatching_exec(0, src.data(), ours.data(), int32_t(n));
+        CMPColorMatching_end(0);
+    }
+    const ByteAccuracy a = MeasureBytes(ours, exact), b = MeasureBytes(theirs, exact);
+    const char* pair = state.range(0) == 0 ? "sRGB -> matrix RGB" : state.range(0) == 1 ? "sRGB -> CMYK" : "CMYK -> sRGB";
+    std::printf("8-bit %-18s ours  mean |d| %.4f  max |d| %.3f   Little CMS (flags %s) mean |d| %.4f  max |d| "
+                "%.3f   in 8-bit steps against Little CMS 16-bit, flags %s\n",
+                pair, a.mean, a.max, LikeForLikeFlagsText(p), b.mean, b.max, kExactFlagsText);
+    benchcmp::Figure(state, "ours_mean_abs_8bit", a.mean, 0);
+    benchcmp::Figure(state, "ours_max_abs_8bit", a.max, 0);
+    benchcmp::Figure(state, "lcms_mean_abs_8bit", b.mean, 0);
+    benchcmp::Figure(state, "lcms_max_abs_8bit", b.max, 0);
+}
+
 } // namespace
 
 // Arguments: 0 matrix/TRC pair, 1 RGB to CMYK tables, 2 CMYK to RGB.
@@ -292,5 +369,6 @@ COMPARISON(Matching<uint16_t>)->DenseRange(0, 2);
 COMPARISON(Matching<uint8_t>)->DenseRange(0, 2);
 COMPARISON(Setup)->DenseRange(0, 2);
 BENCHMARK(BM_SrgbToCmykAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteAccuracy)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHCMP_MAIN();
