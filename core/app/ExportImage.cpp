@@ -14,7 +14,6 @@
 #include "platform/gui/WaitCursor.h"
 #include "platform/system/AtomicFile.h"
 #include "platform/system/TempFile.h"
-#include "ui/dialogs/ExportProgressDlog.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -54,7 +53,7 @@ CByteBlob ProfileBytes(const ProfileChoice& profile, const std::string& sourcePa
 
 } // namespace
 
-int ExportImageFile(QWidget* owner, CImageBuffer& picture, const ProfileChoice& profile, const std::string& sourcePath,
+int ExportImageFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ProfileChoice& profile, const std::string& sourcePath,
                     const std::string& targetPath, const ExportImageOptions& options)
 {
     const int targetType = GetImageFileType(targetPath);
@@ -64,10 +63,10 @@ int ExportImageFile(QWidget* owner, CImageBuffer& picture, const ProfileChoice& 
     CopyExifWithBlob(ProfileBytes(profile, sourcePath), targetType, blocks.icc);
     if (!sourcePath.empty())
         CopyBaseTags(sourcePath, blocks.tags);
-    return ExportViaTempFile(owner, picture, blocks, targetPath, options);
+    return ExportViaTempFile(owner, run, picture, blocks, targetPath, options);
 }
 
-int ExportViaTempFile(QWidget* owner, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& linkOrPath,
+int ExportViaTempFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& linkOrPath,
                       const ExportImageOptions& options)
 {
     CWaitCursor wait;
@@ -91,7 +90,7 @@ int ExportViaTempFile(QWidget* owner, CImageBuffer& picture, const ExportBlocks&
     }
     const std::string extension = PathExtension(targetPath);
     const std::string temporary = extension.empty() ? *reserved + ".tmp" : *reserved + "." + extension;
-    const bool failed = ExportImage(owner, picture, blocks, temporary, options) != 0;
+    const bool failed = ExportImage(owner, run, picture, blocks, temporary, options) != 0;
     const std::string temporarySidecar = GetThumbnailSidecarPath(temporary);
     auto removeTemporaries = [&] {
         RemoveQuietly(temporary);
@@ -120,10 +119,10 @@ int ExportViaTempFile(QWidget* owner, CImageBuffer& picture, const ExportBlocks&
     return 0;
 }
 
-int ExportImage(QWidget* owner, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& path,
+int ExportImage(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& path,
                 const ExportImageOptions& options)
 {
-    CExportProgressDlog::Request request;
+    ExportRequest request;
     request.pattern = GetExporterSearchPath();
     request.target = path;
     request.exif = blocks.exif;
@@ -133,12 +132,7 @@ int ExportImage(QWidget* owner, CImageBuffer& picture, const ExportBlocks& block
     request.count = options.count;
     request.showBar = options.showBar;
     request.messageId = options.messageId;
-    bool failed;
-    {
-        CExportProgressDlog dialog(owner, picture, std::move(request));
-        dialog.DoModal();
-        failed = dialog.HasFailed();
-    }
+    const bool failed = run(owner, picture, std::move(request));
     const bool tiff = CExporterHost::IsTiffFile(path);
     // A thumbnail that cannot be made costs the picture nothing.
     if (!failed && tiff)

@@ -3,9 +3,11 @@
 // the target at risk: it writes a temporary file beside the target (with the target's extension,
 // so the same exporter takes it) and renames it over the target only once it is complete; a
 // failed or cancelled export removes its temporary files and leaves the target as it was. A
-// target the user cannot write is refused before anything is written.
+// target the user cannot write is refused before anything is written. The exporter job runs
+// under the progress window the caller hands in (`run`): the windows sit above this layer.
 #pragma once
 
+#include "media/plugins/ExportBlocks.h"
 #include "platform/system/WinTypes.h"
 
 #include <cstdint>
@@ -34,15 +36,15 @@ struct ExportBlocks {
 // Builds the EXIF block (from the source file's EXIF data), the profile block (from the
 // profile choice) and the TIFF tags (from the source file), then ExportViaTempFile. 0 on
 // success, 1 on failure (already reported to the user).
-int ExportImageFile(QWidget* owner, CImageBuffer& picture, const ProfileChoice& profile, const std::string& sourcePath,
+int ExportImageFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ProfileChoice& profile, const std::string& sourcePath,
                     const std::string& targetPath, const ExportImageOptions& options = {});
 // Refuses a target the user cannot write (message 6274); writes the export into a temporary
 // file beside the target and renames it (and its sidecar) over the target. 0 on success, 1 on
 // failure; a target that could not be replaced is reported with message 6248.
-int ExportViaTempFile(QWidget* owner, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& targetPath,
+int ExportViaTempFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& targetPath,
                       const ExportImageOptions& options = {});
-// Writes a new file at `path` under the export progress dialog (and the sidecar of a TIFF file);
+// Writes a new file at `path` through `run` (and the sidecar of a TIFF file);
 // ExportViaTempFile gives it a temporary path. On failure the partly written file and its
 // sidecar are removed. 0 on success, 1 on failure.
-int ExportImage(QWidget* owner, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& path,
+int ExportImage(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& path,
                 const ExportImageOptions& options = {});

@@ -14,6 +14,24 @@
 class CImageBuffer;
 class CByteBlob;
 class CDib;
+class QWidget;
+
+// One picture's export as the exporter job runs it: the target, the blocks and how its
+// progress is shown.
+struct ExportRequest {
+    std::string pattern;        // the exporters' search pattern
+    std::string target;         // the file the exporter writes
+    std::vector<uint8_t> exif;  // empty: none (and then the JPEG exporter writes JFIF)
+    std::vector<uint8_t> icc;
+    std::vector<uint8_t> tags;
+    int index = 1;              // "index/count" in the progress message
+    int count = 1;
+    bool showBar = true;
+    UINT messageId = 0;         // a fixed progress message instead (0: none)
+};
+// Runs the export job under a progress window the windows layer provides and reports a failure
+// itself; true when the target was not written completely (failed or cancelled).
+using ExportRunner = bool (*)(QWidget* owner, CImageBuffer& picture, ExportRequest request);
 
 // 1 TIFF (tested first), 0 JPEG ("JPEG", "JPG", "JPE"), 2 ZRW, 3 anything else: the source
 // mode of CExifData and the target type of the blocks below.

@@ -159,3 +159,10 @@ void CExportProgressDlog::OnJobEnded()
         CExporterHost().SetProgress(nullptr, 0);
     ShowExportFailure({m_messageId, m_failureText}, this);
 }
+
+bool RunExportProgress(QWidget* owner, CImageBuffer& picture, ExportRequest request)
+{
+    CExportProgressDlog dialog(owner, picture, std::move(request));
+    dialog.DoModal();
+    return dialog.HasFailed();
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "media/image/ImageBuffer.h"
+#include "media/plugins/ExportBlocks.h"
 #include "ui/dialogs/ProgressDlog.h"
 
 #include <cstdint>
@@ -27,17 +28,7 @@ void ShowExportFailure(const ExportFailureReport& report, QWidget* parent);
 
 class CExportProgressDlog : public CProgressDlog {
 public:
-    struct Request {
-        std::string pattern;        // the exporters' search pattern
-        std::string target;         // the file the exporter writes
-        std::vector<uint8_t> exif;  // empty: none (and then the JPEG exporter writes JFIF)
-        std::vector<uint8_t> icc;
-        std::vector<uint8_t> tags;
-        int index = 1;              // "index/count" in the message
-        int count = 1;
-        bool showBar = true;
-        UINT messageId = 0;         // a fixed message instead (0: none)
-    };
+    using Request = ExportRequest;
 
     CExportProgressDlog(QWidget* parent, CImageBuffer& image, Request request);
     ~CExportProgressDlog() override;
@@ -65,3 +56,6 @@ private:
     UINT m_messageId = 0;
     std::string m_failureText; // an exception's own report
 };
+
+// The export job under this dialog, as the export of one picture is handed it (an ExportRunner).
+bool RunExportProgress(QWidget* owner, CImageBuffer& picture, ExportRequest request);

@@ -23,6 +23,7 @@
 #include "platform/gui/WaitCursor.h"
 #include "platform/gui/WinApp.h"
 #include "platform/gui/FileDialog.h"
+#include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/viewer/ViewPrintDlog.h"
 #include "ui/viewer/ViewerDoc.h"
@@ -532,7 +533,7 @@ bool CViewerView::WriteBack(const std::string& path)
     // The file keeps its own colour profile.
     ProfileChoice profile;
     profile.SetKind(ProfileChoice::kKindEmbedded);
-    return ExportImageFile(owner, turned, profile, path, path) == 0;
+    return ExportImageFile(owner, &RunExportProgress, turned, profile, path, path) == 0;
 }
 
 void CViewerView::OnSaveImageAs()
@@ -564,7 +565,7 @@ void CViewerView::OnSaveImageAs()
     if (!doc->GetPathName().empty())
         profile.SetKind(ProfileChoice::kKindEmbedded);
     // The export reports its own failures.
-    ExportImageFile(doc->GetNotifyWnd(), turned, profile, doc->GetPathName(), dialog.GetPathName());
+    ExportImageFile(doc->GetNotifyWnd(), &RunExportProgress, turned, profile, doc->GetPathName(), dialog.GetPathName());
 }
 
 // --- Printing ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
@@ -108,7 +109,7 @@ protected:
             cancelled = true;
         });
         watcher.start(1);
-        const int result = ExportImageFile(nullptr, picture, ProfileChoice(), source, target);
+        const int result = ExportImageFile(nullptr, &RunExportProgress, picture, ProfileChoice(), source, target);
         if (cancelMidway) {
             EXPECT_TRUE(cancelled) << "the export ended before it could be cancelled";
         }
