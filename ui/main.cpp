@@ -11,6 +11,7 @@
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "resources/VelostraPI/ResourceIds.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/program/ProgramWindows.h"
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv)
             arguments.emplace_back(argv[i]);
 
     SetProgramLook();
+    // The colour matching the windows ask for; the reader has none.
+    ColorMatchingScope colorMatching;
     CAPhotoApp app(VelostraPIResources(), MakeProgramWindows(), std::move(arguments));
     app.SetHelpPage(VelostraPIHelpPage());
     // A second start hands its file to the running instance and ends; a file that does not

@@ -1,7 +1,7 @@
 #include "core/app/ExportImage.h"
 
 #include "core/AppSettings.h"
-#include "media/color/ColorEngine.h"
+#include "core/ColorMatching.h"
 #include "media/exif/ByteBlob.h"
 #include "media/exif/ExifData.h"
 #include "media/exif/ProfileChoice.h"
@@ -44,10 +44,11 @@ CByteBlob ProfileBytes(const ProfileChoice& profile, const std::string& sourcePa
         blob.SetFromExif(exif);
         return blob;
     }
-    if (profile.GetKind() == ProfileChoice::kKindNone)
+    // A named profile comes from the program's colour matching; without one none is embedded.
+    CColorMatching* matching = GetColorMatching();
+    if (profile.GetKind() == ProfileChoice::kKindNone || !matching)
         return blob;
-    CColorEngine engine;
-    engine.GetProfileBytes(profile, blob);
+    matching->GetProfileBytes(profile, blob);
     return blob;
 }
 

@@ -24,6 +24,7 @@
 #include "reader/ReaderShell.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "resources/VelostraReader/ResourceIds.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/docdialogs/AboutDlog.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
@@ -49,6 +50,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The authoring program's colour matching in the process: the reader must still match nothing.
+const ColorMatchingScope g_colorMatching;
 
 const std::string kBin = std::string(PVX_BINARY_DIR) + "/bin";
 

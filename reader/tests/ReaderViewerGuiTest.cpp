@@ -17,6 +17,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "resources/VelostraReader/ResourceIds.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/viewer/ViewerDoc.h"
 #include "ui/viewer/ViewerDocTemplate.h"
@@ -34,6 +35,9 @@
 #include <memory>
 
 namespace {
+
+// The authoring program's colour matching in the process: the reader must still match nothing.
+const ColorMatchingScope g_colorMatching;
 
 bool Enabled(CFrameWnd* frame, UINT id)
 {

@@ -1,9 +1,6 @@
 #include "ui/dialogs/ImportProgressDlog.h"
 
 #include "core/AppSettings.h"
-#include "media/color/ColorSettings.h"
-#include "media/exif/ExifData.h"
-#include "media/exif/ExifDisplay.h"
 #include "media/plugins/ExportBlocks.h"
 #include "platform/gui/Resources.h"
 
@@ -27,15 +24,8 @@ CImportProgressDlog::CImportProgressDlog(QWidget* parent, UINT templateId, Reque
       m_request(std::move(request)), m_fileType(GetImageFileType(m_request.path)),
       m_host(m_request.pattern.empty() ? nullptr : m_request.pattern.c_str())
 {
-    if (!m_request.colorMatch)
-        return;
-    // Input matching takes the camera's profile by its model, or the profile the file carries.
-    CExifData exif;
-    exif.ReadFile(m_request.path, m_fileType);
-    m_cameraModel = GetExifModelText(exif, 0);
-    m_profile.SetFromExif(exif);
-    m_engine = std::make_unique<CColorEngine>();
-    m_matcher = std::make_unique<CColorMatcher>(m_engine.get());
+    if (CColorMatching* matching = GetColorMatching(); matching && m_request.colorMatch)
+        m_matching = matching->MakeInputMatching(m_request.path, m_fileType);
 }
 
 CImportProgressDlog::~CImportProgressDlog()
@@ -92,23 +82,21 @@ int32_t CImportProgressDlog::Progress(int32_t done, int32_t total, intptr_t user
 
 void CImportProgressDlog::MatchPixels(ImageType type, uint8_t* pixels, int width, int height, int stride)
 {
-    if (!m_matcher || !pixels)
+    if (!m_matching || !pixels)
         return;
     SetMessage(kMatchingString);
     m_offset.store(m_share.load() < 100 ? 100 - m_share.load() : 0);
-    m_matcher->MatchInput(m_profile, type, m_cameraModel, m_fileType, pixels, width, height, stride);
+    m_matching->Match(type, pixels, width, height, stride);
 }
 
 void CImportProgressDlog::Run(CWorkerJob&)
 {
-    if (m_matcher) {
-        ColorSettings settings;
-        GetColorSettings(settings);
+    if (m_matching) {
         // An importer that crops itself has matched already; otherwise the matching fills the
         // second half of the bar.
-        if (settings.master && !m_host.GetCapabilities(m_request.path)) {
-            m_matcher->SetEngineProgress(&Progress, reinterpret_cast<intptr_t>(this));
-            m_matcher->SetProgress(&Progress, reinterpret_cast<intptr_t>(this));
+        const CColorMatching* matching = GetColorMatching();
+        if (matching && matching->IsInputMatchingOn() && !m_host.GetCapabilities(m_request.path)) {
+            m_matching->SetProgress(&Progress, reinterpret_cast<intptr_t>(this));
             m_share.store(50);
         }
     }
@@ -131,10 +119,8 @@ void CImportProgressDlog::Run(CWorkerJob&)
 void CImportProgressDlog::OnJobEnded()
 {
     m_host.SetProgress(nullptr, 0);
-    if (m_matcher) {
-        m_matcher->SetEngineProgress(nullptr, 0);
-        m_matcher->SetProgress(nullptr, 0);
-    }
+    if (m_matching)
+        m_matching->SetProgress(nullptr, 0);
     // A cancel during the matching leaves a half-matched picture: it is dropped like a
     // cancelled load, and the caller's target stays as it was.
     if (IsCancelled())

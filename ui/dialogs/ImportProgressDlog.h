@@ -4,9 +4,7 @@
 // the view loads pictures.
 #pragma once
 
-#include "media/exif/ByteBlob.h"
-#include "media/color/ColorEngine.h"
-#include "media/color/ColorMatcher.h"
+#include "core/ColorMatching.h"
 #include "media/plugins/ImporterHost.h"
 #include "ui/dialogs/ProgressDlog.h"
 
@@ -27,7 +25,7 @@ public:
         std::string pattern;            // the importers' search pattern
         CImageBuffer* image = nullptr;  // the target: an image buffer, or
         CDib* bitmap = nullptr;         // a bitmap (the first one given is used)
-        bool colorMatch = false;        // input colour matching after the load
+        bool colorMatch = false;        // input colour matching after the load (when the program has it)
         int32_t hostValue = 0;
         int32_t optionFlags = kImportFlagOption1 | kImportFlagOption4;
         bool showCancel = true;
@@ -55,12 +53,9 @@ private:
 
     Request m_request;
     int m_fileType;
-    std::string m_cameraModel;
-    CByteBlob m_profile;
     CImporterHost m_host;
-    // Made only when matching is asked: the first engine of the process starts the library.
-    std::unique_ptr<CColorEngine> m_engine;
-    std::unique_ptr<CColorMatcher> m_matcher;
+    // Made only when matching is asked and the program has colour matching.
+    std::unique_ptr<CInputMatching> m_matching;
     // What the job loaded; it reaches the caller's target only when everything asked succeeded.
     CImageBuffer m_loadedImage;
     CDib m_loadedBitmap;

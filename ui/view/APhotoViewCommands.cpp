@@ -6,6 +6,7 @@
 #include "controls/imagectrl/ImageCtrl.h"
 #include "controls/statushelp/StatusBarHelp.h"
 #include "core/AppSettings.h"
+#include "core/ColorMatching.h"
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "media/util/PathUtils.h"
@@ -16,7 +17,6 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/WinApp.h"
 #include "ui/docdialogs/AnoSearchDlog.h"
-#include "ui/docdialogs/ColorMatchDlog.h"
 #include "ui/docdialogs/SaveContentsDlog.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
@@ -28,7 +28,9 @@
 
 namespace {
 
+constexpr UINT ID_PREFCHANGED = 310;
 constexpr UINT ID_PREFCHANGEDMSG = 189;
+constexpr UINT ID_CMCHANGED = 229;
 constexpr UINT ID_CMCHANGEDMSG = 190;
 constexpr UINT ID_RESETZOOM = 246;
 constexpr UINT ID_ZOOM = 301;
@@ -148,9 +150,9 @@ void CAPhotoView::RegisterCommands()
     AddCommand(ID_SAVECONTENTS, [this] { OnContentExport(); }, hasImage);
     AddCommand(ID_COLORMATCHING, [this] {
         // The dialog tells the main window what changed; the view remakes its pictures then.
-        CColorMatchDlog dialog(this);
-        dialog.DoModal();
-    }, always);
+        if (CColorMatching* matching = GetColorMatching())
+            matching->EditSettings(this);
+    }, [](CCmdUI* ui) { ui->Enable(GetColorMatching() != nullptr); });
     auto savable = [this](CCmdUI* ui) { ui->Enable(HasMainImage() && Content().GetReadOnly() == 0); };
     AddUpdate(ID_FILE_SAVE, savable);
     AddUpdate(ID_FILE_SAVE_AS, savable);

@@ -4,11 +4,10 @@
 
 #include "controls/statushelp/DibDataSource.h"
 #include "core/AppSettings.h"
+#include "core/ColorMatching.h"
 #include "core/app/APhotoDoc.h"
 #include "core/app/APhotoDocTemplate.h"
 #include "core/format/APhotoContent.h"
-#include "media/color/ColorMatcher.h"
-#include "media/color/ColorSettings.h"
 #include "media/exif/ExifDisplay.h"
 #include "media/image/DibConvert.h"
 #include "media/image/ImageLimits.h"
@@ -17,7 +16,6 @@
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/WaitCursor.h"
-#include "ui/dialogs/CMProgressDlog.h"
 #include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
@@ -250,24 +248,20 @@ void CAPhotoView::MakeScreenImage()
 {
     m_screenImage.Free();
     const CAPhotoContent& content = Content();
-    ColorSettings settings;
-    GetColorSettings(settings);
-    // The reader matches no colours, whatever the shared settings say.
-    if (IsReader() || !settings.master || !content.GetMainImage().IsValid())
+    CColorMatching* matching = GetColorMatching();
+    // The reader matches no colours, whatever colour matching the process may have.
+    if (IsReader() || !matching || !matching->IsInputMatchingOn() || !content.GetMainImage().IsValid())
         return;
     // Input matching works on a copy; a cancel or a failure leaves the picture unmatched.
     CImageBuffer work(content.GetMainImage());
     if (!work.IsValid())
         return;
-    CColorEngine engine;
-    CColorMatcher matcher(&engine);
     CMPictureRecord input;
     input.image = &work;
     input.source.SetBytes(content.GetProfileBytes());
     input.fileKind = content.GetFileType();
     input.cameraModel = content.GetModelText();
-    CCMProgressDlog dialog(this, matcher, &input, nullptr, nullptr);
-    if (dialog.DoModal() == IDOK && !dialog.HasFailed())
+    if (matching->MatchPictures(this, &input, nullptr, nullptr) == CColorMatching::Outcome::Matched)
         m_screenImage.Attach(work);
 }
 
@@ -277,17 +271,13 @@ void CAPhotoView::MakeScreenBitmap()
     const CImageBuffer& image = GetMainImage();
     if (!image.IsValid() || !CreateDibFromImage(image, m_screenBitmap))
         return;
-    ColorSettings settings;
-    GetColorSettings(settings);
-    if (IsReader() || !settings.master || !settings.display)
+    CColorMatching* matching = GetColorMatching();
+    if (IsReader() || !matching || !matching->IsDisplayMatchingOn())
         return;
-    CColorEngine engine;
-    CColorMatcher matcher(&engine);
     CMPictureRecord display;
     display.bitmap = &m_screenBitmap;
     display.source.SetBytes(Content().GetProfileBytes());
-    CCMProgressDlog dialog(this, matcher, nullptr, &display, nullptr);
-    dialog.DoModal();
+    matching->MatchPictures(this, nullptr, &display, nullptr);
 }
 
 void CAPhotoView::RefreshImages()

@@ -2,12 +2,10 @@
 // in a saved page; the printer-matched copy of the picture while a job runs.
 #include "ui/view/APhotoView.h"
 
+#include "core/ColorMatching.h"
 #include "core/format/APhotoContent.h"
-#include "media/color/ColorMatcher.h"
-#include "media/color/ColorSettings.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DC.h"
-#include "ui/dialogs/CMProgressDlog.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/print/APhotoPrintDlog.h"
@@ -29,21 +27,17 @@ AnoPrintDocument CAPhotoView::MakePrintDocument()
 bool CAPhotoView::OnPreparePrinting(CPrintInfo*)
 {
     m_printImage.Free();
-    ColorSettings settings;
-    GetColorSettings(settings);
-    if (IsReader() || !settings.master || !settings.printer)
+    CColorMatching* matching = GetColorMatching();
+    if (IsReader() || !matching || !matching->IsPrintMatchingOn())
         return true;
     // The printer's copy of the picture; a cancel ends the print job before it starts.
     CImageBuffer work(GetMainImage());
     if (!work.IsValid())
         return false;
-    CColorEngine engine;
-    CColorMatcher matcher(&engine);
     CMPictureRecord printer;
     printer.image = &work;
     printer.source.SetBytes(Content().GetProfileBytes());
-    CCMProgressDlog dialog(this, matcher, nullptr, nullptr, &printer);
-    if (dialog.DoModal() != IDOK || dialog.HasFailed())
+    if (matching->MatchPictures(this, nullptr, nullptr, &printer) != CColorMatching::Outcome::Matched)
         return false;
     m_printImage.Attach(work);
     return true;

@@ -1,11 +1,8 @@
 #include "ui/viewer/ViewerImages.h"
 
+#include "core/ColorMatching.h"
 #include "core/format/AnoItem.h"
-#include "media/color/ColorEngine.h"
-#include "media/color/ColorMatcher.h"
-#include "media/color/ColorSettings.h"
 #include "platform/gui/WaitCursor.h"
-#include "ui/dialogs/CMProgressDlog.h"
 #include "ui/viewer/ViewerDoc.h"
 #include "ui/viewer/ViewerDocTemplate.h"
 
@@ -36,13 +33,12 @@ bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& ou
         return false;
     out.title = item.GetText();
     out.date = ViewerDateFromTime(item.GetTime());
-    if (!colorMatching)
+    CColorMatching* matching = GetColorMatching();
+    if (!colorMatching || !matching)
         return true;
 
-    ColorSettings settings;
-    GetColorSettings(settings);
-    const bool display = settings.master && settings.display;
-    const bool printer = settings.master && settings.printer;
+    const bool display = matching->IsDisplayMatchingOn();
+    const bool printer = matching->IsPrintMatchingOn();
     if (!display && !printer)
         return true;
     CMPictureRecord displayRecord, printRecord;
@@ -56,11 +52,8 @@ bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& ou
         out.print.Attach(copy);
         printRecord.image = &out.print;
     }
-    CColorEngine engine;
-    CColorMatcher matcher(&engine);
-    CCMProgressDlog dialog(parent, matcher, nullptr, display ? &displayRecord : nullptr,
-                           printer ? &printRecord : nullptr);
-    if (dialog.DoModal() != IDOK) {
+    if (matching->MatchPictures(parent, nullptr, display ? &displayRecord : nullptr, printer ? &printRecord : nullptr) ==
+        CColorMatching::Outcome::Cancelled) {
         // The picture still opens, unmatched.
         out.display.Free();
         out.print.Free();

@@ -19,6 +19,7 @@
 #include "platform/system/Registry.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
@@ -43,6 +44,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The authoring program's colour matching, as VelostraPI has it; the reader must still match nothing.
+const ColorMatchingScope g_colorMatching;
 
 std::string Output(const std::string& command)
 {

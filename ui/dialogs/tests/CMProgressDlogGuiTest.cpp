@@ -9,7 +9,7 @@
 
 #include "media/color/ColorEngine.h"
 #include "media/color/tests/DeviceMatchingSettings.h"
-#include "ui/dialogs/CMProgressDlog.h"
+#include "ui/color/CMProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
 namespace {

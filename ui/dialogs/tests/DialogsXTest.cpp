@@ -20,7 +20,7 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
-#include "ui/dialogs/CMProgressDlog.h"
+#include "ui/color/CMProgressDlog.h"
 #include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/dialogs/RecDlog.h"

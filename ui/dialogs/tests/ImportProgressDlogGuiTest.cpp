@@ -18,10 +18,14 @@
 #include "platform/system/ProcessLocks.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
 namespace {
+
+// The authoring program's colour matching, installed as VelostraPI installs it.
+const ColorMatchingScope g_colorMatching;
 
 int Shell(const std::string& command)
 {

@@ -1,7 +1,7 @@
 // The colour-matching settings dialog: what a new run shows, the enable rule, the missing
 // profile message, the commands told to the main window, and the profile question's filter,
 // which the real file dialog matches in either letter case.
-#include "ui/docdialogs/ColorMatchDlog.h"
+#include "ui/color/ColorMatchDlog.h"
 
 #include "core/AppSettings.h"
 #include "media/color/ColorSettings.h"

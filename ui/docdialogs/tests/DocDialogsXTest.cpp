@@ -22,7 +22,7 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/docdialogs/AboutDlog.h"
 #include "ui/docdialogs/AnoSearchDlog.h"
-#include "ui/docdialogs/ColorMatchDlog.h"
+#include "ui/color/ColorMatchDlog.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/docdialogs/FolderSelectDlog.h"
 #include "ui/docdialogs/SaveContentsDlog.h"

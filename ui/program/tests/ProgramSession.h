@@ -11,6 +11,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "ui/color/ColorMatchingLayer.h"
 
 #include <QPoint>
 #include <deque>
@@ -114,6 +115,8 @@ private:
     MessageBoxService m_previousMessages;
     FileDialogService m_previousFiles;
     std::deque<std::string> m_fileAnswers;
+    // The colour matching VelostraPI installs before its application object.
+    ColorMatchingScope m_colorMatching;
     std::unique_ptr<CAPhotoApp> m_app;
 };
 

@@ -18,7 +18,8 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Printing.h"
 #include "controls/imagectrl/ImageCtrl.h"
-#include "ui/docdialogs/ColorMatchDlog.h"
+#include "ui/color/ColorMatchDlog.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/editors/AnoEditor.h"
 #include "ui/editors/TextAnoEditor.h"
 #include "ui/panes/APhotoCommentPane.h"
@@ -45,6 +46,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The authoring program's colour matching, installed as VelostraPI installs it.
+const ColorMatchingScope g_colorMatching;
 
 constexpr const char* kUnsupportedSize = "サポート範囲外の画像サイズです";
 

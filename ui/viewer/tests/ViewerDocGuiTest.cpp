@@ -21,7 +21,8 @@
 #include "platform/system/Module.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/PictureLoadHold.h"
-#include "ui/dialogs/CMProgressDlog.h"
+#include "ui/color/CMProgressDlog.h"
+#include "ui/color/ColorMatchingLayer.h"
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/viewer/ViewerImages.h"
@@ -51,6 +52,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The authoring program's colour matching, installed as VelostraPI installs it.
+const ColorMatchingScope g_colorMatching;
 
 constexpr SYSTEMTIME kTaken{2005, 6, 0, 7, 13, 45, 10, 0};
 

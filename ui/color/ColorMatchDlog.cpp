@@ -1,4 +1,4 @@
-#include "ui/docdialogs/ColorMatchDlog.h"
+#include "ui/color/ColorMatchDlog.h"
 
 #include "controls/bars/ButtonEx.h"
 #include "core/AppSettings.h"

@@ -1,4 +1,4 @@
-#include "ui/dialogs/CMProgressDlog.h"
+#include "ui/color/CMProgressDlog.h"
 
 #include "platform/gui/MessageBox.h"
 

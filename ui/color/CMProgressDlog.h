@@ -4,25 +4,13 @@
 // when every step succeeded: a cancel or a failure leaves every picture as it was.
 #pragma once
 
+#include "core/ColorMatching.h"
 #include "media/color/ColorMatcher.h"
-#include "media/image/Dib.h"
-#include "media/image/ImageBuffer.h"
-#include "media/exif/ProfileChoice.h"
 #include "ui/dialogs/ProgressDlog.h"
 
 #include <memory>
-#include <string>
 
 constexpr UINT IDD_CM_PROGRESS = 912;
-
-// One picture to match: an image buffer or a bitmap (the buffer when both are given).
-struct CMPictureRecord {
-    ProfileChoice source;      // its bytes are the picture's own profile
-    CImageBuffer* image = nullptr;
-    CDib* bitmap = nullptr;
-    int fileKind = 0;          // the source file's type, for the camera profile
-    std::string cameraModel;
-};
 
 class CCMProgressDlog : public CProgressDlog {
 public:
