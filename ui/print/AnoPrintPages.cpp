@@ -204,7 +204,12 @@ int CAnoPrintPages::Paginate(CDC& dc, CAnoTextStyle& style, SIZE pageSize, POINT
     m_markers = style.m_areaMarkers != 0;
     m_header = style.m_header;
     m_footer = style.m_footer;
+    // The annotation texts' font at the page's resolution; a zero height would be the
+    // platform's default size, not the smallest.
     m_textFont = style.m_logFont;
+    m_textFont.lfHeight = style.GetFontHeight();
+    if (m_textFont.lfHeight == 0)
+        m_textFont.lfHeight = -1;
     m_dateText = FormatDateTime(SystemTimeToOleDate(GetCurrentSystemTime()), true, false);
     m_printList = MakePrintList(style.m_expanded, m_doc.entries ? m_doc.entries->size() : 0);
     m_pageSize = pageSize;
@@ -309,15 +314,6 @@ std::vector<RECT> CAnoPrintPages::PageCells(int page) const
     return cells;
 }
 
-LOGFONTA CAnoPrintPages::ScaledTextFont() const
-{
-    LOGFONTA lf = m_textFont;
-    lf.lfHeight = LONG(int64_t(lf.lfHeight) * m_resolution / 96);
-    if (lf.lfHeight == 0)
-        lf.lfHeight = -1;
-    return lf;
-}
-
 CAnoPrintPages::Block CAnoPrintPages::MeasureBlock(CDC& dc, const CAnoItem& item, int width) const
 {
     Block block;
@@ -333,7 +329,7 @@ CAnoPrintPages::Block CAnoPrintPages::MeasureBlock(CDC& dc, const CAnoItem& item
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     CFont font;
-    font.CreateFontIndirect(ScaledTextFont());
+    font.CreateFontIndirect(m_textFont);
     QTextLayout layout(text, font.ToQFont(), dc.GetPainter() ? dc.GetPainter()->device() : nullptr);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -610,7 +606,7 @@ void CAnoPrintPages::DrawPiece(CDC& dc, const Piece& piece, bool fullQuality) co
     }
     // Each line is drawn once, by the piece its top falls in.
     CFont font;
-    font.CreateFontIndirect(ScaledTextFont());
+    font.CreateFontIndirect(m_textFont);
     CSelectFont select(dc, &font);
     dc.SetTextColor(item.GetColor());
     for (const Block::Line& line : block.lines) {

@@ -93,8 +93,6 @@ private:
     };
 
     int Unit(int n) const { return n * m_resolution / 96; }
-    // The text font of the printout at the page's resolution.
-    LOGFONTA ScaledTextFont() const;
     void LayoutHeaderFooter(CDC& dc, const RECT& page);
     std::vector<RECT> PageCells(int page) const;
     Block MeasureBlock(CDC& dc, const CAnoItem& item, int width) const;
@@ -115,7 +113,7 @@ private:
     int m_columns = 2;
     bool m_split = true, m_numbers = true, m_date = true, m_markers = true;
     std::string m_header, m_footer, m_dateText;
-    LOGFONTA m_textFont{};
+    LOGFONTA m_textFont{};   // at the page's resolution
     // Header and footer geometry.
     RECT m_page{}, m_body{}, m_dateRect{}, m_headerRect{}, m_footerRect{}, m_numberRect{};
     RECT m_pictureCell{};

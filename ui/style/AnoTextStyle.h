@@ -1,7 +1,7 @@
-// CAnoTextStyle: how annotation texts are laid out when printed and in the comment pane: the
-// print options the print preview edits, the font description and the size factor (the
-// resolution the page is drawn for) from which fonts and row heights are derived. The view
-// owns one for its lifetime.
+// CAnoTextStyle: how annotation texts are laid out when printed: the print options the print
+// preview edits, the font description and the size factor (the resolution the page is drawn
+// for) from which the printed text's font height is derived. The view owns one for its
+// lifetime.
 #pragma once
 
 #include "platform/gui/Font.h"
@@ -35,16 +35,9 @@ public:
     LOGFONTA m_logFont{};    // 8-point font of the face string, as made for the screen
     std::vector<DWORD> m_expanded; // the annotation tree's expanded states
 
-    // The comment pane's row height.
-    int GetRowHeight() const;
     // The description's height converted into the context's logical units (none: as it is),
     // scaled by size / 96.
     int GetFontHeight(const CDC* dc = nullptr) const;
-    // A font of the description with the given height, or with GetFontHeight's.
-    bool CreateFont(CFont& font, int height) const;
-    bool CreateScaledFont(CFont& font, const CDC* dc = nullptr) const;
-    // The description at the row height (-1 when that is 0) in the face of the face string.
-    bool CreateCommentFont(CFont& font) const;
     // Takes a font description (the comment pane's font when printing starts).
     void SetLogFont(const LOGFONTA& logFont) { m_logFont = logFont; }
 };

@@ -1,5 +1,5 @@
-// The text style takes its face from the program's string table and derives every height
-// from the size factor.
+// The text style takes its face from the program's string table and derives the printed
+// text's height from the size factor.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -43,50 +43,22 @@ TEST_F(AnoTextStyleTest, DefaultsAndTheEightPointGothicDescription)
     EXPECT_EQ(style.m_logFont.lfHeight, -11) << "8 points at 96 dpi";
 }
 
-TEST_F(AnoTextStyleTest, HeightsScaleWithTheSize)
+TEST_F(AnoTextStyleTest, FontHeightScalesWithTheSize)
 {
     struct Case {
         int size;
-        int row;
         int font;
     } cases[] = {
-        {96, 36, -11},
-        {600, 225, -68}, // a printer: 8 points at 600 dpi
-        {48, 18, -5},
-        {2, 0, 0},
+        {96, -11},
+        {600, -68}, // a printer: 8 points at 600 dpi
+        {48, -5},
+        {2, 0},
     };
     for (const Case& c : cases) {
         CAnoTextStyle style;
         style.m_size = c.size;
-        EXPECT_EQ(style.GetRowHeight(), c.row) << c.size;
         EXPECT_EQ(style.GetFontHeight(), c.font) << c.size;
-        CFont font;
-        ASSERT_TRUE(style.CreateScaledFont(font));
-        EXPECT_EQ(font.GetLogFont().lfHeight, c.font);
-        ASSERT_TRUE(style.CreateCommentFont(font));
-        EXPECT_EQ(font.GetLogFont().lfHeight, c.row == 0 ? -1 : c.row) << c.size;
-        EXPECT_EQ(Face(font.GetLogFont()), "ＭＳ ゴシック");
     }
-}
-
-TEST_F(AnoTextStyleTest, FontsKeepTheDescriptionButTheirHeight)
-{
-    CAnoTextStyle style;
-    LOGFONTA bold = style.m_logFont;
-    bold.lfWeight = FW_BOLD;
-    bold.lfItalic = 1;
-    std::strcpy(bold.lfFaceName, "ＭＳ Ｐゴシック");
-    style.SetLogFont(bold);
-    CFont font;
-    ASSERT_TRUE(style.CreateFont(font, -30));
-    EXPECT_EQ(font.GetLogFont().lfHeight, -30);
-    EXPECT_EQ(font.GetLogFont().lfWeight, FW_BOLD);
-    EXPECT_EQ(font.GetLogFont().lfItalic, 1);
-    EXPECT_EQ(Face(font.GetLogFont()), "ＭＳ Ｐゴシック");
-    // The comment font always takes the style's own face.
-    ASSERT_TRUE(style.CreateCommentFont(font));
-    EXPECT_EQ(Face(font.GetLogFont()), "ＭＳ ゴシック");
-    EXPECT_EQ(font.GetLogFont().lfWeight, FW_BOLD);
 }
 
 TEST_F(AnoTextStyleTest, FontHeightFollowsTheContextsMapping)
