@@ -32,8 +32,9 @@ public:
 
     // Opens a picture file (or, without a path, an empty document) in the viewer: a file that
     // is no importable picture of a supported size is refused with 6260; a failed load is
-    // reported once (61697 for a file that cannot be opened, 6049 for a picture that does not
-    // load) and a cancelled one not at all.
+    // reported once, with 6049 whether the file could not be opened or its picture did not
+    // load (for the user both are a file that does not open, and one failure never brings two
+    // messages), and a cancelled one not at all.
     CDocument* OpenDocumentFile(const std::string& path, bool makeVisible = true) override;
     // The picture types the importers list are the viewer's own.
     Confidence MatchDocType(const std::string& path) const override;
