@@ -2,13 +2,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr std::string_view kUniqueChars = "XXXXXX"; // what mkostemp fills in
+constexpr int kCreateAttempts = 8;
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -25,7 +30,83 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A save holds an exclusive lock on its temporary from creation to rename, so a temporary
+// whose lock can be had belongs to a save that ended without finishing (killed, power cut).
+// Only regular files of this user are taken, links are never followed, and the name must
+// still be the file that was checked when it goes.
+void RemoveStaleTemporaries(const std::string& folder, std::string_view target)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    const int listFd = ::dup(dir);
+    DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!list) {
+        if (listFd >= 0)
+            ::close(listFd);
+        ::close(dir);
+        return;
+    }
+    while (const dirent* entry = ::readdir(list)) {
+        if (!IsSaveTemporaryName(entry->d_name, target))
+            continue;
+        const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened{}, named{};
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::getuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(opened, named))
+            ::unlinkat(dir, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(list);
+    ::close(dir);
+}
+
+// A new temporary beside `path`, locked for as long as the returned descriptor is open.
+int CreateLockedTemporary(const std::string& path, std::string& name)
+{
+    const std::filesystem::path target(path);
+    const std::string pattern =
+        (target.parent_path() / ("." + target.filename().string() + "." + std::string(kUniqueChars))).string();
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Another save's clean-up may have taken the file in the moment before it was locked.
+        struct stat opened{}, named{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            ::lstat(buffer.data(), &named) == 0 && SameFile(opened, named)) {
+            name = buffer.data();
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
 } // namespace
+
+bool IsSaveTemporaryName(std::string_view name, std::string_view target)
+{
+    if (target.empty() || name.size() != target.size() + 2 + kUniqueChars.size() || name[0] != '.' ||
+        name.substr(1, target.size()) != target || name[target.size() + 1] != '.')
+        return false;
+    for (const char c : name.substr(target.size() + 2)) {
+        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
 
 // A symbolic link is followed so that the link stays and the file behind it gets the new content.
 std::string FollowLinks(std::string path)
@@ -44,31 +125,39 @@ std::string FollowLinks(std::string path)
     return {};
 }
 
-bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, mode_t newFileMode)
+bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, mode_t newFileMode,
+                         LinkAtTarget atLink)
 {
-    const std::string path = FollowLinks(linkOrPath);
+    const std::string path = atLink == LinkAtTarget::Follow ? FollowLinks(linkOrPath) : linkOrPath;
     if (path.empty())
         return false;
     mode_t mode = newFileMode;
     struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode))
             return false;
         mode = st.st_mode & 07777;
     }
 
-    std::string pattern = path + ".XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    // Stale temporaries go first: on a disk that filled up they hold the room this save needs.
+    const std::filesystem::path target(path);
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    RemoveStaleTemporaries(folder, target.filename().string());
+
+    std::string name;
+    const int fd = CreateLockedTemporary(path, name);
     if (fd < 0)
         return false;
-
-    const bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    // The lock goes with the last descriptor: the copy keeps it until the rename is done, so a
+    // clean-up never sees this temporary unlocked under its name, while closing the first one
+    // still reports what a network file system failed to write.
+    const int lockKeeper = ::dup(fd);
+    const bool ok = lockKeeper >= 0 && WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!ok || !closed || ::rename(name.data(), path.c_str()) != 0) {
-        ::unlink(name.data());
-        return false;
-    }
-    return true;
+    const bool renamed = ok && closed && ::rename(name.c_str(), path.c_str()) == 0;
+    if (!renamed)
+        ::unlink(name.c_str());
+    if (lockKeeper >= 0)
+        ::close(lockKeeper);
+    return renamed;
 }

@@ -1,16 +1,30 @@
 // Saving that never destroys what was there: the bytes go to a temporary file in the target's
-// folder, are flushed to disk, and then renamed over the target in one step.
+// folder, are flushed to disk, and then renamed over the target in one step. The temporary is
+// named ".<target name>.XXXXXX", so file lists hide it; one that a killed save left behind is
+// removed by the next save of the same target.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
+// What a save does with a symbolic link at the target's name.
+enum class LinkAtTarget {
+    Follow,  // the link stays and the file it leads to is replaced (a document the user opened)
+    Replace, // the link itself is replaced by the file (a file the program names and owns)
+};
+
 // Writes `bytes` as the new content of `path`. An existing target keeps its permission bits;
-// a new one gets `newFileMode`. A symbolic link is kept and the file it leads to is replaced
-// (beside that file, in the same way). False (and the target untouched) on any failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644);
+// a new one gets `newFileMode`. A symbolic link is handled as `atLink` says; followed, the
+// file it leads to is replaced beside that file, in the same way. False (and the target
+// untouched) on any failure.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644,
+                         LinkAtTarget atLink = LinkAtTarget::Follow);
 
 // The file a save of `path` really replaces: symbolic links followed to the file they lead to
 // (a relative target taken from the link's folder). Empty for a chain of links that never ends.
 std::string FollowLinks(std::string path);
+
+// True when `name` (a file name, no folder) is one a save of the file named `target` gives its
+// temporary.
+bool IsSaveTemporaryName(std::string_view name, std::string_view target);

@@ -2,9 +2,17 @@
 
 #include "platform/system/tests/ScratchFolder.h"
 
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -68,6 +76,79 @@ TEST(AtomicFile, SavingThroughALinkUpdatesItsTarget)
     ASSERT_EQ(::symlink("loop-a.pvx", (folder / "links/loop-b.pvx").c_str()), 0);
     EXPECT_FALSE(WriteFileAtomically(folder / "links/loop-a.pvx", "x"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "links/loop-a.pvx"));
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save killed half-way (here by the file-size limit, as kill -9 would) leaves its temporary
+// hidden from file lists; the next save of the same file removes it and nothing else: not
+// another target's, not a name of another form, not a link, not one a running save holds.
+TEST(AtomicFile, AKilledSaveLeavesAHiddenTemporaryThatTheNextSaveRemoves)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "doc.pvx";
+    ASSERT_TRUE(WriteFileAtomically(doc, "old"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit size{4096, 4096}, core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &core);
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_DFL);
+        WriteFileAtomically(doc, std::string(1 << 20, 'x'));
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> left = Names(folder.Path());
+    ASSERT_EQ(left.size(), 2u);
+    const std::string leftover = left[0] == "doc.pvx" ? left[1] : left[0];
+    EXPECT_EQ(leftover[0], '.') << leftover;
+    EXPECT_TRUE(IsSaveTemporaryName(leftover, "doc.pvx")) << leftover;
+    EXPECT_EQ(ScratchFolder::ReadFile(doc), "old");
+
+    const std::vector<std::string> kept = {".doc.pvx.Ab12C", ".doc.pvx.Ab12Cde", ".doc.pvx.Ab_2Cd", ".other.pvx.Ab12Cd",
+                                           "doc.pvx.Ab12Cd", ".doc.pvx.Held00", ".doc.pvx.Link00"};
+    for (const std::string& name : kept)
+        if (name != ".doc.pvx.Link00")
+            ScratchFolder::WriteFile(folder / name, "not stale");
+    ScratchFolder::WriteFile(folder / "victim", "victim");
+    ASSERT_EQ(::symlink("victim", (folder / ".doc.pvx.Link00").c_str()), 0);
+    const int held = ::open((folder / ".doc.pvx.Held00").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0); // a save of another process still writing it
+
+    ASSERT_TRUE(WriteFileAtomically(doc, "new"));
+    ::close(held);
+    EXPECT_EQ(ScratchFolder::ReadFile(doc), "new");
+    std::vector<std::string> want = kept;
+    want.push_back("doc.pvx");
+    want.push_back("victim");
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(Names(folder.Path()), want);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "victim"), "victim");
+}
+
+// A file the program names itself (a thumbnail sidecar) is written in place of a link found
+// under its name, never into the file the link leads to.
+TEST(AtomicFile, ALinkAtTheTargetCanBeReplacedInsteadOfFollowed)
+{
+    ScratchFolder folder;
+    ScratchFolder::WriteFile(folder / "victim", "victim");
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / "photo.THM").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomically(folder / "photo.THM", "thumbnail", 0644, LinkAtTarget::Replace));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "photo.THM"));
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "photo.THM"), "thumbnail");
+    EXPECT_EQ(ModeOf(folder / "photo.THM"), 0644u);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "victim"), "victim");
 }
 
 } // namespace
