@@ -105,8 +105,9 @@ bool WriteThumbnailSidecar(const std::string& picturePath, std::string_view byte
 {
     if (bytes.empty())
         return true;
-    // Replaced in one step, so a failed write keeps the sidecar that was there.
-    return WriteFileAtomically(GetThumbnailSidecarPath(picturePath), bytes);
+    // Replaced in one step, so a failed write keeps the sidecar that was there. The name is the
+    // program's own: a link found under it is replaced, never written through.
+    return WriteFileAtomically(GetThumbnailSidecarPath(picturePath), bytes, 0644, LinkAtTarget::Replace);
 }
 
 bool WriteThumbnailSidecarFromImage(const CImageBuffer& picture, const std::string& picturePath)

@@ -48,8 +48,9 @@ std::string GetReaderFolder(); // home + "Reader"
 
 // "<folder>/<name without extension>.THM" of a picture path.
 std::string GetThumbnailSidecarPath(const std::string& picturePath);
-// Replaces the sidecar of `picturePath` with `bytes`; nothing happens for empty data. False
-// when the sidecar could not be written.
+// Replaces the sidecar of `picturePath` with `bytes` (a link under the sidecar's name is
+// replaced, not followed); nothing happens for empty data. False when the sidecar could not
+// be written.
 bool WriteThumbnailSidecar(const std::string& picturePath, std::string_view bytes);
 // Writes the picture's 160 x 120 EXIF thumbnail as the sidecar; nothing when no thumbnail
 // can be made. False when the sidecar could not be written.

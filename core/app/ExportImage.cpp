@@ -81,42 +81,31 @@ int ExportViaTempFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, c
         AfxMessageBox(kWriteFailedString, MB_OK, {}, owner);
         return 1;
     }
-    // The temporary name is reserved beside the target; the export goes to it with the
-    // target's extension added, so the exporter of the target's type writes it.
+    // The temporary is reserved beside the target with the target's extension, so the exporter
+    // of the target's type writes it, and it is the very file the exporter is given: no other
+    // name is written that someone could have claimed first.
     const std::string folder = fs::path(targetPath).parent_path().string();
-    const std::optional<std::string> reserved = CreateTempFileName(kTempPrefixExport, folder.empty() ? "." : folder);
-    if (!reserved) {
+    const std::string extension = PathExtension(targetPath);
+    const std::optional<std::string> temporary = CreateTempFileName(
+        kTempPrefixExport, folder.empty() ? "." : folder, extension.empty() ? ".tmp" : "." + extension);
+    if (!temporary) {
         AfxMessageBox(kWriteFailedString, MB_OK, {}, owner);
         return 1;
     }
-    const std::string extension = PathExtension(targetPath);
-    const std::string temporary = extension.empty() ? *reserved + ".tmp" : *reserved + "." + extension;
-    const bool failed = ExportImage(owner, run, picture, blocks, temporary, options) != 0;
-    const std::string temporarySidecar = GetThumbnailSidecarPath(temporary);
-    auto removeTemporaries = [&] {
-        RemoveQuietly(temporary);
-        RemoveQuietly(temporarySidecar);
-        RemoveQuietly(*reserved);
-    };
-    if (failed) {
-        removeTemporaries();
+    if (ExportImage(owner, run, picture, blocks, *temporary, options) != 0)
         return 1;
-    }
     // A replaced file keeps the permissions it had.
     if (fs::exists(before))
-        fs::permissions(temporary, before.permissions(), ec);
-    if (std::rename(temporary.c_str(), targetPath.c_str()) != 0) {
-        removeTemporaries();
+        fs::permissions(*temporary, before.permissions(), ec);
+    if (std::rename(temporary->c_str(), targetPath.c_str()) != 0) {
+        RemoveQuietly(*temporary);
         AfxMessageBox(kCannotReplaceString, MB_OK, {}, owner);
         return 1;
     }
-    if (CExporterHost::IsTiffFile(targetPath)) {
-        // The old sidecar shows the old picture: a missing one is better than a wrong one.
-        const std::string sidecar = GetThumbnailSidecarPath(targetPath);
-        if (!fs::exists(temporarySidecar, ec) || std::rename(temporarySidecar.c_str(), sidecar.c_str()) != 0)
-            RemoveQuietly(sidecar);
-    }
-    removeTemporaries();
+    // The old sidecar shows the old picture: a missing one is better than a wrong one. A
+    // thumbnail that cannot be made costs the picture nothing.
+    if (CExporterHost::IsTiffFile(targetPath) && !WriteThumbnailSidecarFromImage(picture, targetPath))
+        RemoveThumbnailSidecar(targetPath);
     return 0;
 }
 
@@ -134,14 +123,7 @@ int ExportImage(QWidget* owner, ExportRunner run, CImageBuffer& picture, const E
     request.showBar = options.showBar;
     request.messageId = options.messageId;
     const bool failed = run(owner, picture, std::move(request));
-    const bool tiff = CExporterHost::IsTiffFile(path);
-    // A thumbnail that cannot be made costs the picture nothing.
-    if (!failed && tiff)
-        WriteThumbnailSidecarFromImage(picture, path);
-    if (failed) {
+    if (failed)
         RemoveQuietly(path);
-        if (tiff || GetImageFileType(path) == kExifSourceRaw)
-            RemoveThumbnailSidecar(path);
-    }
     return failed ? 1 : 0;
 }

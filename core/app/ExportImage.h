@@ -39,12 +39,12 @@ struct ExportBlocks {
 int ExportImageFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ProfileChoice& profile, const std::string& sourcePath,
                     const std::string& targetPath, const ExportImageOptions& options = {});
 // Refuses a target the user cannot write (message 6274); writes the export into a temporary
-// file beside the target and renames it (and its sidecar) over the target. 0 on success, 1 on
-// failure; a target that could not be replaced is reported with message 6248.
+// file beside the target, renames it over the target and then writes the sidecar of a TIFF
+// target. 0 on success, 1 on failure; a target that could not be replaced is reported with
+// message 6248.
 int ExportViaTempFile(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& targetPath,
                       const ExportImageOptions& options = {});
-// Writes a new file at `path` through `run` (and the sidecar of a TIFF file);
-// ExportViaTempFile gives it a temporary path. On failure the partly written file and its
-// sidecar are removed. 0 on success, 1 on failure.
+// Writes a new file at `path` through `run`; ExportViaTempFile gives it a temporary path. On
+// failure the partly written file is removed. 0 on success, 1 on failure.
 int ExportImage(QWidget* owner, ExportRunner run, CImageBuffer& picture, const ExportBlocks& blocks, const std::string& path,
                 const ExportImageOptions& options = {});

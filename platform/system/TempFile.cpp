@@ -28,20 +28,22 @@ std::string GetTempFolder()
     return folder;
 }
 
-std::optional<TempFile> CreateTempFile(std::string_view prefix, const std::string& folder)
+std::optional<TempFile> CreateTempFile(std::string_view prefix, const std::string& folder, std::string_view suffix)
 {
     const std::string base = folder.empty() ? GetTempFolder() : folder;
-    static constexpr char kSuffix[] = ".tmp";
-    auto name = Template(base + "/" + std::string(prefix) + "XXXXXX" + kSuffix);
-    const int fd = ::mkostemps(name.data(), sizeof kSuffix - 1, O_CLOEXEC);
+    if (suffix.find('/') != std::string_view::npos)
+        return std::nullopt;
+    auto name = Template(base + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix));
+    const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     return TempFile{fd, std::string(name.data())};
 }
 
-std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder)
+std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder,
+                                              std::string_view suffix)
 {
-    auto file = CreateTempFile(prefix, folder);
+    auto file = CreateTempFile(prefix, folder, suffix);
     if (!file)
         return std::nullopt;
     ::close(file->fd);
@@ -56,17 +58,22 @@ std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix)
     return std::string(name.data());
 }
 
-std::optional<std::string> GetUserPrivateTempFolder()
+bool MakeUserPrivateFolder(const std::string& folder)
 {
     const uid_t uid = ::getuid();
-    const std::string folder = GetTempFolder() + "/Pelora-" + std::to_string(uid);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return std::nullopt;
+        return false;
     struct stat st{};
     // lstat: a symbolic link planted under that name must not redirect us.
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid)
-        return std::nullopt;
-    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)
+        return false;
+    return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+std::optional<std::string> GetUserPrivateTempFolder()
+{
+    const std::string folder = GetTempFolder() + "/Pelora-" + std::to_string(::getuid());
+    if (!MakeUserPrivateFolder(folder))
         return std::nullopt;
     return folder;
 }

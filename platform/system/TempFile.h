@@ -21,15 +21,23 @@ struct TempFile {
     std::string path;
 };
 
-// Creates a new empty file "<folder>/<prefix>XXXXXX.tmp" (mode 0600). An empty folder means the
-// temporary folder. Nullopt when it can't be made.
-std::optional<TempFile> CreateTempFile(std::string_view prefix, const std::string& folder = {});
+// Creates a new empty file "<folder>/<prefix>XXXXXX<suffix>" (mode 0600), exclusively: never
+// through a link planted under that name. An empty folder means the temporary folder. Nullopt
+// when it can't be made.
+std::optional<TempFile> CreateTempFile(std::string_view prefix, const std::string& folder = {},
+                                       std::string_view suffix = ".tmp");
 
 // As CreateTempFile, but the file is closed and only its path is returned.
-std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder = {});
+std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder = {},
+                                              std::string_view suffix = ".tmp");
 
 // A new folder "<temp folder>/<prefix>XXXXXX" of mode 0700, unique to this call.
 std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix);
+
+// Makes `folder` (its parent must exist) a folder of this user's that no one else can enter
+// (mode 0700) when it is missing, and tightens its mode when it is there. False when that name
+// is anything else: a link, a file, another user's folder.
+bool MakeUserPrivateFolder(const std::string& folder);
 
 // The user's own folder "<temp folder>/Pelora-<uid>" (mode 0700) for files with fixed names.
 // Refused (nullopt) when that name exists as anything but a folder of this user.

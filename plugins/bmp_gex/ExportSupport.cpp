@@ -51,8 +51,11 @@ bool TargetFile::Create(const char* path)
 {
     if (!path || !*path)
         return false;
+    // Created exclusively and never through a link: in a folder others can write, a link
+    // planted under the name after the old file went must not redirect the picture into a
+    // file of someone else's choosing. Such a name fails the export instead.
     ::unlink(path);
-    m_fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    m_fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (m_fd < 0)
         return false;
     m_path = path;

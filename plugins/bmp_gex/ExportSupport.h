@@ -27,8 +27,9 @@ int32_t TypeFromLayout(int32_t channels, int32_t bitsPerSample);
 // (every entry black): such pictures are grey levels.
 const uint8_t* UsablePalette(const void* palette, int entries);
 
-// The target file: any existing file is removed and a new one created. Unless Commit
-// succeeds, the destructor removes whatever was written.
+// The target file: any existing file is removed and a new one created exclusively (a name
+// that is taken again, by a link or anything else, fails). Unless Commit succeeds, the
+// destructor removes whatever was written.
 class TargetFile {
 public:
     TargetFile() = default;

@@ -12,6 +12,7 @@
 #include "media/exif/ProfileChoice.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/LinkPlanter.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/dialogs/ProgressDlog.h"
@@ -245,4 +246,40 @@ TEST_F(ExportImageTest, ACancelMidwayKeepsTheFileAndItsSidecarAndShowsNothing)
     EXPECT_EQ(ScratchFolder::ReadFile(Out("big.THM")), sidecar);
     EXPECT_EQ(ScratchFolder::ReadFile(Out("big.jpg")), jpeg);
     EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"big.THM", "big.jpg", "big.tif"}));
+}
+
+// In a folder others can write, a link planted under the export's temporary name in the moment
+// the exporter removes the reserved file never takes the picture into the file it leads to, and
+// a link found under the sidecar's name is replaced rather than written through.
+TEST_F(ExportImageTest, LinksPlantedInTheTargetsFolderAreNeverWrittenThrough)
+{
+    ScratchFolder elsewhere;
+    const std::string victim = elsewhere / "victim.txt";
+    ScratchFolder::WriteFile(victim, "someone else's file");
+    CImageBuffer picture;
+    MakePicture(picture, 64, 48, 200);
+    ASSERT_EQ(Export(picture, "", Out("photo.tif")), 0);
+    const std::string before = ScratchFolder::ReadFile(Out("photo.tif"));
+
+    MakePicture(picture, 64, 48, 20);
+    {
+        ScopedLinkPlanter planter([&](const std::string& unlinked) {
+            const fs::path path(unlinked);
+            const bool temporary = path.parent_path() == fs::path(Out("")).parent_path() &&
+                                   path.filename().string().starts_with("Exp");
+            return temporary && ScopedLinkPlanter::Planted() == 0 ? victim : std::string();
+        });
+        EXPECT_EQ(Export(picture, "", Out("photo.tif")), 1);
+        EXPECT_EQ(ScopedLinkPlanter::Planted(), 1) << "no temporary was removed to plant the link at";
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(victim), "someone else's file");
+    EXPECT_EQ(ScratchFolder::ReadFile(Out("photo.tif")), before);
+    EXPECT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"photo.THM", "photo.tif"}));
+
+    fs::create_symlink(victim, Out("other.THM"));
+    ASSERT_EQ(Export(picture, "", Out("other.tif")), 0);
+    EXPECT_EQ(ScratchFolder::ReadFile(victim), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(Out("other.THM")));
+    EXPECT_LT(MeanRed(Out("other.THM")), 60) << "the sidecar shows the picture";
 }

@@ -42,6 +42,12 @@ TEST_F(TempFileTest, AFolderCanBeGivenAndAMissingOneFails)
     ASSERT_TRUE(name);
     EXPECT_EQ(::access(name->c_str(), F_OK), 0);
     EXPECT_FALSE(CreateTempFileName(kTempPrefixExport, tmp / "missing"));
+    // A suffix of the caller's (an export's extension) in place of ".tmp".
+    auto exported = CreateTempFileName(kTempPrefixExport, tmp.Path(), ".JPG");
+    ASSERT_TRUE(exported);
+    EXPECT_TRUE(exported->ends_with(".JPG")) << *exported;
+    EXPECT_EQ(exported->size(), (tmp / "ExpXXXXXX.JPG").size());
+    EXPECT_FALSE(CreateTempFileName(kTempPrefixExport, tmp.Path(), "/../x"));
 }
 
 TEST_F(TempFileTest, PrivateFoldersAreTheUsersAlone)
