@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringDecoder>
 #include <QUrl>
 #include <algorithm>
 #include <cctype>
@@ -152,7 +153,9 @@ std::vector<std::string> ReadDropFilesBlock(std::span<const uint8_t> block)
                 }
                 units.push_back(static_cast<char16_t>(*unit));
             }
-            name = QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
+            // The units as they are: a leading U+FEFF or U+FFFE is part of the name, not a
+            // byte-order mark (fromUtf16 would drop the one and byte-swap after the other).
+            name = QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size())).toStdString();
         } else {
             std::string bytes;
             while (const auto byte = reader.U8()) {
@@ -181,7 +184,9 @@ std::vector<uint8_t> MakeDropFilesBlock(const std::vector<std::string>& paths)
         block.push_back(static_cast<uint8_t>(unit >> 8));
     };
     for (const std::string& p : paths) {
-        const QString s = QString::fromStdString(p);
+        // As read: a leading U+FEFF is part of the name (fromUtf8 would drop it).
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        const QString s = utf8(QByteArrayView(p.data(), qsizetype(p.size())));
         for (QChar c : s)
             put(c.unicode());
         put(0);

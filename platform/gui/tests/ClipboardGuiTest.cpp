@@ -76,4 +76,23 @@ TEST(Clipboard, DropFilesBlocksAreReadWithinTheirBounds)
     EXPECT_TRUE(ReadDropFilesBlock({}).empty());
 }
 
+// Wide names are read as the code units they are: a name that begins with what would be a
+// byte-order mark names that file, and it reads back the same from a block we write.
+TEST(Clipboard, DropFilesNamesKeepALeadingByteOrderMark)
+{
+    const std::vector<std::u16string> units = {u"\uFEFFa.jpg", u"\uFFFE\u6100b.jpg", u"\uFEFF\uFEFF", u"c.jpg"};
+    const std::vector<std::string> names = {"\uFEFFa.jpg", "\uFFFE\u6100b.jpg", "\uFEFF\uFEFF", "c.jpg"};
+    std::vector<uint8_t> wide(20, 0);
+    wide[0] = 20;
+    wide[16] = 1;
+    for (const std::u16string& name : units)
+        for (const char16_t unit : name + u'\0') {
+            wide.push_back(static_cast<uint8_t>(unit & 0xFF));
+            wide.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+    wide.insert(wide.end(), {0, 0});
+    EXPECT_EQ(ReadDropFilesBlock(wide), names);
+    EXPECT_EQ(MakeDropFilesBlock(names), wide);
+}
+
 } // namespace
