@@ -10,6 +10,7 @@
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameWnd.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/ProcessStart.h"
@@ -94,8 +95,12 @@ bool CAPhotoApp::InitInstance()
 
     // Without hand-over a later start names no file: the running instance only comes forward.
     const std::string handedOver = m_profile.handsOverFiles ? m_commandLineFile : std::string();
-    if (m_instance.CheckOtherInstance(kReaderInstanceName, handedOver) == CInstanceHandOver::Start::OtherInstanceRuns)
+    const CInstanceHandOver::Start start = m_instance.CheckOtherInstance(kReaderInstanceName, handedOver);
+    if (start == CInstanceHandOver::Start::OtherInstanceRuns)
         return false;
+    // Without a lock nothing can tell whether the other program runs: said once, then started.
+    if (start == CInstanceHandOver::Start::Failed)
+        AfxMessageBox(kMsgNoInstanceLock, MB_OK | MB_ICONEXCLAMATION);
     m_instance.SetActivateHandler([this] { BringToFront(); });
     m_instance.SetCommandHandler([this](uint32_t id) {
         if (QWidget* main = GetMainWnd())

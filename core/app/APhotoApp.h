@@ -31,6 +31,8 @@ inline constexpr UINT ID_FILE_NEW_FRAME = 57613;
 // What an exception that left a handler is reported as.
 inline constexpr UINT kMsgNoMemory = 6066;        // "メモリが足りません"
 inline constexpr UINT kMsgUnexpectedError = 6071; // "予期せぬエラーが発生しました　処理を中断します"
+// No instance lock could be had: the program starts without knowing whether another runs.
+inline constexpr UINT kMsgNoInstanceLock = 6305;
 // The help page's name in the private help folder.
 inline constexpr const char* kHelpFileName = "VelostraPI.html";
 

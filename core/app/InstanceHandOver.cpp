@@ -43,7 +43,11 @@ CInstanceHandOver::Start CInstanceHandOver::CheckOtherInstance(std::string_view 
     const auto socketPath = GetSocketPath(name);
     if (!socketPath)
         return Start::Failed;
-    if (auto lock = AcquireInstanceLock(name, wait)) {
+    InstanceLockStatus status{};
+    auto lock = AcquireInstanceLock(name, wait, &status);
+    if (status == InstanceLockStatus::Unavailable)
+        return Start::Failed;
+    if (lock) {
         m_lock = std::move(lock);
         // Holding the lock, this instance owns the socket name: a socket file left by an
         // instance that died is removed, so a crash never blocks the next start.

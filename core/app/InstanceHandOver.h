@@ -25,7 +25,7 @@ public:
     enum class Start {
         FirstInstance, // this instance runs; the handlers get what later instances send
         OtherInstanceRuns, // handed over (or the other instance did not answer): end now
-        Failed, // no lock could be had at all (no private folder): run without the check
+        Failed, // no lock could be had at all (no private folder or lock file): run without the check
     };
 
     CInstanceHandOver();

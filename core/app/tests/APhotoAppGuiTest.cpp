@@ -217,6 +217,19 @@ TEST_F(APhotoAppTest, ALaterStartDoesNotShowAWindowThatIsClosing)
     app->ExitInstance();
 }
 
+// Without a runtime folder and a home there is no private place for the instance lock: the
+// program says so once and starts, rather than ending as if another instance ran.
+TEST_F(APhotoAppTest, WithoutAPlaceForTheInstanceLockItSaysSoOnceAndStarts)
+{
+    ScopedEnv runtime("XDG_RUNTIME_DIR", ""), cache("XDG_CACHE_HOME", ""), home("HOME", "");
+    auto app = MakeApp({});
+    ASSERT_TRUE(app->InitInstance());
+    EXPECT_TRUE(app->GetMainWnd() && app->GetMainWnd()->isVisible());
+    EXPECT_EQ(m_messages, std::vector<std::string>{"起動中のプログラムを確かめられませんでした（ロックを作る場所がありません）。\n"
+                                                   "二重起動の確認をせずに起動します。"});
+    app->ExitInstance();
+}
+
 TEST_F(APhotoAppTest, AFileThatDoesNotOpenEndsTheStart)
 {
     auto app = MakeApp({m_scratch / "missing.pvx"});
