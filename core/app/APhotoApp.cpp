@@ -12,6 +12,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/ModalLoop.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
@@ -234,6 +235,22 @@ void CAPhotoApp::OnAppAbout()
 
 void CAPhotoApp::OnExOpenFile()
 {
+    // Under an open dialog or message box the file waits until the last one has closed:
+    // opened now it would replace the document the dialog works on, and its own save question
+    // would nest in the dialog. Later hand-overs meanwhile wait with it; the value read then is
+    // the last one handed over.
+    if (IsModalLoopOpen()) {
+        if (m_handOverWaiting)
+            return;
+        m_handOverWaiting = true;
+        if (!m_handOverContext)
+            m_handOverContext = std::make_unique<QObject>();
+        RunWhenNoModalLoop(m_handOverContext.get(), [this] {
+            m_handOverWaiting = false;
+            OnExOpenFile();
+        });
+        return;
+    }
     const std::string path = ReadHandedOverFile();
     if (path.empty() || !m_photoTemplate)
         return;

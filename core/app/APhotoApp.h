@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 inline constexpr const char* kAppRegistryKey = "SOFTWARE\\Pelora\\PVPI";
 inline constexpr size_t kRecentFileCount = 4;
 inline constexpr UINT ID_PREF_CHANGED = 310;
@@ -91,7 +93,8 @@ public:
     // About: the dialog, over the window that has the focus.
     void OnAppAbout();
 
-    // Command 349: opens the file a later start handed over.
+    // Command 349: opens the file a later start handed over; under an open dialog or message
+    // box, once the last one has closed.
     void OnExOpenFile();
     // Open (314) and add parent image (165): the open question over the importers' types.
     void DoFileOpen(bool addAsParent);
@@ -128,4 +131,7 @@ private:
     std::vector<std::string> m_recentFiles;
     std::span<const uint8_t> m_helpPage;
     CRunFolder m_helpFolder{"pvxhelp"};
+    // A handed-over file waiting for the open dialogs to close; the wait ends with the object.
+    bool m_handOverWaiting = false;
+    std::unique_ptr<QObject> m_handOverContext;
 };

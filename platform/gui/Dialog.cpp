@@ -1,5 +1,6 @@
 #include "platform/gui/Dialog.h"
 
+#include "platform/gui/ModalLoop.h"
 #include "platform/gui/Resources.h"
 
 #include <QCheckBox>
@@ -130,7 +131,11 @@ int CDialog::DoModal()
     // Ended during its initialisation: it never shows.
     if (m_result != 0)
         return m_result;
-    const int code = exec();
+    int code;
+    {
+        CModalLoopScope modal;
+        code = exec();
+    }
     // A dialog closed by the window system without EndDialog counts as cancelled.
     return m_result != 0 ? m_result : (code > 0 ? code : IDCANCEL);
 }

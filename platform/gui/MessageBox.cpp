@@ -1,5 +1,6 @@
 #include "platform/gui/MessageBox.h"
 
+#include "platform/gui/ModalLoop.h"
 #include "platform/gui/Resources.h"
 
 #include <QApplication>
@@ -81,6 +82,7 @@ int AfxMessageBox(std::string_view text, UINT type, QWidget* parent)
     if (!qApp || QThread::currentThread() != qApp->thread())
         return 0;
     const MessageBoxRequest request{parent ? parent : QApplication::activeWindow(), std::string(text), Caption(), type};
+    CModalLoopScope modal;
     if (Service())
         return Service()(request);
     return StandardMessageBox(request);

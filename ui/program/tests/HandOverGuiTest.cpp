@@ -1,0 +1,107 @@
+// A later start of the real program (bin/VelostraPI) handing its file to the running one, as a
+// user starts it from a file manager or a shell: under the open print preview the document
+// stays until the preview has closed.
+#include "ui/program/tests/ProgramSession.h"
+
+#include "core/app/APhotoDoc.h"
+#include "core/format/APhotoContent.h"
+#include "media/image/ImageType.h"
+#include "platform/gui/CommandIds.h"
+#include "platform/system/ProcessStart.h"
+#include "ui/print/APhotoPrintDlog.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string MakeDocument(const std::string& path, const std::string& text)
+{
+    CAPhotoContent content;
+    content.GetMainImage().Create(0, SIZE{64, 48}, kImageTypeBgr24);
+    content.GetEntries().emplace_back(0, CAnoItem(kAnoKindText, "a", CAnoItem::GetLocalTime(),
+                                                  CAnoArea(RECT{4, 4, 20, 20}, 1)));
+    content.GetEntries().back().GetItem().SetTextAnnotation(text);
+    content.SaveToFile(path);
+    return path;
+}
+
+// Starts the program again in `folder` with `arguments` and waits for it to end, while this
+// program's event loop runs (it answers the later start from there). Its exit status.
+int StartAgain(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const auto pid = SpawnProcess(std::string(PVX_BINARY_DIR) + "/bin/VelostraPI", arguments);
+    fs::current_path(before);
+    if (!pid)
+        return -1;
+    int status = 0;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t done = 0;
+    while ((done = ::waitpid(*pid, &status, WNOHANG)) == 0 && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (done == 0) {
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitForDocument(ProgramSession& session, const std::string& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (session.Doc().GetPathName() != path && timer.elapsed() < 10000)
+        ProgramSession::Pump(20);
+    return session.Doc().GetPathName() == path;
+}
+
+} // namespace
+
+// With the print preview open, files handed over by two later starts wait: the preview keeps
+// the document it shows, and once it has closed the last file handed over opens, without a
+// question.
+TEST(HandOver, FilesHandedOverUnderTheOpenPrintPreviewOpenOnceItHasClosed)
+{
+    ScratchFolder scratch;
+    const std::string first = MakeDocument(scratch / "first.pvx", "最初の文書");
+    const std::string second = MakeDocument(scratch / "second.pvx", "二番目");
+    const std::string third = MakeDocument(scratch / "third.pvx", "三番目");
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start({first}));
+    ASSERT_EQ(session.Doc().GetPathName(), first);
+
+    bool previewSeen = false, previewStayed = false;
+    int secondStart = -1, thirdStart = -1;
+    std::string underPreview;
+    session.OnNextDialog([&](QWidget* modal) {
+        auto* preview = dynamic_cast<CAPhotoPrintDlog*>(modal);
+        if (!preview || !preview->isVisible())
+            return false;
+        previewSeen = true;
+        secondStart = StartAgain({second}, scratch.Path());
+        thirdStart = StartAgain({third}, scratch.Path());
+        ProgramSession::Pump(500); // the hand-overs have arrived and were acted on
+        underPreview = session.Doc().GetPathName();
+        previewStayed = preview->isVisible() && QApplication::activeModalWidget() == preview;
+        ProgramSession::ClickButton(preview->GetDlgItem(CAPhotoPrintDlog::kClose));
+        return true;
+    });
+    ASSERT_TRUE(session.Command(ID_FILE_PRINT_PREVIEW));
+    ASSERT_TRUE(previewSeen);
+    EXPECT_EQ(secondStart, 0);
+    EXPECT_EQ(thirdStart, 0);
+    EXPECT_EQ(underPreview, first) << "the document was replaced under the preview";
+    EXPECT_TRUE(previewStayed);
+    EXPECT_TRUE(WaitForDocument(session, third)) << session.Doc().GetPathName();
+    EXPECT_TRUE(session.messages.empty());
+}
