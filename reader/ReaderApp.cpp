@@ -1,6 +1,7 @@
 #include "reader/ReaderApp.h"
 
 #include "core/app/APhotoDoc.h"
+#include "core/app/CommandLine.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
@@ -56,18 +57,13 @@ size_t CountChars(const std::string& text)
 
 } // namespace
 
-ReaderCommandLine ParseReaderCommandLine(int argc, const char* const* argv)
+ReaderCommandLine ParseReaderCommandLine(const std::vector<std::string>& arguments)
 {
+    ProgramCommandLine parsed = ParseProgramCommandLine(arguments, {"--test-close", "--no-splash"});
     ReaderCommandLine line;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--test-close")
-            line.testClose = true;
-        else if (argument == "--no-splash")
-            line.showSplash = false;
-        else
-            line.arguments.emplace_back(argument);
-    }
+    line.testClose = parsed.Has("--test-close");
+    line.showSplash = !parsed.Has("--no-splash");
+    line.arguments = std::move(parsed.files);
     return line;
 }
 

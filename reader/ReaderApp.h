@@ -22,14 +22,15 @@ inline constexpr const char* kReaderHelpFileName = "PV2_Reader.html";
 // The start-up picture stays at least this long on screen.
 inline constexpr int kSplashMinimumMs = 2500;
 
-// The reader's command line: the start-up picture unless "--no-splash", the smoke test's
-// "--test-close", and every other argument for the shared start-up (the document to open).
+// The reader's command line (without the program's name): the start-up picture unless
+// "--no-splash", the smoke test's "--test-close", and every other argument for the shared
+// start-up (the document to open); "--" ends the options.
 struct ReaderCommandLine {
     bool showSplash = true;
     bool testClose = false;
     std::vector<std::string> arguments;
 };
-ReaderCommandLine ParseReaderCommandLine(int argc, const char* const* argv);
+ReaderCommandLine ParseReaderCommandLine(const std::vector<std::string>& arguments);
 
 class CReaderApp : public CAPhotoApp {
 public:

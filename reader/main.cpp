@@ -1,5 +1,6 @@
 // VelostraReader: the reader program. Starts through the reader's application object (the
 // shared instance, its settings, the command line's document) and shows message documents.
+#include "core/app/CommandLine.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/SoundDevicesQt.h"
@@ -34,8 +35,9 @@ void CheckAndClose(CWinApp& app, int& exitCode)
 
 int main(int argc, char** argv)
 {
-    CGuiApplication qapp(argc, argv);
-    ReaderCommandLine line = ParseReaderCommandLine(argc, argv);
+    CQtCommandLine commandLine(argc, argv);
+    CGuiApplication qapp(commandLine.Argc(), argv);
+    ReaderCommandLine line = ParseReaderCommandLine(commandLine.Arguments());
     const bool testClose = line.testClose;
 
     // Ends the sound devices after the application object and before the QApplication.

@@ -1,6 +1,7 @@
 // VelostraPI: the authoring program. Starts through the application object (single instance,
 // templates, preferences, command line) with the annotation frame.
 #include "core/app/APhotoApp.h"
+#include "core/app/CommandLine.h"
 #include "media/sound/Wave.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DocTemplate.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,25 +99,19 @@ private:
 
 int main(int argc, char** argv)
 {
-    CGuiApplication qapp(argc, argv);
-    bool testClose = false;
-    bool testSoundExit = false;
-    for (int i = 1; i < argc; ++i) {
-        testClose = testClose || std::strcmp(argv[i], "--test-close") == 0;
-        testSoundExit = testSoundExit || std::strcmp(argv[i], "--test-sound-exit") == 0;
-    }
+    CQtCommandLine commandLine(argc, argv);
+    CGuiApplication qapp(commandLine.Argc(), argv);
+    ProgramCommandLine line = ParseProgramCommandLine(commandLine.Arguments(), {"--test-close", "--test-sound-exit"});
+    const bool testClose = line.Has("--test-close");
+    const bool testSoundExit = line.Has("--test-sound-exit");
 
     // Ends the sound devices after the application object and before the QApplication.
     QtSoundDevicesScope sound;
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--test-close") != 0 && std::strcmp(argv[i], "--test-sound-exit") != 0)
-            arguments.emplace_back(argv[i]);
 
     SetProgramLook();
     // The colour matching the windows ask for; the reader has none.
     ColorMatchingScope colorMatching;
-    CAPhotoApp app(VelostraPIResources(), MakeProgramWindows(), std::move(arguments));
+    CAPhotoApp app(VelostraPIResources(), MakeProgramWindows(), std::move(line.files));
     app.SetHelpPage(VelostraPIHelpPage());
     // A second start hands its file to the running instance and ends; a file that does not
     // open has been reported already.

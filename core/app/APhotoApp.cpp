@@ -87,12 +87,9 @@ bool CAPhotoApp::InitInstance()
     SetSettingsRoot(HKEY_CURRENT_USER);
     SetSettingsPath(m_profile.registryKey);
     LoadRecentFiles();
-    for (const std::string& argument : m_arguments) {
-        if (!argument.empty() && argument[0] != '-') {
-            m_commandLineFile = argument;
-            break;
-        }
-    }
+    // The programs' own options and "--" were taken out already: what is left names files.
+    if (!m_arguments.empty())
+        m_commandLineFile = m_arguments.front();
 
     // Without hand-over a later start names no file: the running instance only comes forward.
     const std::string handedOver = m_profile.handsOverFiles ? m_commandLineFile : std::string();

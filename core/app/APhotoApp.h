@@ -64,7 +64,8 @@ public:
         ShellProgramEntry shellEntry;
     };
 
-    // The authoring program.
+    // The authoring program. `arguments` are the files the command line names (the program's
+    // options and "--" taken out, core/app/CommandLine.h); the first is opened.
     CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments);
     CAPhotoApp(const ResourceModule* resources, Windows windows, std::vector<std::string> arguments,
                Profile profile);
@@ -114,7 +115,7 @@ protected:
     std::optional<std::string> WriteHelpPage(std::span<const uint8_t> page, const char* fileName);
     // Called once the instance check found no other instance, before the templates are made.
     virtual void OnFirstInstance() {}
-    // The command line's file (the first argument that is no option); empty when none.
+    // The command line's file (the first of the files it names); empty when none.
     const std::string& GetCommandLineFile() const { return m_commandLineFile; }
 
 private:

@@ -7,6 +7,7 @@
 #include "core/AppSettings.h"
 #include "core/app/APhotoDoc.h"
 #include "core/app/APhotoDocView.h"
+#include "core/app/CommandLine.h"
 #include "media/color/ColorSettings.h"
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
@@ -228,23 +229,38 @@ TEST_F(ReaderAppTest, TheCommandLineShowsTheSplashUnlessToldNotTo)
         bool testClose;
         std::string document;
     };
+    // Names that begin with "-" are files too: after "--", or as they stand when no option.
+    const std::string dashed = MakeDocument("-x.pvx");
+    const fs::path folder = fs::current_path();
+    fs::current_path(fs::path(dashed).parent_path());
+    struct Back {
+        fs::path folder;
+        ~Back() { fs::current_path(folder); }
+    } back{folder};
     const Case cases[] = {
         {{"VelostraReader"}, true, false, ""},
         {{"VelostraReader", "--no-splash"}, false, false, ""},
         {{"VelostraReader", doc.c_str(), "--no-splash", "--test-close"}, false, true, doc},
         {{"VelostraReader", "--test-close", doc.c_str()}, true, true, doc},
+        {{"VelostraReader", "--no-splash", "--", "-x.pvx"}, false, false, dashed},
+        {{"VelostraReader", "-x.pvx", "--no-splash"}, false, false, dashed},
     };
     for (const Case& c : cases) {
         std::string trace;
         for (const char* argument : c.argv)
             trace += std::string(argument) + " ";
         SCOPED_TRACE(trace);
-        ReaderCommandLine line = ParseReaderCommandLine(int(c.argv.size()), c.argv.data());
+        std::vector<char*> argv;
+        for (const char* argument : c.argv)
+            argv.push_back(const_cast<char*>(argument));
+        CQtCommandLine commandLine(int(argv.size()), argv.data());
+        ReaderCommandLine line = ParseReaderCommandLine(commandLine.Arguments());
         EXPECT_EQ(line.testClose, c.testClose);
         CReaderApp app(VelostraReaderResources(), Windows(), std::move(line));
         ASSERT_TRUE(app.InitInstance());
         EXPECT_EQ(app.GetSplash() != nullptr && app.GetSplash()->isVisible(), c.splash);
-        EXPECT_EQ(app.GetPhotoTemplate()->GetPhotoDocument()->GetPathName(), c.document);
+        const std::string opened = app.GetPhotoTemplate()->GetPhotoDocument()->GetPathName();
+        EXPECT_EQ(opened.empty() ? opened : fs::absolute(opened).lexically_normal().string(), c.document);
         EXPECT_TRUE(m_messages.empty()) << "a flag taken for a file to open";
         app.ExitInstance();
     }

@@ -1,6 +1,6 @@
 // A later start of the real program (bin/VelostraPI) handing its file to the running one, as a
 // user starts it from a file manager or a shell: under the open print preview the document
-// stays until the preview has closed.
+// stays until the preview has closed, and names that begin with "-" are handed over too.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
@@ -103,5 +103,22 @@ TEST(HandOver, FilesHandedOverUnderTheOpenPrintPreviewOpenOnceItHasClosed)
     EXPECT_EQ(underPreview, first) << "the document was replaced under the preview";
     EXPECT_TRUE(previewStayed);
     EXPECT_TRUE(WaitForDocument(session, third)) << session.Doc().GetPathName();
+    EXPECT_TRUE(session.messages.empty());
+}
+
+// A later start given "-- -x.pvx" or "-y.pvx" (no option the program knows) hands the file over.
+TEST(HandOver, NamesThatBeginWithADashAreHandedOver)
+{
+    ScratchFolder scratch;
+    const std::string first = MakeDocument(scratch / "first.pvx", "a");
+    const std::string dashed = MakeDocument(scratch / "-x.pvx", "b");
+    const std::string unknown = MakeDocument(scratch / "-y.pvx", "c");
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start({first}));
+
+    EXPECT_EQ(StartAgain({"--", "-x.pvx"}, scratch.Path()), 0);
+    EXPECT_TRUE(WaitForDocument(session, dashed)) << session.Doc().GetPathName();
+    EXPECT_EQ(StartAgain({"-y.pvx"}, scratch.Path()), 0);
+    EXPECT_TRUE(WaitForDocument(session, unknown)) << session.Doc().GetPathName();
     EXPECT_TRUE(session.messages.empty());
 }
