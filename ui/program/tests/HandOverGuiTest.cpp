@@ -65,20 +65,30 @@ bool WaitForDocument(ProgramSession& session, const std::string& path)
     return session.Doc().GetPathName() == path;
 }
 
+// The running program, started on "first.pvx" of a scratch folder.
+class HandOver : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        first = MakeDocument(scratch / "first.pvx", "最初の文書");
+        ASSERT_TRUE(session.Start({first}));
+        ASSERT_EQ(session.Doc().GetPathName(), first);
+    }
+
+    ScratchFolder scratch;
+    ProgramSession session{scratch.Path()};
+    std::string first;
+};
+
 } // namespace
 
 // With the print preview open, files handed over by two later starts wait: the preview keeps
 // the document it shows, and once it has closed the last file handed over opens, without a
 // question.
-TEST(HandOver, FilesHandedOverUnderTheOpenPrintPreviewOpenOnceItHasClosed)
+TEST_F(HandOver, FilesHandedOverUnderTheOpenPrintPreviewOpenOnceItHasClosed)
 {
-    ScratchFolder scratch;
-    const std::string first = MakeDocument(scratch / "first.pvx", "最初の文書");
     const std::string second = MakeDocument(scratch / "second.pvx", "二番目");
     const std::string third = MakeDocument(scratch / "third.pvx", "三番目");
-    ProgramSession session(scratch.Path());
-    ASSERT_TRUE(session.Start({first}));
-    ASSERT_EQ(session.Doc().GetPathName(), first);
 
     bool previewSeen = false, previewStayed = false;
     int secondStart = -1, thirdStart = -1;
@@ -107,14 +117,10 @@ TEST(HandOver, FilesHandedOverUnderTheOpenPrintPreviewOpenOnceItHasClosed)
 }
 
 // A later start given "-- -x.pvx" or "-y.pvx" (no option the program knows) hands the file over.
-TEST(HandOver, NamesThatBeginWithADashAreHandedOver)
+TEST_F(HandOver, NamesThatBeginWithADashAreHandedOver)
 {
-    ScratchFolder scratch;
-    const std::string first = MakeDocument(scratch / "first.pvx", "a");
     const std::string dashed = MakeDocument(scratch / "-x.pvx", "b");
     const std::string unknown = MakeDocument(scratch / "-y.pvx", "c");
-    ProgramSession session(scratch.Path());
-    ASSERT_TRUE(session.Start({first}));
 
     EXPECT_EQ(StartAgain({"--", "-x.pvx"}, scratch.Path()), 0);
     EXPECT_TRUE(WaitForDocument(session, dashed)) << session.Doc().GetPathName();
