@@ -60,10 +60,19 @@ function(pvx_add_plugin target)
   string(REGEX REPLACE "^[^.]+" "" ext ${P_FILE})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
     LIBRARY_OUTPUT_DIRECTORY ${PVX_BIN}/${P_DIR})
-  if(NOT PVX_FUZZ)
-    # clang's fuzz build links the sanitizer runtime into the executable only.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  pvx_link_no_undefined(${target})
+endfunction()
+
+# pvx_link_no_undefined(<target>)
+# Shared libraries and plug-ins are linked with every symbol resolved (-Wl,--no-undefined),
+# except where clang builds with sanitizers (the fuzz build, PVX_SANITIZE with clang): clang
+# links its sanitizer runtime into executables only, and a module finds the runtime's symbols
+# in the program that loads it. (GCC's runtime is a shared library every module links.)
+function(pvx_link_no_undefined target)
+  if(PVX_FUZZ OR (PVX_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    return()
   endif()
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
 endfunction()
 
 # pvx_add_test_folder(<folder> <libs...>)
