@@ -106,6 +106,10 @@ struct UnitState {
     std::array<std::vector<uint8_t>, 3> byteIn;   // 256 entries -> 16 bits, when option 272
     std::array<Curve16, 3> byteInCurves;
     std::array<std::vector<uint8_t>, 3> byteOut;  // 65536 entries -> 8 bits
+    // The matrix rows times each byte's input curve value, per input channel and byte (four
+    // words per byte, the rounding half of the first row's shift in the first channel's);
+    // empty when a sum could leave 32 bits.
+    std::vector<int32_t> byteProducts;
 
     std::vector<uint16_t> runIn, runOut;
     int lastCount = 0;

@@ -59,8 +59,38 @@ void RunDirect16(const UnitState& u, const uint16_t* src, uint16_t* dst, size_t 
                                   src, dst, count);
 }
 
+// Bytes through the direct chain with the matrix's products looked up per byte: the same
+// sums as the general loop, three additions per output instead of three multiplications.
+void RunProducts8(const UnitState& u, const uint8_t* src, uint8_t* dst, size_t count)
+{
+    const int32_t* products = u.byteProducts.data();
+    const uint8_t* out[3] = {u.byteOut[0].data(), u.byteOut[1].data(), u.byteOut[2].data()};
+    uint32_t previous = 0, result = 0;
+    for (size_t p = 0; p < count; ++p, src += 3, dst += 3) {
+        const uint32_t key = uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16;
+        if (p == 0 || key != previous) {
+            const int32_t* a = products + size_t(src[0]) * 4;
+            const int32_t* b = products + (256 + size_t(src[1])) * 4;
+            const int32_t* c = products + (512 + size_t(src[2])) * 4;
+            result = 0;
+            for (int o = 0; o < 3; ++o) {
+                const int32_t linear = std::clamp((a[o] + b[o] + c[o]) >> 10, 0, 65535);
+                result |= uint32_t(out[o][linear]) << (8 * o);
+            }
+            previous = key;
+        }
+        dst[0] = uint8_t(result);
+        dst[1] = uint8_t(result >> 8);
+        dst[2] = uint8_t(result >> 16);
+    }
+}
+
 void RunDirect8(const UnitState& u, const uint8_t* src, uint8_t* dst, size_t count)
 {
+    if (!u.byteProducts.empty()) {
+        RunProducts8(u, src, dst, count);
+        return;
+    }
     RunDirect<uint8_t, uint8_t>(u.directMatrix,
                                 {u.byteInCurves[0].data(), u.byteInCurves[1].data(), u.byteInCurves[2].data()},
                                 {u.byteOut[0].data(), u.byteOut[1].data(), u.byteOut[2].data()}, src, dst, count);

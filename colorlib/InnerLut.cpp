@@ -33,6 +33,8 @@ void InnerLut::Clear()
     clut.clear();
     clut.shrink_to_fit();
     corners.clear();
+    bytePairs.clear();
+    bytePairs.shrink_to_fit();
     inSpace = outSpace = 0;
 }
 
@@ -114,48 +116,38 @@ inline void CellPixel(const uint16_t* clut, const int32_t* corners, const uint16
     }
 }
 
-// A run of pixels of T samples (bytes are taken to 16 bits and back). A pixel equal to the
-// previous one reuses its result; the previous input is kept aside, so this holds in place too.
-template <int N, int M, typename T>
-void RunCells(const uint16_t* clut, const int32_t* corners, const T* src, T* dst, size_t count)
+// A run of pixels. A pixel equal to the previous one reuses its result; the previous input is
+// kept aside, so this holds in place too.
+template <int N, int M>
+void RunCells(const uint16_t* clut, const int32_t* corners, const uint16_t* src, uint16_t* dst, size_t count)
 {
-    T previous[N] = {};
-    T result[M] = {};
+    uint16_t previous[N] = {};
+    uint16_t result[M] = {};
     for (size_t p = 0; p < count; ++p, src += N, dst += M) {
         bool same = p > 0;
         for (int i = 0; i < N; ++i)
             same &= src[i] == previous[i];
         if (!same) {
-            uint16_t in[N], out[M];
-            for (int i = 0; i < N; ++i) {
+            for (int i = 0; i < N; ++i)
                 previous[i] = src[i];
-                in[i] = sizeof(T) == 1 ? uint16_t(src[i] * 257) : uint16_t(src[i]);
-            }
-            CellPixel<N, M>(clut, corners, in, out);
-            for (int o = 0; o < M; ++o)
-                result[o] = sizeof(T) == 1 ? T((out[o] + 128u) / 257u) : T(out[o]);
+            CellPixel<N, M>(clut, corners, src, result);
         }
         for (int o = 0; o < M; ++o)
             dst[o] = result[o];
     }
 }
 
-template <typename T>
-void RunAny(const InnerLut& lut, const T* src, T* dst, size_t count)
-{
-    const uint16_t* t = lut.clut.data();
-    const int32_t* k = lut.corners.data();
-    if (lut.inputs == 3)
-        lut.outputs == 3 ? RunCells<3, 3>(t, k, src, dst, count) : RunCells<3, 4>(t, k, src, dst, count);
-    else
-        lut.outputs == 3 ? RunCells<4, 3>(t, k, src, dst, count) : RunCells<4, 4>(t, k, src, dst, count);
-}
-
 } // namespace
 
-void InnerLut::Run16(const uint16_t* src, uint16_t* dst, size_t count) const { RunAny(*this, src, dst, count); }
-
-void InnerLut::Run8(const uint8_t* src, uint8_t* dst, size_t count) const { RunAny(*this, src, dst, count); }
+void InnerLut::Run16(const uint16_t* src, uint16_t* dst, size_t count) const
+{
+    const uint16_t* t = clut.data();
+    const int32_t* k = corners.data();
+    if (inputs == 3)
+        outputs == 3 ? RunCells<3, 3>(t, k, src, dst, count) : RunCells<3, 4>(t, k, src, dst, count);
+    else
+        outputs == 3 ? RunCells<4, 3>(t, k, src, dst, count) : RunCells<4, 4>(t, k, src, dst, count);
+}
 
 std::vector<uint8_t> InnerLut::Serialize() const
 {

@@ -14,6 +14,9 @@ struct InnerLut {
     uint8_t inputs = 0, outputs = 0, grid = 0;
     std::vector<uint16_t> clut;
     std::vector<int32_t> corners; // offset of each cell corner from the cell's first node
+    // The grid laid out for the 8-bit loop (made from the CLUT by PrepareBytes): per cell of
+    // the first input, each output's lower and upper node, less 32768.
+    std::vector<int16_t> bytePairs;
     uint32_t inSpace = 0, outSpace = 0;
 
     bool Present() const { return !clut.empty(); }
@@ -25,6 +28,9 @@ struct InnerLut {
     static uint16_t NodeValue(unsigned k) { return k >= 16 ? 0xFFFF : uint16_t(k * 4096); }
 
     void Run16(const uint16_t* src, uint16_t* dst, size_t count) const;
+    // The 8-bit loop needs the byte layout of the grid, made once the CLUT is final; false
+    // when out of memory.
+    bool PrepareBytes();
     void Run8(const uint8_t* src, uint8_t* dst, size_t count) const;
 
     // The inner-LUT file (little-endian): inputs, outputs, grid, the CLUT, the corner table.

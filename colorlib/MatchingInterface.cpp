@@ -273,6 +273,8 @@ VCM_API uint16_t CMPColorMatching_exec(int unit, const uint8_t* source, uint8_t*
     UnitState& u = g_units[size_t(unit)];
     const size_t n = size_t(count);
     if (u.inner.Present()) {
+        if (!u.inner.PrepareBytes())
+            return CMP_ERR_MEMORY;
         const InnerLut& lut = u.inner;
         return RunInPlaceSafe(source, destination, n, lut.inputs, lut.outputs,
                               [&](const uint8_t* s, uint8_t* d) {

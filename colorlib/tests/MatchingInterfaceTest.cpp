@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -223,27 +225,75 @@ TEST(Matching, DeviceLinksSavedAndLoaded)
     CMPColorMatching_end16(0);
 }
 
+// Bytes of N channels: every mix of the listed levels (0 and 255 among them, the only bytes
+// that land on grid nodes), then runs of one pixel repeated.
+std::vector<uint8_t> ByteLattice(int channels)
+{
+    const uint8_t levels[] = {0, 1, 15, 16, 17, 100, 127, 128, 129, 200, 238, 239, 254, 255};
+    const size_t n = sizeof levels;
+    size_t count = 1;
+    for (int c = 0; c < channels; ++c)
+        count *= n;
+    std::vector<uint8_t> px;
+    for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0, rest = i; c < size_t(channels); ++c, rest /= n)
+            px.push_back(levels[rest % n]);
+    for (int run = 0; run < 3; ++run)
+        for (int k = 0; k < 5; ++k)
+            for (int c = 0; c < channels; ++c)
+                px.push_back(uint8_t(40 + 60 * run + 7 * c));
+    return px;
+}
+
+// The 8-bit loops give the byte of the 16-bit result, (v + 128) / 257. The direct chain
+// does so exactly; the grid's 8-bit loop weighs corners more finely than the 16-bit one, so
+// a value lying at a byte's rounding edge may go one step the other way, but pixels of 0
+// and 255 only (grid nodes) must match exactly. Matching in place gives the same bytes.
 TEST(Matching, EightBitMatchingFollowsSixteenBit)
 {
     REQUIRE_PROFILE(srgb, kSrgb);
     REQUIRE_PROFILE(cmyk, kCmyk);
-    for (const CMPProfileSource& dst : {Builtin(VCM_SPACE_ADOBE_RGB_1998), File(cmyk)}) {
-        const CMPProfileSource a = File(srgb);
-        const uint8_t px[6] = {10, 128, 250, 200, 30, 90};
-        uint8_t out8[8] = {};
-        uint16_t px16[6], out16[8] = {};
-        for (int i = 0; i < 6; ++i)
+    const struct {
+        CMPProfileSource src, dst;
+        int inCh, outCh;
+        bool exact;
+    } pairs[] = {{File(srgb), Builtin(VCM_SPACE_ADOBE_RGB_1998), 3, 3, true},
+                 {File(srgb), File(cmyk), 3, 4, false},
+                 {File(cmyk), File(srgb), 4, 3, false}};
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.inCh * 10 + pair.outCh);
+        const std::vector<uint8_t> px = ByteLattice(pair.inCh);
+        const size_t n = px.size() / size_t(pair.inCh);
+        std::vector<uint16_t> px16(px.size()), out16(n * size_t(pair.outCh));
+        for (size_t i = 0; i < px.size(); ++i)
             px16[i] = uint16_t(px[i] * 257);
-        ASSERT_EQ(CMPColorMatching_init(0, 0, &a, &dst), 0);
-        ASSERT_EQ(CMPColorMatching_exec(0, px, out8, 2), 0);
+        std::vector<uint8_t> out8(out16.size()), inPlace(px);
+        inPlace.resize(std::max(px.size(), out8.size()));
+        ASSERT_EQ(CMPColorMatching_init(0, 0, &pair.src, &pair.dst), 0);
+        ASSERT_EQ(CMPColorMatching_exec(0, px.data(), out8.data(), int32_t(n)), 0);
+        ASSERT_EQ(CMPColorMatching_exec(0, inPlace.data(), inPlace.data(), int32_t(n)), 0);
         CMPColorMatching_end(0);
-        ASSERT_EQ(CMPColorMatching_init16(0, 0, &a, &dst), 0);
-        ASSERT_EQ(CMPColorMatching_exec16(0, px16, out16, 2), 0);
-        uint8_t channels = 0;
-        CMPGetOutputChannels(0, &channels);
+        inPlace.resize(out8.size());
+        EXPECT_EQ(inPlace, out8);
+        ASSERT_EQ(CMPColorMatching_init16(0, 0, &pair.src, &pair.dst), 0);
+        ASSERT_EQ(CMPColorMatching_exec16(0, px16.data(), out16.data(), int32_t(n)), 0);
         CMPColorMatching_end16(0);
-        for (int i = 0; i < 2 * channels; ++i)
-            EXPECT_NEAR(out8[i], out16[i] / 257.0, 1.01) << i;
+        size_t steps = 0;
+        for (size_t p = 0; p < n; ++p) {
+            bool node = true;
+            for (int c = 0; c < pair.inCh; ++c)
+                node &= px[p * size_t(pair.inCh) + size_t(c)] % 255 == 0;
+            for (int o = 0; o < pair.outCh; ++o) {
+                const size_t i = p * size_t(pair.outCh) + size_t(o);
+                const int expected = (out16[i] + 128) / 257;
+                if (pair.exact || node) {
+                    ASSERT_EQ(out8[i], expected) << "pixel " << p << " output " << o;
+                }
+                ASSERT_NEAR(out8[i], expected, 1) << "pixel " << p << " output " << o;
+                steps += out8[i] != expected;
+            }
+        }
+        EXPECT_LE(steps, out8.size() / 200) << "bytes one step off the 16-bit result";
     }
 }
 
