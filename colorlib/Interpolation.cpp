@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vcm {
 
@@ -60,6 +61,38 @@ double Spline::Eval(double x, const double* xs, const double* ys, int n) const
     return m_a[k] + t * (m_b[k] + t * (m_c[k] + t * m_d[k]));
 }
 
+void Spline::Sample16(const double* xs, const double* ys, int n, uint16_t* out) const
+{
+    // Interval by interval, so the inner loop has no search.
+    auto put = [out](int x, double v) { out[x] = uint16_t(RoundHalfUp(std::clamp(v, 0.0, 65535.0))); };
+    if (n < 1) {
+        for (int x = 0; x < 65536; ++x)
+            out[x] = 0;
+        return;
+    }
+    int x = 0;
+    for (; x < 65536 && double(x) <= xs[0]; ++x)
+        put(x, ys[0]);
+    for (int k = 0; k + 1 < n && x < 65536 && double(x) < xs[n - 1]; ++k) {
+        if (size_t(k) >= m_a.size()) {
+            for (; x < 65536 && double(x) < xs[k + 1]; ++x)
+                put(x, ys[k]);
+            continue;
+        }
+        const double a = m_a[k], b = m_b[k], c = m_c[k], d = m_d[k], knot = xs[k];
+        const double next = std::min(xs[k + 1], xs[n - 1]);
+        int end = x;
+        while (end < 65536 && double(end) < next)
+            ++end;
+        for (; x < end; ++x) {
+            const double t = double(x) - knot;
+            put(x, a + t * (b + t * (c + t * d)));
+        }
+    }
+    for (; x < 65536; ++x)
+        put(x, ys[n - 1]);
+}
+
 void Spline::Clear()
 {
     m_a.clear();
@@ -72,7 +105,7 @@ Curve16 GammaCurve(double gamma)
 {
     Curve16 c(65536);
     for (int i = 0; i < 65536; ++i)
-        c[i] = uint16_t(std::lround(65535.0 * std::pow(i / 65535.0, gamma)));
+        c[i] = uint16_t(RoundHalfUp(std::clamp(65535.0 * std::pow(i / 65535.0, gamma), 0.0, 65535.0)));
     return c;
 }
 
@@ -86,7 +119,7 @@ Curve16 SrgbCurve(bool inverse)
             y = x > 0.03928 ? std::pow((x + 0.055) / 1.055, 2.4) : x / 12.92;
         else
             y = x > 0.00304 ? 1.055 * std::pow(x, 1.0 / 2.4) - 0.055 : 12.92 * x;
-        c[i] = uint16_t(std::lround(std::clamp(y, 0.0, 1.0) * 65535.0));
+        c[i] = uint16_t(RoundHalfUp(std::clamp(y, 0.0, 1.0) * 65535.0));
     }
     return c;
 }
@@ -110,10 +143,7 @@ Curve16 ExpandCurve(const std::vector<uint16_t>& entries)
             c[i] = uint16_t(std::lround(TableAt(entries.data(), uint32_t(n), i / 65535.0) * 65535.0));
         return c;
     }
-    for (int i = 0; i < 65536; ++i) {
-        const double v = spline.Eval(double(i), xs.data(), ys.data(), int(n));
-        c[i] = uint16_t(std::lround(std::clamp(v, 0.0, 65535.0)));
-    }
+    spline.Sample16(xs.data(), ys.data(), int(n), c.data());
     return c;
 }
 
@@ -131,7 +161,7 @@ Curve16 InvertCurve(const Curve16& f)
             pos = (x - 1) + double(y - at(x - 1)) / double(at(x) - at(x - 1));
         if (!rising)
             pos = 65535.0 - pos;
-        inv[size_t(y)] = uint16_t(std::lround(std::clamp(pos, 0.0, 65535.0)));
+        inv[size_t(y)] = uint16_t(RoundHalfUp(std::clamp(pos, 0.0, 65535.0)));
     }
     return inv;
 }
@@ -156,9 +186,33 @@ double TableAt(const uint16_t* table, uint32_t n, double x)
     return (table[k] * (1.0 - t) + table[k + 1] * t) / 65535.0;
 }
 
+namespace {
+
+// The weighted sum of a cell's corners; M outputs known when compiling (0: m).
+template <int M>
+void AccumulateCorners(const uint16_t* cell, const double* w, const size_t* off, size_t corners, int m,
+                       double* acc)
+{
+    const int outputs = M ? M : m;
+    double sum[M ? M : 16] = {};
+    for (size_t c = 0; c < corners; ++c) {
+        if (w[c] == 0.0)
+            continue;
+        const uint16_t* node = cell + off[c];
+        for (int o = 0; o < outputs; ++o)
+            sum[o] += w[c] * node[o];
+    }
+    for (int o = 0; o < outputs; ++o)
+        acc[o] = sum[o];
+}
+
+} // namespace
+
 void EvalClut(const LutTable& lut, const double* in, double* out)
 {
     const int n = lut.inputs, m = lut.outputs, g = lut.grid;
+    if (n < 1 || n > 15)
+        return; // tables are read with 1 to 15 inputs
     int index[16];
     double frac[16];
     size_t stride[16];
@@ -176,7 +230,7 @@ void EvalClut(const LutTable& lut, const double* in, double* out)
     for (int i = 0; i < n; ++i)
         base += size_t(index[i]) * stride[i];
     const uint16_t* cell = lut.clut.data() + base;
-    double acc[16] = {};
+    double acc[16]; // every output is set below
     if (n == 3) {
         // Tetrahedral interpolation: the four corners of the tetrahedron holding the point.
         const double rx = frac[0], ry = frac[1], rz = frac[2];
@@ -212,21 +266,39 @@ void EvalClut(const LutTable& lut, const double* in, double* out)
             weight[i][0] = 1.0 - frac[i];
             weight[i][1] = frac[i];
         }
+        // Corner c takes the upper node of input i when bit i is set; its weight is the
+        // product of the inputs' weights in input order, and corners that agree in their
+        // first inputs share those products.
         const size_t corners = size_t(1) << n;
-        for (size_t c = 0; c < corners; ++c) {
-            double w = 1.0;
-            size_t off = 0;
-            for (int i = 0; i < n; ++i) {
-                const size_t bit = (c >> i) & 1;
-                w *= weight[i][bit];
-                off += bit * stride[i];
-            }
-            if (w == 0.0)
-                continue;
-            const uint16_t* node = cell + off;
-            for (int o = 0; o < m; ++o)
-                acc[o] += w * node[o];
+        constexpr size_t kNear = 256; // tables of up to 8 inputs keep their weights on the stack
+        double nearW[kNear];
+        size_t nearOff[kNear];
+        std::vector<double> farW;
+        std::vector<size_t> farOff;
+        if (corners > kNear) {
+            farW.resize(corners);
+            farOff.resize(corners);
         }
+        double* w = corners > kNear ? farW.data() : nearW;
+        size_t* off = corners > kNear ? farOff.data() : nearOff;
+        w[0] = weight[0][0];
+        w[1] = weight[0][1];
+        off[0] = 0;
+        off[1] = stride[0];
+        for (int i = 1; i < n; ++i) {
+            const size_t half = size_t(1) << i;
+            for (size_t c = half; c-- > 0;) {
+                w[c + half] = w[c] * weight[i][1];
+                w[c] = w[c] * weight[i][0];
+                off[c + half] = off[c] + stride[i];
+            }
+        }
+        if (m == 3)
+            AccumulateCorners<3>(cell, w, off, corners, m, acc);
+        else if (m == 4)
+            AccumulateCorners<4>(cell, w, off, corners, m, acc);
+        else
+            AccumulateCorners<0>(cell, w, off, corners, m, acc);
     }
     for (int o = 0; o < m; ++o)
         out[o] = acc[o] / 65535.0;
@@ -257,11 +329,12 @@ void EvalLut(const LutTable& lut, const double* in, double* out, bool applyMatri
 
 namespace {
 
-// N inputs known when compiling (0: as the table says), so the usual cases unroll.
-template <int N>
+// N inputs and M outputs known when compiling (0: as the table says), so the usual cases
+// unroll.
+template <int N, int M = 0>
 void Interpolate(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs)
 {
-    const int n = N ? N : lut.inputs, m = lut.outputs, g = lut.gridPoints;
+    const int n = N ? N : lut.inputs, m = M ? M : lut.outputs, g = lut.gridPoints;
     const int64_t step = int64_t(65535.0 / (g - 1) + 0.5);
     // Per input: the lower and upper node's weight factor (scaled by G - 1 to 16 bits) and
     // the distance to the upper node, last input varying fastest.
@@ -285,22 +358,54 @@ void Interpolate(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs)
         base += uint64_t(index) * stride;
         stride *= uint64_t(g);
     }
-    int64_t acc[15] = {};
-    const uint64_t corners = uint64_t(1) << n;
-    for (uint64_t c = 0; c < corners; ++c) {
-        int64_t w = factor[0][c & 1];
-        uint64_t node = base + ((c & 1) ? offset[0] : 0);
-        for (int i = 1; i < n && w > 0; ++i) {
-            const int bit = int((c >> i) & 1);
-            w = (w * factor[i][bit]) >> 16;
-            if (bit)
-                node += offset[i];
+    // Corner c takes the upper node of input i when bit i is set. Its weight is the first
+    // input's factor times each further one, shifted by 16 after each product; the corners
+    // that agree in their first inputs share those products. A weight that reaches 0 stays 0.
+    int64_t acc[15];
+    for (int o = 0; o < m; ++o)
+        acc[o] = 0;
+    if constexpr (N != 0) {
+        int64_t weight[1 << N];
+        uint64_t node[1 << N];
+        weight[0] = factor[0][0];
+        weight[1] = factor[0][1];
+        node[0] = base;
+        node[1] = base + offset[0];
+        for (int i = 1; i < N; ++i) {
+            const int half = 1 << i;
+            for (int c = half - 1; c >= 0; --c) {
+                weight[c + half] = (weight[c] * factor[i][1]) >> 16;
+                weight[c] = (weight[c] * factor[i][0]) >> 16;
+                node[c + half] = node[c] + offset[i];
+            }
         }
-        if (w <= 0)
-            continue; // corners without weight are never read
-        const uint16_t* values = lut.clut + node * uint64_t(m);
+        int64_t sum[M ? M : 15] = {};
+        for (int c = 0; c < (1 << N); ++c) {
+            if (weight[c] <= 0)
+                continue; // corners without weight are never read
+            const uint16_t* values = lut.clut + node[c] * uint64_t(m);
+            for (int o = 0; o < m; ++o)
+                sum[o] += weight[c] * values[o];
+        }
         for (int o = 0; o < m; ++o)
-            acc[o] += w * values[o];
+            acc[o] = sum[o];
+    } else {
+        const uint64_t corners = uint64_t(1) << n;
+        for (uint64_t c = 0; c < corners; ++c) {
+            int64_t w = factor[0][c & 1];
+            uint64_t node = base + ((c & 1) ? offset[0] : 0);
+            for (int i = 1; i < n && w > 0; ++i) {
+                const int bit = int((c >> i) & 1);
+                w = (w * factor[i][bit]) >> 16;
+                if (bit)
+                    node += offset[i];
+            }
+            if (w <= 0)
+                continue;
+            const uint16_t* values = lut.clut + node * uint64_t(m);
+            for (int o = 0; o < m; ++o)
+                acc[o] += w * values[o];
+        }
     }
     for (int o = 0; o < m; ++o)
         outputs[o] = uint16_t(std::clamp<int64_t>(acc[o] >> 16, 0, 65535));
@@ -310,11 +415,18 @@ void Interpolate(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs)
 
 void InterpolateLut(const VICCLut& lut, const uint16_t* inputs, uint16_t* outputs)
 {
-    switch (lut.inputs) {
-    case 3: Interpolate<3>(lut, inputs, outputs); break;
-    case 4: Interpolate<4>(lut, inputs, outputs); break;
-    default: Interpolate<0>(lut, inputs, outputs); break;
-    }
+    if (lut.inputs == 3 && lut.outputs == 3)
+        Interpolate<3, 3>(lut, inputs, outputs);
+    else if (lut.inputs == 3 && lut.outputs == 4)
+        Interpolate<3, 4>(lut, inputs, outputs);
+    else if (lut.inputs == 4 && lut.outputs == 3)
+        Interpolate<4, 3>(lut, inputs, outputs);
+    else if (lut.inputs == 3)
+        Interpolate<3>(lut, inputs, outputs);
+    else if (lut.inputs == 4)
+        Interpolate<4>(lut, inputs, outputs);
+    else
+        Interpolate<0>(lut, inputs, outputs);
 }
 
 } // namespace vcm

@@ -12,11 +12,21 @@ namespace vcm {
 
 using Curve16 = std::vector<uint16_t>;
 
+// std::lround of a value known to be 0 or more, without the library call (exact: the
+// fraction of a double below 2^52 is taken without rounding).
+inline long RoundHalfUp(double v)
+{
+    const long whole = long(v);
+    return whole + long(v - double(whole) >= 0.5);
+}
+
 // Natural cubic spline through n knots (x strictly increasing).
 class Spline {
 public:
     bool Init(const double* xs, const double* ys, int n);
     double Eval(double x, const double* xs, const double* ys, int n) const;
+    // Eval at x = 0, 1, ..., 65535, rounded and limited to 16 bits.
+    void Sample16(const double* xs, const double* ys, int n, uint16_t* out) const;
     void Clear();
 
 private:
