@@ -138,7 +138,7 @@ int BuildBuiltinSide(SideState& side, int id, bool input)
     } else if (!Invert3(m, side.matrix)) {
         return VCM_ERR_SINGULAR;
     }
-    Curve16 curve = id == VCM_SPACE_SRGB ? SrgbCurve(!input) : GammaCurve(input ? s->gamma : 1.0 / s->gamma);
+    const SharedCurve curve(id == VCM_SPACE_SRGB ? SrgbCurve(!input) : GammaCurve(input ? s->gamma : 1.0 / s->gamma));
     side.curves = {curve, curve, curve};
     PutWhite(side, white);
     return VCM_OK;

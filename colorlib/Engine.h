@@ -9,6 +9,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,25 @@ constexpr int kCombinedGrid = 17;
 constexpr uint16_t kCombinedEntries = 4096;
 
 using Curve16 = std::vector<uint16_t>;
+
+// A side's tone curve (65,536 entries), never changed once made: channels with the same
+// curve share one copy.
+class SharedCurve {
+public:
+    SharedCurve() = default;
+    SharedCurve(Curve16 curve) : m_curve(std::make_shared<const Curve16>(std::move(curve))) {}
+    const uint16_t* data() const { return Get().data(); }
+    uint16_t operator[](size_t i) const { return Get()[i]; }
+    operator const Curve16&() const { return Get(); }
+
+private:
+    const Curve16& Get() const
+    {
+        static const Curve16 none;
+        return m_curve ? *m_curve : none;
+    }
+    std::shared_ptr<const Curve16> m_curve;
+};
 
 // The VICC functions' profile: the profile and the decoded tags handed to callers.
 struct ProfileSlot {
@@ -65,7 +85,7 @@ struct SideState {
 
     bool matrixBased = false;
     double matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // device to XYZ (input) or XYZ to device (output)
-    std::array<Curve16, 3> curves;                   // 65536 entries each
+    std::array<SharedCurve, 3> curves;               // 65536 entries each
     Curve16 ideal;
 
     bool tableBased = false;

@@ -244,9 +244,15 @@ int DecodeLut(Bytes tag, LutTable& lut)
     const uint8_t* p = tag.data() + (wide ? 52 : 48);
     auto read = [&](std::vector<uint16_t>& dst, uint64_t n) {
         dst.resize(n);
-        for (uint64_t i = 0; i < n; ++i) {
-            dst[i] = wide ? GetBE16(p) : uint16_t(*p * 257);
-            p += wide ? 2 : 1;
+        uint16_t* out = dst.data();
+        if (wide) {
+            for (uint64_t i = 0; i < n; ++i)
+                out[i] = GetBE16(p + 2 * i);
+            p += 2 * n;
+        } else {
+            for (uint64_t i = 0; i < n; ++i)
+                out[i] = uint16_t(p[i] * 257);
+            p += n;
         }
     };
     read(t.inTables, nIn);

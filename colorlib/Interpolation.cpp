@@ -64,7 +64,12 @@ double Spline::Eval(double x, const double* xs, const double* ys, int n) const
 void Spline::Sample16(const double* xs, const double* ys, int n, uint16_t* out) const
 {
     // Interval by interval, so the inner loop has no search.
-    auto put = [out](int x, double v) { out[x] = uint16_t(RoundHalfUp(std::clamp(v, 0.0, 65535.0))); };
+    // Limited with min and max and rounded as RoundHalfUp in 32 bits, so the loop vectorises.
+    auto put = [out](int x, double v) {
+        v = std::max(0.0, std::min(v, 65535.0));
+        const int32_t whole = int32_t(v);
+        out[x] = uint16_t(whole + int32_t(v - double(whole) >= 0.5));
+    };
     if (n < 1) {
         for (int x = 0; x < 65536; ++x)
             out[x] = 0;

@@ -121,11 +121,14 @@ int ReadMatrixAndCurves(const IccProfile& p, SideState& side, bool input)
     return VCM_OK;
 }
 
-int BuildIccSide(UnitState& unit, SideState& side, bool input)
+// From the side's profile bytes, or from the profile they were just read into.
+int BuildIccSide(UnitState& unit, SideState& side, bool input, const IccProfile* loaded = nullptr)
 {
-    IccProfile p;
-    if (int err = p.LoadBytes(side.icc.data(), uint32_t(side.icc.size())))
-        return err;
+    IccProfile own;
+    if (!loaded)
+        if (int err = own.LoadBytes(side.icc.data(), uint32_t(side.icc.size())))
+            return err;
+    const IccProfile& p = loaded ? *loaded : own;
     side.deviceClass = p.DeviceClass();
     side.colorSpace = p.ColorSpace();
     side.pcs = p.Pcs();
@@ -219,6 +222,9 @@ int BuildSide(UnitState& unit, SideState& side, bool input)
             if (int err = p.LoadFile(path.c_str()))
                 return err;
             side.icc = p.Data();
+            if (int err = BuildIccSide(unit, side, input, &p))
+                return err;
+            break;
         }
         if (int err = BuildIccSide(unit, side, input))
             return err;

@@ -51,7 +51,7 @@ void EncodePcs16(uint32_t pcs, const double* in, double* v16, bool eightBitTable
         v16[i] = std::clamp(v16[i], 0.0, 65535.0);
 }
 
-uint16_t To16(double unit) { return uint16_t(std::lround(std::clamp(unit, 0.0, 1.0) * 65535.0)); }
+uint16_t To16(double unit) { return uint16_t(RoundHalfUp(std::clamp(unit, 0.0, 1.0) * 65535.0)); }
 
 // A 65,536-entry curve at a fractional position.
 double CurveAt(const Curve16& c, double x01)
@@ -172,7 +172,7 @@ void OutputBeforeCurves(const SideState& side, const double* pcs, uint16_t* befo
         double v16[3];
         EncodePcs16(side.kind == VCM_KIND_NONE ? side.pcs : side.colorSpace, pcs, v16);
         for (int i = 0; i < 3; ++i)
-            before[i] = uint16_t(std::lround(v16[i]));
+            before[i] = uint16_t(RoundHalfUp(v16[i]));
     } else if (side.tableBased) {
         double v16[3], x[16], y[16];
         EncodePcs16(side.pcs, pcs, v16, side.lut.eightBit);
@@ -213,7 +213,7 @@ void PcsToOutput(const SideState& side, const double* pcs, uint16_t* device)
         double lin[3];
         Apply3(side.matrix, pcs, lin);
         for (int i = 0; i < 3; ++i)
-            device[i] = uint16_t(std::lround(CurveAt(side.curves[size_t(i)], lin[i])));
+            device[i] = uint16_t(RoundHalfUp(CurveAt(side.curves[size_t(i)], lin[i])));
     }
 }
 

@@ -80,7 +80,7 @@ std::vector<uint16_t> ResampleTable(const uint16_t* table, uint32_t n, uint32_t 
 {
     std::vector<uint16_t> out(entries);
     for (uint32_t k = 0; k < entries; ++k)
-        out[k] = uint16_t(std::lround(TableAt(table, n, double(k) / (entries - 1)) * 65535.0));
+        out[k] = uint16_t(RoundHalfUp(TableAt(table, n, double(k) / (entries - 1)) * 65535.0));
     return out;
 }
 
