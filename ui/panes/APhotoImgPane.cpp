@@ -261,6 +261,7 @@ void APhotoImgPane::SetAreas(const std::vector<CAnoArea>& areas)
 
 void APhotoImgPane::StoreAreas(std::vector<CAnoArea> areas, bool toControl)
 {
+    const bool hadArea = !GetFirstArea().GetRect().IsEmpty();
     m_areas = std::move(areas);
     m_shown.clear();
     std::vector<CCornerRect> rects;
@@ -276,6 +277,10 @@ void APhotoImgPane::StoreAreas(std::vector<CAnoArea> areas, bool toControl)
     }
     if (toControl && HasBitmap())
         m_image->SetAreas(rects, TRUE);
+    // The add button goes with the first area, whatever took it or brought it (a drawing, the
+    // pointer over an annotation or leaving it, a selection in the outline).
+    if (hadArea != !GetFirstArea().GetRect().IsEmpty())
+        UpdateUI();
 }
 
 void APhotoImgPane::SetToolMode(UINT id)

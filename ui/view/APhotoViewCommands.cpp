@@ -360,7 +360,10 @@ void CAPhotoView::OnCommentSelChanged()
 
 void CAPhotoView::OnMouseOnComment()
 {
-    if (!m_imgPane || !m_commentPane)
+    // Hovering the outline shows its areas only while the picture shows no area the user
+    // drew: the pointer crossing the outline on its way to the add button (after a click in
+    // a dialog that lay over it) must not take the drawing away.
+    if (!m_imgPane || !m_commentPane || !m_imgPane->IsHoverTracking())
         return;
     const CAnoArea& area = m_commentPane->GetCurrentItem().GetArea();
     if (!(area == m_imgPane->GetFirstArea()))

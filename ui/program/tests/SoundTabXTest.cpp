@@ -1,0 +1,274 @@
+// The sound tab of VelostraPI in a real window on the X server, used with the server's own
+// pointer and keyboard as a person does: an area drawn on the photo, a recording made in the
+// recording dialog and the dialog closed by a click on OK, by Enter or by Cancel, the add
+// button following the drawn area.
+// Needs the test script's sound server and X server.
+#include "ui/program/tests/AnnotationFlow.h"
+#include "ui/program/tests/ProgramSession.h"
+
+#include "controls/imagectrl/ImageCtrl.h"
+#include "controls/tabctrl/TabCtrlEx.h"
+#include "platform/gui/testmain/TestScreenshots.h"
+#include "resources/VelostraPI/ResourceIds.h"
+#include "ui/AnoCommandIds.h"
+#include "ui/dialogs/RecDlog.h"
+#include "ui/editors/FileListCtrl.h"
+#include "ui/editors/SoundAnoEditor.h"
+#include "ui/frames/AnoMainFrame.h"
+#include "ui/panes/APhotoCommentPane.h"
+#include "ui/panes/APhotoImgPane.h"
+#include "ui/panes/APhotoTree.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QListWidget>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QStringList MoveTo(QPoint global)
+{
+    return {"mousemove", QString::number(global.x()), QString::number(global.y())};
+}
+
+// Clicks with the server's pointer at a point of the widget (its centre by default).
+void XClick(QWidget* widget, QPoint at = QPoint(-1, -1), const char* clicks = "1")
+{
+    ASSERT_NE(widget, nullptr);
+    const QPoint local = at.x() < 0 ? widget->rect().center() : at;
+    ASSERT_EQ(RunXdoTool(MoveTo(widget->mapToGlobal(local)) << "click" << "--repeat" << clicks << "--delay" << "80" << "1"), 0);
+}
+
+class SoundTabOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QMediaDevices::audioInputs().isEmpty())
+            GTEST_SKIP() << "no sound server (the test script starts one)";
+        files = MakeFlowFiles(scratch.Path());
+        ASSERT_TRUE(session.Start({files.photo}));
+        ASSERT_TRUE(WaitUntilShown(&session.Frame()));
+    }
+
+    // A picture point on the screen.
+    QPoint Screen(POINT picture)
+    {
+        CImageCtrl& ctrl = session.Picture();
+        const POINT client = ctrl.ImageToClient(picture);
+        return ctrl.mapToGlobal(QPoint(client.x, client.y) + ctrl.GetClientOrigin());
+    }
+    // The pointer moved over the picture in steps apart in time, as a hand moves it.
+    void Wander(std::initializer_list<POINT> points)
+    {
+        for (const POINT p : points) {
+            ASSERT_EQ(RunXdoTool(MoveTo(Screen(p))), 0);
+            QTest::qWait(40);
+        }
+    }
+    // Drags a rectangle on the picture with the rectangle tool.
+    void DrawArea(POINT from, POINT to)
+    {
+        ASSERT_EQ(RunXdoTool(MoveTo(Screen(from)) << "mousedown" << "1"), 0);
+        for (int i = 1; i <= 5; ++i) {
+            ASSERT_EQ(RunXdoTool(MoveTo(Screen(POINT{from.x + (to.x - from.x) * i / 5, from.y + (to.y - from.y) * i / 5}))), 0);
+            QTest::qWait(40);
+        }
+        ASSERT_EQ(RunXdoTool({"mouseup", "1"}), 0);
+        ASSERT_TRUE(WaitUntil([&] {
+            return !session.Picture().IsDragging() && !session.ImgPane().GetFirstArea().GetRect().IsEmpty();
+        }));
+    }
+    void ClickSoundTab()
+    {
+        CTabCtrlEx* tabs = session.ImgPane().GetTabCtrl();
+        RECT r{};
+        ASSERT_TRUE(tabs->GetItemRect(APhotoImgPane::kSoundTab, &r));
+        XClick(tabs, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        ASSERT_TRUE(WaitUntil([&] { return Editor()->isVisible(); }));
+    }
+    CSoundAnoEditor* Editor()
+    {
+        return dynamic_cast<CSoundAnoEditor*>(session.ImgPane().GetEditor(APhotoImgPane::kSoundTab));
+    }
+    QAbstractButton* EditorButton(UINT id) { return qobject_cast<QAbstractButton*>(Editor()->GetDlgItem(id)); }
+    // Clicks (or double-clicks) an entry of the sound tab's list.
+    void ClickFile(const std::string& name, const char* clicks = "1")
+    {
+        CFileListCtrl* list = Editor()->GetFileList();
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().toStdString() == name)
+                return XClick(list->viewport(), list->visualItemRect(list->item(i)).center(), clicks);
+        ADD_FAILURE() << name << " is not listed";
+    }
+    bool AddEnabled() { return EditorButton(IDC_ANO_ADD)->isEnabled(); }
+
+    enum class Close { OkByMouse, OkByEnter, CancelByMouse };
+    // Record, a second of sound, Stop, the pointer across the dialog and the picture, then the
+    // dialog closed as asked; each step with the server's pointer or keyboard.
+    void Record(Close close, const std::string& shot)
+    {
+        int phase = 0;
+        session.OnNextDialog([&](QWidget* modal) {
+            auto* dialog = dynamic_cast<CRecDlog*>(modal);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            auto button = [dialog](UINT id) { return dialog->GetDlgItem(id); };
+            switch (phase) {
+            case 0:
+                if (!button(IDC_REC_RECORD)->isEnabled())
+                    return false;
+                XClick(button(IDC_REC_RECORD));
+                ++phase;
+                return false;
+            case 1:
+                if (dialog->GetSound().GetDataSize() < 11025)
+                    return false;
+                XClick(button(IDC_REC_STOP));
+                ++phase;
+                return false;
+            default:
+                if (dialog->IsRecording() || !button(IDOK)->isEnabled())
+                    return false;
+                for (QWidget* over : {button(IDC_REC_PLAY), button(IDC_REC_STATUS), button(IDCANCEL), button(IDOK)})
+                    if (over)
+                        RunXdoTool(MoveTo(over->mapToGlobal(over->rect().center())));
+                Wander({POINT{900, 500}, POINT{1300, 900}, POINT{200, 1000}});
+                SaveScreenScreenshot(dialog, shot + "_dialog");
+                if (close == Close::OkByEnter)
+                    RunXdoTool({"key", "Return"});
+                else
+                    XClick(button(close == Close::OkByMouse ? IDOK : IDCANCEL));
+                ++phase;
+                return true;
+            }
+        }, 30000);
+        XClick(EditorButton(IDC_ANO_RECORD));
+        ASSERT_TRUE(WaitUntil([&] { return phase == 3 && !QApplication::activeModalWidget(); }, 40000));
+        ProgramSession::Pump(200);
+    }
+
+    ScratchFolder scratch;
+    AnnotatedPhoto files;
+    ProgramSession session{scratch.Path()};
+};
+
+// However the recording dialog closes, the area drawn before stays while the pointer goes on
+// across the picture and the outline, and a recording taken with OK is added to that area.
+TEST_F(SoundTabOnX, TheDrawnAreaOutlivesTheRecordingDialog)
+{
+    const struct {
+        Close close;
+        const char* name;
+    } cases[] = {{Close::OkByMouse, "ok_by_mouse"}, {Close::OkByEnter, "ok_by_enter"}, {Close::CancelByMouse, "cancel"}};
+    size_t added = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shot = std::string("soundtab_") + c.name;
+        Wander({POINT{300, 300}, POINT{700, 500}, POINT{1100, 800}});
+        DrawArea(POINT{400, 300}, POINT{900, 700});
+        const CAnoArea drawn = session.ImgPane().GetFirstArea();
+        ClickSoundTab();
+        Wander({POINT{500, 400}, POINT{1400, 1100}, POINT{100, 100}});
+        Record(c.close, shot);
+        // On to the add button, through the outline and over the picture.
+        QWidget* outline = session.CommentPane().GetTree()->viewport();
+        for (const QPoint at : {QPoint(40, 10), QPoint(outline->width() / 2, outline->height() / 2),
+                                QPoint(outline->width() - 10, outline->height() - 10)}) {
+            ASSERT_EQ(RunXdoTool(MoveTo(outline->mapToGlobal(at))), 0);
+            QTest::qWait(40);
+        }
+        Wander({POINT{1500, 100}, POINT{800, 600}});
+        ASSERT_EQ(RunXdoTool(MoveTo(EditorButton(IDC_ANO_CLEAR)->mapToGlobal(QPoint(5, 5)))), 0);
+        ProgramSession::Pump(400); // the outline's and the picture's leave checks
+        SaveScreenScreenshot(&session.Frame(), shot + "_after");
+        EXPECT_EQ(session.ImgPane().GetFirstArea(), drawn);
+        // The add button as the rule has it: an area and a chosen file.
+        const bool chosen = !Editor()->GetSelectedFile().empty();
+        EXPECT_TRUE(chosen || c.close == Close::CancelByMouse);
+        EXPECT_EQ(EditorButton(IDC_ANO_ADD)->isEnabled(), chosen);
+        if (c.close == Close::CancelByMouse)
+            continue;
+        XClick(EditorButton(IDC_ANO_ADD));
+        if (!WaitUntil([&] { return session.Outline().size() == added + 1; })) {
+            ADD_FAILURE() << "nothing was added";
+            continue;
+        }
+        EXPECT_EQ(session.Outline()[added].GetItem().GetArea(), drawn);
+        EXPECT_EQ(session.Outline()[added].GetItem().GetKind(), kAnoKindSound);
+        ++added;
+    }
+    EXPECT_EQ(added, 2u);
+    EXPECT_TRUE(session.messages.empty());
+}
+
+// The add button is pressable exactly when pressing it adds, on every step: with an area on
+// the picture and a chosen file. It follows the area as it is drawn, cleared with クリア,
+// shown by the pointer over an annotation and taken away again when the pointer leaves.
+TEST_F(SoundTabOnX, AddIsEnabledOnlyWithAnArea)
+{
+    ClickSoundTab();
+    const std::string folder = Editor()->GetCurrentFolder();
+    for (const char* name : {"gulls", "waves"})
+        ASSERT_EQ(std::system(("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/" + name + ".wav' synth 1 sine 440").c_str()), 0);
+    Editor()->SetCurrentFolder(folder);
+    auto expectRule = [&](const char* step) {
+        ProgramSession::Pump(100);
+        const bool area = !session.ImgPane().GetFirstArea().GetRect().IsEmpty();
+        const bool chosen = !Editor()->GetSelectedFile().empty();
+        EXPECT_EQ(AddEnabled(), area && chosen) << step << ": area " << area << ", file " << chosen;
+    };
+
+    ClickFile("gulls.wav");
+    ASSERT_TRUE(WaitUntil([&] { return !Editor()->GetSelectedFile().empty(); }));
+    expectRule("a file without an area");
+    SaveScreenScreenshot(&session.Frame(), "soundtab_add_without_area");
+    DrawArea(POINT{200, 200}, POINT{700, 600});
+    expectRule("an area drawn");
+    const CAnoArea drawn = session.ImgPane().GetFirstArea();
+    XClick(EditorButton(IDC_ANO_ADD));
+    ASSERT_TRUE(WaitUntil([&] { return session.Outline().size() == 1; }));
+
+    XClick(EditorButton(IDC_ANO_CLEAR));
+    ASSERT_TRUE(WaitUntil([&] { return session.ImgPane().GetFirstArea().GetRect().IsEmpty(); }));
+    expectRule("cleared");
+    ClickFile("gulls.wav");
+    ASSERT_TRUE(WaitUntil([&] { return !Editor()->GetSelectedFile().empty(); }));
+    expectRule("a file chosen again");
+
+    // The pointer over the annotation shows its area; the next file is chosen with the keyboard.
+    Wander({POINT{400, 400}, POINT{420, 410}, POINT{440, 420}});
+    ASSERT_TRUE(WaitUntil([&] { return session.ImgPane().GetFirstArea() == drawn; }));
+    expectRule("the pointer over an annotation");
+    ASSERT_EQ(RunXdoTool({"key", "Down"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return Editor()->GetSelectedFile() == folder + "/waves.wav"; }));
+    expectRule("the next file chosen by key");
+    SaveScreenScreenshot(&session.Frame(), "soundtab_add_over_annotation");
+
+    // On to the add button: the area goes with the pointer, and so does the button.
+    ASSERT_EQ(RunXdoTool(MoveTo(EditorButton(IDC_ANO_ADD)->mapToGlobal(QPoint(5, 5)))), 0);
+    ASSERT_TRUE(WaitUntil([&] { return session.ImgPane().GetFirstArea().GetRect().IsEmpty(); }));
+    expectRule("the pointer left the picture");
+    SaveScreenScreenshot(&session.Frame(), "soundtab_add_after_leaving");
+    XClick(EditorButton(IDC_ANO_ADD));
+    ProgramSession::Pump(200);
+    EXPECT_EQ(session.Outline().size(), 1u);
+    EXPECT_TRUE(session.messages.empty());
+}
+
+// The help page the program shows says what the add button does.
+TEST(SoundTabHelp, TheHelpPageSaysAnAnnotationNeedsAnArea)
+{
+    const std::span<const uint8_t> page = VelostraPIHelpPage();
+    const std::string text(page.begin(), page.end());
+    EXPECT_EQ(text.find("画像全体が関連領域"), std::string::npos);
+    EXPECT_NE(text.find("領域を描くまで［追加］は選べません"), std::string::npos);
+}
+
+} // namespace
