@@ -1,12 +1,13 @@
 // A later start of the real program (bin/VelostraPI) handing its file to the running one, as a
-// user starts it from a file manager or a shell: under the open print preview the document
-// stays until the preview has closed, and names that begin with "-" are handed over too.
+// user starts it from a file manager or a shell: under the open print preview or a message box
+// the document stays until it has closed, and names that begin with "-" are handed over too.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "media/image/ImageType.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/MessageBox.h"
 #include "platform/system/ProcessStart.h"
 #include "ui/print/APhotoPrintDlog.h"
 
@@ -114,6 +115,25 @@ TEST_F(HandOver, FilesHandedOverUnderTheOpenPrintPreviewOpenOnceItHasClosed)
     EXPECT_TRUE(previewStayed);
     EXPECT_TRUE(WaitForDocument(session, third)) << session.Doc().GetPathName();
     EXPECT_TRUE(session.messages.empty());
+}
+
+// A message box of the program counts the same, whoever answers it.
+TEST_F(HandOver, AFileHandedOverUnderAMessageBoxOpensOnceItHasClosed)
+{
+    const std::string second = MakeDocument(scratch / "second.pvx", "二番目");
+    std::string underBox;
+    int secondStart = -1;
+    const MessageBoxService answering = SetMessageBoxService([&](const MessageBoxRequest&) {
+        secondStart = StartAgain({second}, scratch.Path());
+        ProgramSession::Pump(300);
+        underBox = session.Doc().GetPathName();
+        return IDOK;
+    });
+    AfxMessageBox("まだ開いています", MB_OK);
+    SetMessageBoxService(answering);
+    EXPECT_EQ(secondStart, 0);
+    EXPECT_EQ(underBox, first) << "the document was replaced under the message box";
+    EXPECT_TRUE(WaitForDocument(session, second)) << session.Doc().GetPathName();
 }
 
 // A later start given "-- -x.pvx" or "-y.pvx" (no option the program knows) hands the file over.
