@@ -328,6 +328,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_profilePath.clear();
     m_profileCode = 0;
     m_mainImageDamaged = false;
+    m_outlineCut = false;
     CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
@@ -351,6 +352,8 @@ void CAPhotoContent::LoadStream(CFile& document)
     const bool outlineIntact = imageIntact && ReadOutline(ar, version);
     const bool profileIntact = outlineIntact && ReadProfile(ar, version);
     ReadTail(ar, version, profileIntact);
+    if (m_outlineCut)
+        m_readOnly = 1;
 }
 
 bool CAPhotoContent::ReadMainImage(CArchive& ar)
@@ -390,12 +393,18 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
             ar >> token;
             switch (token) {
             case pvx::kTokenLevelDown:
-                level = std::min(level + 1, pvx::kMaxOutlineLevel);
+                level = std::min(level + 1, pvx::kMaxOutlineLevel + 1);
                 break;
             case pvx::kTokenLevelUp:
                 level = std::max(level - 1, 0);
                 break;
             case pvx::kTokenItem: {
+                // An entry the programs could not hold ends the reading: a document of a million
+                // entries would otherwise be built whole before anything is shown.
+                if (read == pvx::kMaxEntries || level > pvx::kMaxOutlineLevel) {
+                    m_outlineCut = true;
+                    return false;
+                }
                 CAnoItem item;
                 item.Serialize(version, ar);
                 m_entries.emplace_back(level, item);

@@ -97,6 +97,10 @@ public:
     // The last load found a main picture stored that gave no picture (cut short or not
     // decodable); the rest of the document loaded as far as the stream allowed.
     bool IsMainImageDamaged() const { return m_mainImageDamaged; }
+    // The last load stopped at an entry beyond what the programs hold (more than
+    // pvx::kMaxEntries, or deeper than pvx::kMaxOutlineLevel): that entry and everything stored
+    // behind it were left unread, and the content is read-only, so that no save drops them.
+    bool IsOutlineCut() const { return m_outlineCut; }
 
     // Not stored: what the view found out about the picture's source.
     CExifData& GetExifData() { return m_exif; }
@@ -129,6 +133,7 @@ private:
     CAnoEntryArray m_entries;
     PvxImageDescription m_loadedDescription;
     bool m_mainImageDamaged = false;
+    bool m_outlineCut = false;
 
     CExifData m_exif;
     int32_t m_fileType = 3;

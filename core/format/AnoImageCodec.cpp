@@ -1,10 +1,12 @@
 #include "core/format/AnoImageCodec.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "media/image/DibConvert.h"
+#include "media/image/ImageLimits.h"
 #include "media/jpeg/JpegService.h"
 #include "media/util/RectUtils.h"
 
@@ -60,8 +62,10 @@ bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CI
 {
     out.Free();
     try {
-        // The service refuses a header that claims more pixels than the stream's bytes hold.
-        if (size == 0 || !DecodeJpegToImage(stream, size, out, kStorageMapping))
+        // The service refuses a header that claims more pixels than the stream's bytes hold; a
+        // few hundred kilobytes still make a claim of gigabytes plausible, so the picture must
+        // also be one the programs could have stored.
+        if (size == 0 || !DecodeJpegToImage(stream, size, out, kStorageMapping, &IsImageSizeValid))
             return false;
         // Grey streams (written by other programs) become B, G, R like every other picture.
         if (out.GetImageType() != kImageTypeBgr24) {
@@ -120,7 +124,15 @@ bool FitPicture(CImageBuffer& picture, SIZE limit)
 {
     if (!picture.IsValid())
         return false;
-    if (picture.GetWidth() <= limit.cx && picture.GetHeight() <= limit.cy)
+    const LONG width = picture.GetWidth();
+    const LONG height = picture.GetHeight();
+    if (width <= limit.cx && height <= limit.cy)
         return true;
-    return picture.ScaleToFit(limit, kResampleAverage) != FALSE;
+    // A long narrow picture would come out thinner than any picture the programs open (3840 x 8
+    // fitted into 640 x 480 is 640 x 1), and a reduced copy of a document would then lose it:
+    // a short side keeps the smallest size the programs take.
+    const RECT fitted = ShrinkRectToFit(RECT{0, 0, limit.cx, limit.cy}, RECT{0, 0, width, height}, 0);
+    const SIZE size{std::max<LONG>(fitted.Width(), std::min<LONG>(width, kMinImageExtent)),
+                    std::max<LONG>(fitted.Height(), std::min<LONG>(height, kMinImageExtent))};
+    return picture.ResizeTo(size, kResampleAverage) != FALSE;
 }

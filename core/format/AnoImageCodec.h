@@ -19,7 +19,9 @@ constexpr SIZE kAnoImageBitmapLimit{640, 480}; // what the image editor shows
 bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, std::vector<uint8_t>& jpeg);
 // The same handing the stream to `sink` as it is made (never held whole); `size` gets its length.
 bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, const JpegByteSink& sink, uint64_t& size);
-// False (out empty) when the stream does not decode.
+// False (out empty) when the stream does not decode, or when its header gives a size outside the
+// programs' picture limits (IsImageSizeValid): such a picture is refused before anything is
+// allocated for it, whatever the stream's bytes make plausible.
 bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out);
 // The same for a stream of `size` bytes handed over piece by piece, never held whole.
 bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CImageBuffer& out);

@@ -10,6 +10,7 @@
 #include "core/format/PvxFormat.h"
 #include "media/util/DateTimeUtils.h"
 #include "media/image/DibConvert.h"
+#include "media/image/ImageLimits.h"
 #include "media/sound/WaveRiff.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/File.h"
@@ -410,15 +411,19 @@ void CAnoItem::LoadThumbnail(CArchive& ar)
     header.Skip(12);
     const auto width = header.I32();
     const auto height = header.I32();
-    if (!type || !width || !height || *width <= 0 || *height <= 0)
+    // No thumbnail is larger than the largest picture the programs take; it may be thinner
+    // than the smallest one (a panorama's thumbnail is 120 x 1).
+    if (!type || !width || !height || *width <= 0 || *height <= 0 || *width > kMaxImageExtent ||
+        *height > kMaxImageExtent)
         return;
     const int64_t stride = CImageBuffer::CalcStride(*width, GetImageTypePixelBits(*type), false);
     // Compared by division: stride x height of a claimed size can pass 64 bits.
     if (stride <= 0 || stride > int64_t(raw.size()) / *height)
         return;
     try {
+        // In plain memory: a mapping would hold a descriptor for every image annotation.
         CMemFile mem{std::span<const BYTE>(raw)};
-        m_thumbnail->LoadRaw(mem, kStorageMapping, 0);
+        m_thumbnail->LoadRaw(mem, kStorageHeap, 0);
     } catch (const std::exception&) {
         m_thumbnail->Free();
     }

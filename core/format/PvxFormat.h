@@ -50,7 +50,9 @@ constexpr uint64_t kMaxDocumentBytes = 0x7FFFFFFF;
 constexpr int32_t kTokenLevelDown = 1; // the next item is one level deeper
 constexpr int32_t kTokenLevelUp = 2;   // one level back up
 constexpr int32_t kTokenItem = 3;      // an item follows
-// Consumers index outline levels 0..7; deeper tokens are clamped there.
+// The most entries an outline holds and its deepest level (0 = top): the programs add none
+// beyond them, and a loader stops reading at an entry beyond either.
+constexpr int32_t kMaxEntries = 256;
 constexpr int32_t kMaxOutlineLevel = 7;
 
 // Saved time: year, month, day, hour, minute, second.

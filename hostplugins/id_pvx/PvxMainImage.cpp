@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/format/PvxFormat.h"
+#include "media/image/ImageLimits.h"
 #include "media/jpeg/JpegService.h"
 #include "platform/system/CheckedRead.h"
 #include "platform/system/WinTypes.h"
@@ -200,6 +201,10 @@ PvxDecodeResult DecodePvxMainImage(std::span<const uint8_t> document, const PvxM
     // The picture is always what the JPEG holds (24-bit), never what the description claims;
     // a description of another size means the document is damaged.
     if (!jpeg || !ReadJpegSize(*jpeg, width, height) || width != header.width || height != header.height)
+        return PvxDecodeResult::Damaged;
+    // No program of the system stores a picture outside its limits: a document that claims one
+    // is damaged, however plausible its stream makes the size.
+    if (!IsImageSizeValid(width, height))
         return PvxDecodeResult::Damaged;
 
     const uint64_t stride = (uint64_t(width) * 24 + 31) / 32 * 4;

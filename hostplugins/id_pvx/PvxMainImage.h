@@ -37,7 +37,8 @@ constexpr uint64_t kMaxPvxDibBytes = uint64_t(1) << 30;
 
 // Decodes the main image into a new packed DIB (BITMAPINFOHEADER, no palette, 24-bit B, G, R
 // rows padded to 4 bytes), bottom-up unless `topDown` (then with a negative height). The
-// JPEG's own header gives the size; it must match the stored size. *out gets the block, which
+// JPEG's own header gives the size; it must match the stored size and lie within the
+// programs' picture limits (IsImageSizeValid). *out gets the block, which
 // the caller owns (GlobalFree); it stays null unless the result is Ok.
 PvxDecodeResult DecodePvxMainImage(std::span<const uint8_t> document, const PvxMainImageHeader& header,
                                    bool topDown, HGLOBAL* out);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -282,7 +284,7 @@ TEST_F(IdPvxTest, DecodesBothLayoutsScrambledAndPlain)
     };
     const Case cases[] = {
         {"current", Plain(AuthoredDocument(33, 17))},
-        {"one pixel", Plain(AuthoredDocument(1, 1))},
+        {"the smallest picture", Plain(AuthoredDocument(8, 8))},
         {"16-bit string lengths", Plain(AuthoredDocument(40, 30, longText, longText))},
         {"32-bit string lengths", Plain(AuthoredDocument(8, 9, veryLongText, veryLongText))},
         {"UTF-16 strings", Plain(AuthoredDocument(12, 12, "\U0001F600 id", "\U0001F600 name"))},
@@ -433,6 +435,34 @@ TEST_F(IdPvxTest, BrokenDocumentsGiveErrors)
         const std::vector<uint8_t> cut(old.begin(), old.begin() + n);
         HGLOBAL dib = nullptr;
         EXPECT_EQ(OpenAndDecode(cut, &dib), -1) << n;
+    }
+}
+
+// A stream can make a picture far beyond the programs' limits plausible in a few hundred
+// kilobytes, or one just beyond them in a few hundred bytes: such a document is damaged, and
+// no picture of that size is made.
+TEST_F(IdPvxTest, APictureOutsideTheLimitsIsADamagedDocument)
+{
+    std::ifstream in(PVX_FIXTURES_DIR "/broken/pvx-pictures-outside-limits.pvx", std::ios::binary);
+    const std::vector<uint8_t> claimed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(claimed.empty());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> doc;
+    };
+    const Case cases[] = {
+        {"4000 x 256 claimed by a stream of 343 bytes", claimed},
+        {"one pixel", AuthoredDocument(1, 1)},
+        {"one pixel too wide", AuthoredDocument(3841, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.ClearMessages();
+        HGLOBAL dib = nullptr;
+        EXPECT_EQ(OpenAndDecode(c.doc, &dib), -1);
+        EXPECT_EQ(dib, nullptr);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(host.Messages()[0].text, kDamaged);
     }
 }
 

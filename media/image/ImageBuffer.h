@@ -106,8 +106,8 @@ public:
     BOOL SaveRaw(CFile& file) const;
     // Reads a raw stream; throws CUserException for a damaged or inconsistent stream.
     void LoadRaw(CFile& file, int mode, int packed);
-    // The archive form: int32 n and n bytes of raw stream. FALSE on error or for an empty
-    // buffer.
+    // The archive form: int32 n and n bytes of raw stream, read back into plain memory. FALSE on
+    // error or for an empty buffer.
     BOOL Serialize(CArchive& ar);
 
     // Calls fn(y, row) for every row in storage order (the order GetBits shows them).

@@ -178,7 +178,8 @@ BOOL CImageBuffer::Serialize(CArchive& ar)
             return FALSE;
         std::vector<BYTE> bytes = ar.ReadBytes(static_cast<ULONGLONG>(n));
         CMemFile mem{std::span<const BYTE>(bytes)};
-        LoadRaw(mem, kStorageMapping, 0);
+        // Thumbnails are small and many: a mapping each would hold a descriptor each.
+        LoadRaw(mem, kStorageHeap, 0);
         return TRUE;
     } catch (const std::exception&) {
         Free();

@@ -2,5 +2,6 @@
 
 bool IsImageSizeValid(long long width, long long height)
 {
-    return width >= 8 && width <= 3840 && height >= 8 && height <= 3840;
+    return width >= kMinImageExtent && width <= kMaxImageExtent && height >= kMinImageExtent &&
+           height <= kMaxImageExtent;
 }

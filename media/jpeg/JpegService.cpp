@@ -279,6 +279,7 @@ namespace {
 struct ImageStart {
     CImageBuffer* out;
     int storageMode;
+    JpegSizeCheck acceptSize;
 };
 
 // The picture's buffer, made once the header is known: grey stays grey, colour is B, G, R.
@@ -287,6 +288,8 @@ bool StartImage(void* ctx, const jpegcodec::HeaderInfo& info, jpegcodec::DecodeT
     auto* s = static_cast<ImageStart*>(ctx);
     const bool grey = info.jpegColorSpace == JCS_GRAYSCALE;
     if (!grey && info.jpegColorSpace != JCS_YCbCr && info.jpegColorSpace != JCS_RGB)
+        return false;
+    if (s->acceptSize && !s->acceptSize(info.width, info.height))
         return false;
     if (!s->out->Create(s->storageMode, SIZE{info.width, info.height}, grey ? kImageTypeGrey8 : kImageTypeBgr24, 1))
         return false;
@@ -301,10 +304,10 @@ bool StartImage(void* ctx, const jpegcodec::HeaderInfo& info, jpegcodec::DecodeT
 } // namespace
 
 BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, uint64_t streamBytes, CImageBuffer& out,
-                       int storageMode)
+                       int storageMode, JpegSizeCheck acceptSize)
 {
     out.Free();
-    ImageStart start{&out, storageMode};
+    ImageStart start{&out, storageMode, acceptSize};
     if (jpegcodec::DecodeStream(&stream, streamBytes, &StartImage, &start) != jpegcodec::kOk) {
         out.Free();
         return FALSE;

@@ -56,9 +56,11 @@ BOOL JpegToDib(HGLOBAL jpeg, CDib& out);
 // damaged or too large.
 BOOL DecodeJpegToImage(std::span<const uint8_t> jpeg, CImageBuffer& out, int storageMode);
 // The same from a stream of `streamBytes` bytes handed over in pieces, which is never held
-// whole.
+// whole. With `acceptSize`, a stream whose header gives a size it refuses is refused (FALSE)
+// before anything is allocated for it.
+using JpegSizeCheck = bool (*)(long long width, long long height);
 BOOL DecodeJpegToImage(const jpegcodec::StreamSource& stream, uint64_t streamBytes, CImageBuffer& out,
-                       int storageMode);
+                       int storageMode, JpegSizeCheck acceptSize = nullptr);
 
 // Encodes one picture, appending the stream to `output` (a moveable global block). Exactly one
 // source is used: the pixels when not null, else the mapping, else the file descriptor; rows

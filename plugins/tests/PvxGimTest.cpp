@@ -186,16 +186,19 @@ TEST_F(PvxGimTest, DamagedPictureAndBrokenDocuments)
                       nullptr, 0, 0, 0), kImageOk);
     EXPECT_EQ(pixels, std::vector<uint8_t>(size, 0xEE));
 
-    // A document cut short inside its picture is a document without a picture: status 0 and
-    // the buffer untouched.
-    const std::string cut = kBroken + "pvx-cut-inside-main-jpeg.pvx";
-    ASSERT_EQ(info(cut.c_str(), nullptr, &raw, 0), kImageOk);
-    ASSERT_EQ(raw.width, 8);
-    for (auto call : {rawData, dibData}) {
-        std::vector<uint8_t> buffer(8 * 24, 0xEE);
-        EXPECT_EQ(call(cut.c_str(), nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
-                  kImageOk);
-        EXPECT_EQ(buffer, std::vector<uint8_t>(8 * 24, 0xEE));
+    // A document cut short inside its picture, or whose picture claims a size outside the
+    // programs' limits, is a document without a picture: status 0 and the buffer untouched.
+    for (const char* name : {"pvx-cut-inside-main-jpeg.pvx", "pvx-pictures-outside-limits.pvx"}) {
+        SCOPED_TRACE(name);
+        const std::string path = kBroken + name;
+        ASSERT_EQ(info(path.c_str(), nullptr, &raw, 0), kImageOk);
+        const size_t bytes = static_cast<size_t>((raw.width * 24 + 31) / 32 * 4) * static_cast<size_t>(raw.height);
+        for (auto call : {rawData, dibData}) {
+            std::vector<uint8_t> buffer(bytes, 0xEE);
+            EXPECT_EQ(call(path.c_str(), nullptr, buffer.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
+                      kImageOk);
+            EXPECT_EQ(buffer, std::vector<uint8_t>(bytes, 0xEE));
+        }
     }
 
     // Descriptions whose type, channels and bits disagree are refused, and nothing is written

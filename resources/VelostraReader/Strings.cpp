@@ -14,6 +14,8 @@ const StringResource kStrings[] = {
     {6239, "ファイル\"%s\"を開けません"},
     {6240, "ファイル\"%s\"が見つかりません"},
     {6254, "ファイル名もしくはパスが長すぎます"},
+    // The reader opens every document read-only: it only says what it cannot show.
+    {6297, "コンテンツの数または階層が扱える範囲を超えているため、残りのコンテンツは表示できません。"},
     // Command prompts: status line, then tool tip.
     {314, "フォトメッセージを開きます\n開く"},
     {227, "ヘルプを表示します\nヘルプ"},

@@ -10,6 +10,7 @@
 
 #include "core/ProgramProfile.h"
 #include "core/format/AnoEntry.h"
+#include "core/format/PvxFormat.h"
 #include "media/sound/Wave.h"
 #include "platform/gui/AccelTable.h"
 #include "platform/gui/Dialog.h"
@@ -30,9 +31,10 @@ public:
     static constexpr UINT kTitleStaticId = 2735;
     static constexpr UINT kEditButtonId = 1056;
     static constexpr int kMaxTitleChars = 64;
-    static constexpr int kMaxAnnotations = 256;
+    // The outline holds what a document may hold, no more.
+    static constexpr int kMaxAnnotations = pvx::kMaxEntries;
     // A new entry may go below an entry of this level at most.
-    static constexpr int kMaxParentLevel = 6;
+    static constexpr int kMaxParentLevel = pvx::kMaxOutlineLevel - 1;
     // Refusal reasons of the add command.
     static constexpr UINT kReasonTooMany = 1066;
     static constexpr UINT kReasonTooDeep = 6261;

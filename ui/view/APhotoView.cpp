@@ -27,6 +27,7 @@ namespace {
 constexpr UINT kSettingsSection = 7; // "Preference"
 constexpr UINT kZoomHelpText = 6255; // "クリックすると拡大します"
 constexpr UINT kPictureNotOpened = 6049; // "ファイルを開けません"
+constexpr UINT kOutlineCut = 6297;       // the rest of the annotations were left out
 
 // The border a pane's frame adds around its client area (window minus client size).
 QSize FrameOf(const QWidget* w)
@@ -224,16 +225,18 @@ bool CAPhotoView::OnDocumentLoaded(CAPhotoContent& content)
     // Told after the open has finished, over the opened document: it stays open as far as it
     // could be read.
     m_pictureDamaged = content.IsMainImageDamaged();
-    if (m_pictureDamaged)
-        QTimer::singleShot(0, this, [this] { ReportDamagedPicture(); });
+    m_outlineCut = content.IsOutlineCut();
+    if (m_pictureDamaged || m_outlineCut)
+        QTimer::singleShot(0, this, [this] { ReportLoadProblems(); });
     return true;
 }
 
-void CAPhotoView::ReportDamagedPicture()
+void CAPhotoView::ReportLoadProblems()
 {
-    if (!std::exchange(m_pictureDamaged, false))
-        return;
-    AfxMessageBox(kPictureNotOpened, MB_OK | MB_ICONEXCLAMATION);
+    if (std::exchange(m_pictureDamaged, false))
+        AfxMessageBox(kPictureNotOpened, MB_OK | MB_ICONEXCLAMATION);
+    if (std::exchange(m_outlineCut, false))
+        AfxMessageBox(kOutlineCut, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CAPhotoView::FillContent(CAPhotoContent& content)
@@ -257,6 +260,7 @@ void CAPhotoView::AppendTopLevelItem(const CAnoItem& item)
 void CAPhotoView::ClearContent()
 {
     m_pictureDamaged = false;
+    m_outlineCut = false;
     EndUndo();
     FreeImages();
     Content().GetMainImage().Free();

@@ -193,7 +193,7 @@ private:
     CAPhotoContent& Content() const;
     void SavePaneWidth();
     void DestroyPanes();
-    void ReportDamagedPicture();
+    void ReportLoadProblems();
 
     ProgramProfile m_profile;
     CSplitter* m_splitter = nullptr;
@@ -217,6 +217,8 @@ private:
     // Used when the view has no message document (a view on its own).
     std::unique_ptr<CAPhotoContent> m_ownContent;
     bool m_destroyed = false;
-    // The document just opened lost its picture; cleared once told or when the content goes.
+    // The document just opened lost its picture, or entries beyond what the program holds;
+    // cleared once told or when the content goes.
     bool m_pictureDamaged = false;
+    bool m_outlineCut = false;
 };

@@ -132,7 +132,7 @@ TEST(PvxGoldenTest, Version15AllItemFieldsButNoProfilePath)
     EXPECT_EQ(c.GetImageState(), 2);
 }
 
-TEST(PvxGoldenTest, Version151ProfilePathAndClampedLevels)
+TEST(PvxGoldenTest, Version151ProfilePathAndDeepestLevel)
 {
     const CAPhotoContent c = LoadFixture("pvx/v1.51.pvx");
     EXPECT_EQ(c.GetMainPictureName(), "\u5bcc\u58eb\u5c71");
@@ -206,6 +206,40 @@ TEST(PvxGoldenTest, BrokenDocuments)
     EXPECT_TRUE(c.GetEntries().empty());
 }
 
+// Pictures whose headers claim sizes outside 8..3840 pixels are not decoded: the main picture
+// counts as damaged, an image annotation keeps neither picture nor thumbnail, and everything
+// else loads.
+TEST(PvxGoldenTest, PicturesOutsideTheLimits)
+{
+    const CAPhotoContent c = LoadFixture("broken/pvx-pictures-outside-limits.pvx");
+    EXPECT_FALSE(c.GetMainImage().IsValid());
+    EXPECT_TRUE(c.IsMainImageDamaged());
+    ASSERT_EQ(c.GetEntries().size(), 2u);
+    const CAnoItem& photo = c.GetEntries()[0].GetItem();
+    EXPECT_EQ(photo.GetKind(), kAnoKindImage);
+    EXPECT_EQ(photo.GetText(), "photo");
+    EXPECT_FALSE(photo.GetThumbnail().IsValid());
+    CImageBuffer picture;
+    EXPECT_FALSE(photo.GetImage(picture));
+    EXPECT_FALSE(picture.IsValid());
+    EXPECT_EQ(c.GetEntries()[1].GetItem().GetText(), "kept");
+    EXPECT_FALSE(c.IsOutlineCut());
+    EXPECT_EQ(c.GetImageState(), 1);
+}
+
+// An entry deeper than level 7 ends the reading: the entries before it stay, nothing behind it
+// is read, and the document is read-only.
+TEST(PvxGoldenTest, OutlineTooDeep)
+{
+    const CAPhotoContent c = LoadFixture("broken/pvx-outline-too-deep.pvx");
+    ASSERT_EQ(c.GetEntries().size(), 1u);
+    EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "top");
+    EXPECT_TRUE(c.IsOutlineCut());
+    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_FALSE(c.GetProfileBytes().IsSet());
+    EXPECT_EQ(c.GetProfilePath(), "");
+}
+
 // A main picture stored as a grey JPEG (other writers do that) loads as B, G, R like every
 // other, and is saved again under a colour description.
 TEST(PvxGoldenTest, GreyMainImageLoadsAsColourAndKeepsItsDescription)
@@ -214,9 +248,9 @@ TEST(PvxGoldenTest, GreyMainImageLoadsAsColourAndKeepsItsDescription)
     const CImageBuffer& image = c.GetMainImage();
     ASSERT_TRUE(image.IsValid());
     EXPECT_EQ(image.GetImageType(), kImageTypeBgr24);
-    EXPECT_EQ(image.GetSize(), (SIZE{8, 6}));
+    EXPECT_EQ(image.GetSize(), (SIZE{8, 8}));
     const uint8_t* top = image.GetRowPointer(0);
-    const uint8_t* bottom = image.GetRowPointer(5);
+    const uint8_t* bottom = image.GetRowPointer(7);
     EXPECT_EQ(top[0], top[1]);
     EXPECT_EQ(top[1], top[2]);
     EXPECT_GT(top[0], bottom[0] + 100); // white at the top, black at the bottom

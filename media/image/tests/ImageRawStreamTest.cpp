@@ -165,7 +165,7 @@ TEST(ImageRawStream, ArchiveForm)
     CArchive ar(&file2, CArchive::load);
     CImageBuffer back;
     ASSERT_TRUE(back.Serialize(ar));
-    EXPECT_EQ(back.GetStorageMode(), kStorageMapping);
+    EXPECT_EQ(back.GetStorageMode(), kStorageHeap);
     EXPECT_EQ(back.GetRowPointer(2)[4], 77);
     int32_t tail = 0;
     ar >> tail;

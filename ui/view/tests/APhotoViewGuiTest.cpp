@@ -460,15 +460,18 @@ TEST_F(APhotoViewTest, ADocumentSavedAndOpenedAgainKeepsTitleOutlineAndReadOnlyS
     EXPECT_TRUE(Enabled(ID_FILE_SAVE));
 }
 
-// A document whose picture is cut short, or stored but not decodable, opens without it and
-// with what could be read behind it; the user is told once, after the open.
+// A document whose picture is cut short, stored but not decodable, or of a size outside the
+// program's limits, opens without it and with what could be read behind it; the user is told
+// once, after the open.
 TEST_F(APhotoViewTest, ADocumentWhosePictureIsDamagedOpensWithoutItAndSaysSoOnce)
 {
     const std::string fixtures = PVX_FIXTURES_DIR;
     const struct {
         const char* file;
         int annotations;
-    } cases[] = {{"/broken/pvx-cut-inside-main-jpeg.pvx", 0}, {"/broken/pvx-main-jpeg-undecodable.pvx", 1}};
+    } cases[] = {{"/broken/pvx-cut-inside-main-jpeg.pvx", 0},
+                 {"/broken/pvx-main-jpeg-undecodable.pvx", 1},
+                 {"/broken/pvx-pictures-outside-limits.pvx", 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         m_messages.clear();

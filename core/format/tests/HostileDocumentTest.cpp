@@ -1,0 +1,216 @@
+// Documents that ask for more than the programs hold: pictures whose headers claim sizes
+// outside 8..3840 pixels (however plausible the stream's length makes them), outlines of more
+// than 256 entries or deeper than level 7, and many image annotations, which must not cost a
+// descriptor each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/format/APhotoContent.h"
+#include "core/format/AnoImageCodec.h"
+#include "core/format/PvxFormat.h"
+#include "core/format/tests/TestSupport.h"
+#include "platform/archive/Archive.h"
+#include "platform/archive/MemFile.h"
+
+namespace {
+
+std::vector<uint8_t> SmallJpeg()
+{
+    CImageBuffer picture;
+    MakeTestPicture(picture, 16, 16);
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(EncodeDocumentJpeg(picture, 90, jpeg));
+    return jpeg;
+}
+
+// The stream with its frame header claiming another size, lengthened by comment segments
+// after its start to at least `padding` bytes more, so that its length makes the claim
+// plausible to the decoder.
+std::vector<uint8_t> ClaimSize(std::vector<uint8_t> jpeg, int width, int height, size_t padding = 0)
+{
+    const uint8_t sof[] = {0xFF, 0xC0};
+    const auto at = std::search(jpeg.begin(), jpeg.end(), std::begin(sof), std::end(sof));
+    EXPECT_NE(at, jpeg.end());
+    at[5] = uint8_t(height >> 8), at[6] = uint8_t(height);
+    at[7] = uint8_t(width >> 8), at[8] = uint8_t(width);
+    std::vector<uint8_t> comments;
+    while (comments.size() < padding) {
+        const uint8_t marker[] = {0xFF, 0xFE, 0xFF, 0xFF}; // 65533 bytes of comment
+        comments.insert(comments.end(), std::begin(marker), std::end(marker));
+        comments.resize(comments.size() + 65533, ' ');
+    }
+    jpeg.insert(jpeg.begin() + 2, comments.begin(), comments.end());
+    return jpeg;
+}
+
+// A plain document of one main picture, no annotations, image state 2 in its tail.
+std::vector<uint8_t> DocumentWithMainJpeg(const std::vector<uint8_t>& jpeg, int width, int height)
+{
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    ar << pvx::kSignature << pvx::kCurrentVersion << "id" << "2004/01/02/03/04/05";
+    ar << int32_t(kImageTypeBgr24) << int32_t(1) << int32_t(width) << int32_t(height) << 96.0f << 96.0f
+       << int32_t(3) << int32_t(8);
+    ar << "hostile" << int32_t(jpeg.size());
+    ar.WriteBytes(jpeg);
+    ar << int32_t(0) << int32_t(0) << "" << int32_t(0) << int32_t(0) << int32_t(2);
+    ar.Close();
+    return {file.Bytes().begin(), file.Bytes().end()};
+}
+
+CAnoItem TextItem(const std::string& text)
+{
+    CAnoItem item(kAnoKindText, "author", CAnoItem::GetLocalTime(), CAnoArea(RECT{1, 1, 20, 20}, kAnoShapeRect));
+    item.SetText(text);
+    return item;
+}
+
+size_t OpenDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// A few hundred kilobytes of stream make a picture of 32760 x 21840 plausible to the decoder:
+// such a document opened both programs with a picture of 2 GB. A size outside the programs'
+// limits is refused from the header, and the rest of the document is read as for any picture
+// that does not decode.
+TEST(HostileDocumentTest, MainPictureOutsideTheLimitsIsNotDecoded)
+{
+    const std::vector<uint8_t> small = SmallJpeg();
+    struct Case {
+        const char* what;
+        int width;
+        int height;
+        size_t padding;
+        bool decoded;
+    };
+    const Case cases[] = {
+        {"32760 x 21840 in 700 KB", 32760, 21840, 700000, false},
+        {"one pixel too wide", 3841, 8, 0, false},
+        {"one pixel too high", 8, 3841, 0, false},
+        {"one pixel too narrow", 7, 3840, 0, false},
+        {"the widest", 3840, 8, 0, true},
+        {"the highest", 8, 3840, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> doc = DocumentWithMainJpeg(ClaimSize(small, c.width, c.height, c.padding), c.width, c.height);
+        CAPhotoContent content;
+        ASSERT_NO_THROW(content.LoadFromBytes(doc));
+        EXPECT_EQ(content.GetMainImage().IsValid() != FALSE, c.decoded);
+        EXPECT_EQ(content.IsMainImageDamaged(), !c.decoded);
+        if (c.decoded)
+            EXPECT_EQ(content.GetMainImage().GetSize(), (SIZE{c.width, c.height}));
+        EXPECT_EQ(content.GetMainPictureName(), "hostile");
+        EXPECT_EQ(content.GetImageState(), 2); // read to its end
+        EXPECT_FALSE(content.IsOutlineCut());
+    }
+}
+
+// A reduced copy (for mail) of a long narrow picture must not come out thinner than the programs
+// open: the reader would refuse what the authoring program sent.
+TEST(HostileDocumentTest, ReducedCopyOfALongNarrowPictureStillOpens)
+{
+    CAPhotoContent content;
+    MakeTestPicture(content.GetMainImage(), 3840, 8, kStorageMapping);
+    CImageBuffer annotation;
+    MakeTestPicture(annotation, 8, 3840);
+    CAnoItem image = TextItem("");
+    ASSERT_TRUE(image.SetImage("/photos/tower.jpg", annotation));
+    content.GetEntries().emplace_back(0, image);
+    content.MakeReducedCopy();
+
+    CAPhotoContent reloaded;
+    reloaded.LoadFromBytes(content.BuildFileBytes());
+    ASSERT_TRUE(reloaded.GetMainImage().IsValid());
+    EXPECT_EQ(reloaded.GetMainImage().GetSize(), (SIZE{1024, 8}));
+    ASSERT_EQ(reloaded.GetEntries().size(), 1u);
+    CImageBuffer picture;
+    ASSERT_TRUE(reloaded.GetEntries()[0].GetItem().GetImage(picture));
+    EXPECT_EQ(picture.GetSize(), (SIZE{8, 480}));
+}
+
+// The programs hold 256 entries down to level 7. A document with more, or deeper ones, loads
+// up to the first entry beyond and stops reading there: nothing behind it (not even the
+// profile and tail) is read, and the content is read-only, so that a save cannot drop the rest.
+TEST(HostileDocumentTest, OutlineBeyondWhatTheProgramsHoldStopsTheReading)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> levels;
+        size_t kept;
+    };
+    std::vector<int> deepest;
+    for (int level = 0; level <= pvx::kMaxOutlineLevel; ++level)
+        deepest.push_back(level);
+    std::vector<int> tooDeep = deepest;
+    tooDeep.push_back(pvx::kMaxOutlineLevel + 1);
+    tooDeep.push_back(0);
+    const Case cases[] = {
+        {"256 entries", std::vector<int>(256, 0), 256},
+        {"300 entries", std::vector<int>(300, 0), 256},
+        {"down to level 7", deepest, deepest.size()},
+        {"an entry at level 8", tooDeep, deepest.size()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAPhotoContent content;
+        for (int level : c.levels)
+            content.GetEntries().emplace_back(level, TextItem(std::to_string(content.GetEntries().size())));
+        content.SetProfileBytes(CByteBlob(std::vector<uint8_t>{1, 2, 3}));
+        content.SetImageState(2);
+        CAPhotoContent loaded;
+        loaded.LoadFromBytes(content.BuildFileBytes());
+        ASSERT_EQ(loaded.GetEntries().size(), c.kept);
+        EXPECT_EQ(loaded.GetEntries().back().GetItem().GetText(), std::to_string(c.kept - 1));
+        const bool cut = c.kept < c.levels.size();
+        EXPECT_EQ(loaded.IsOutlineCut(), cut);
+        EXPECT_EQ(loaded.GetReadOnly(), cut ? 1 : 0);
+        EXPECT_EQ(loaded.GetProfileBytes().IsSet(), !cut);
+        EXPECT_EQ(loaded.GetImageState(), cut ? 1 : 2);
+    }
+    // The next load starts afresh.
+    CAPhotoContent big;
+    for (int i = 0; i <= pvx::kMaxEntries; ++i)
+        big.GetEntries().emplace_back(0, TextItem("x"));
+    CAPhotoContent one;
+    one.GetEntries().emplace_back(0, TextItem("one"));
+    CAPhotoContent loaded;
+    loaded.LoadFromBytes(big.BuildFileBytes());
+    ASSERT_TRUE(loaded.IsOutlineCut());
+    loaded.LoadFromBytes(one.BuildFileBytes());
+    EXPECT_FALSE(loaded.IsOutlineCut());
+    EXPECT_EQ(loaded.GetReadOnly(), 0);
+}
+
+// Every image annotation has a thumbnail: kept in mappings, a document of 256 of them held
+// 256 descriptors more (and its copies as many again), so that a few such documents used up
+// the usual limit of 1024 open files.
+TEST(HostileDocumentTest, ThumbnailsCostNoDescriptors)
+{
+    CImageBuffer picture;
+    MakeTestPicture(picture, 64, 48);
+    CAnoItem image = TextItem("");
+    ASSERT_TRUE(image.SetImage("/photos/p.jpg", picture));
+    CAPhotoContent content;
+    for (int i = 0; i < pvx::kMaxEntries; ++i)
+        content.GetEntries().emplace_back(0, image);
+    const std::vector<uint8_t> bytes = content.BuildFileBytes();
+
+    const size_t before = OpenDescriptors();
+    CAPhotoContent loaded;
+    loaded.LoadFromBytes(bytes);
+    ASSERT_EQ(loaded.GetEntries().size(), size_t(pvx::kMaxEntries));
+    ASSERT_TRUE(loaded.GetEntries().back().GetItem().GetThumbnail().IsValid());
+    const CAPhotoContent copy(loaded);
+    EXPECT_LT(OpenDescriptors(), before + 8);
+}
