@@ -2,9 +2,15 @@
 
 #include "platform/gui/WinApp.h"
 
+#include <csignal>
 #include <exception>
 
-CGuiApplication::CGuiApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+CGuiApplication::CGuiApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // Under a file-size limit a write past it would end the program with the user's work;
+    // ignored, the write fails with EFBIG and is reported as any failed write (a full disk).
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 bool CGuiApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -1,7 +1,8 @@
 // The QApplication every program and widget test runs. Every event of the user-interface thread,
 // and so every command, timer, paint and input handler, is delivered through its notify: an
 // exception that leaves a handler ends there and is reported by the application object
-// (CWinApp::ReportException) instead of unwinding through Qt's event loop.
+// (CWinApp::ReportException) instead of unwinding through Qt's event loop. A file-size limit
+// makes writes fail (EFBIG) instead of ending the program (SIGXFSZ is ignored).
 #pragma once
 
 #include <QApplication>

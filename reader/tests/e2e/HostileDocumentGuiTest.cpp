@@ -1,6 +1,8 @@
-// Both programs on documents that ask for more than they hold, as a user meets them: a
+// Both programs on what a hostile or unlucky file system gives them, as a user meets it: a
 // document of more annotations than the programs hold opens with what they hold, says so once
-// and stays read-only, without a descriptor for every picture annotation.
+// and stays read-only, without a descriptor for every picture annotation; under a file-size
+// limit (ulimit -f) a save fails as on a full disk instead of ending the program, and an open
+// goes on without the picture it cannot store.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
@@ -122,4 +124,63 @@ TEST(HostileDocument, AnOutlineBeyondWhatTheProgramsHoldOpensWithWhatTheyHold)
     ProgramSession::Pump();
     reader.ExitInstance();
     EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
+}
+
+// Under a file-size limit below the document's size, Save ended the program (SIGXFSZ) with the
+// user's changes, leaving a partial temporary beside the document; below the picture's size
+// even an open did. The limit is set in a child process, which reports what it saw.
+TEST(HostileDocument, UnderAFileSizeLimitSavesFailAsOnAFullDiskAndOpensGoOnWithoutThePicture)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchFolder scratch;
+    const std::string docs = scratch / "docs";
+    fs::create_directories(docs);
+    const std::string small = MakeDocument(docs + "/small.pvx", SIZE{320, 240}, 1);
+    const std::string large = MakeDocument(docs + "/large.pvx", SIZE{1600, 1200}, 1);
+    const std::vector<char> stored = Bytes(small);
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start());
+    session.AnswerFile(small);
+    ASSERT_TRUE(session.Command(314));
+    ASSERT_TRUE(session.Doc().GetContent().GetMainImage().IsValid());
+    session.TypeTitle("夕暮れの港");
+    ASSERT_TRUE(session.Doc().IsModified());
+
+    // What the child does under the limit; it ends with 0 when everything held.
+    auto underLimit = [&] {
+        std::vector<std::string> failures;
+        auto check = [&](bool held, const char* what) {
+            if (!held)
+                failures.push_back(what);
+        };
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+
+        session.messages.clear();
+        session.Command(ID_FILE_SAVE);
+        const std::string failed = LoadStringResource(AFX_IDP_FAILED_TO_SAVE_DOC);
+        check(std::count(session.messages.begin(), session.messages.end(), failed) == 1, "the save-failed message");
+        check(session.Doc().IsModified(), "the document still modified");
+        check(session.View().GetTitleText() == "夕暮れの港", "the change kept");
+        check(Bytes(small) == stored, "the old file intact");
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(docs))
+            ++files;
+        check(files == 2, "no temporary left");
+
+        session.Doc().SetModifiedFlag(false);
+        session.messages.clear();
+        session.AnswerFile(large);
+        session.Command(314);
+        check(session.Doc().GetPathName() == large, "the document opened");
+        check(session.messages == std::vector<std::string>{LoadStringResource(kPictureNotOpened)},
+              "one message for the picture");
+        check(!session.Doc().GetContent().GetMainImage().IsValid(), "no picture");
+        check(session.CommentPane().GetItemCount() == 1, "the annotation");
+        for (const std::string& failure : failures)
+            std::fprintf(stderr, "not held: %s\n", failure.c_str());
+        std::fflush(stderr);
+        std::_Exit(failures.empty() ? 0 : 1);
+    };
+    EXPECT_EXIT(underLimit(), ::testing::ExitedWithCode(0), "");
 }
