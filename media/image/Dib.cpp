@@ -101,17 +101,20 @@ void CDib::Destroy()
     m_stride = 0;
 }
 
-BOOL CDib::Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, bool zeroRows)
+BOOL CDib::Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, bool zeroRows,
+                    Pages* pages)
 {
     Destroy();
     if (!HeaderUsable(header))
         return FALSE;
     const int64_t stride = DibRowBytes(header.biWidth, header.biBitCount);
     auto size = checked::Mul<int64_t>(stride, header.biHeight);
-    if (stride <= 0 || !size || *size > INT32_MAX)
+    if (stride <= 0 || !size || *size > INT32_MAX || (pages && pages->view.Size() < static_cast<uint64_t>(*size)))
         return FALSE;
     try {
-        if (zeroRows)
+        if (pages)
+            m_bits.SetView(std::move(pages->view), static_cast<size_t>(*size), std::move(pages->token));
+        else if (zeroRows)
             m_bits.assign(static_cast<size_t>(*size), 0);
         else
             m_bits.resize(static_cast<size_t>(*size));
@@ -197,14 +200,14 @@ BOOL CDib::CreateFromParts(const BITMAPINFOHEADER& header, const void* colors, s
     return TRUE;
 }
 
-BOOL CDib::AllocateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes)
+BOOL CDib::AllocateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes, Pages* pages)
 {
     if (!HeaderUsable(header))
         return FALSE;
     const int entries = TableEntries(header);
     if (colorBytes < static_cast<size_t>(entries) * 4 || (entries && !colors))
         return FALSE;
-    return Allocate(header, static_cast<const RGBQUAD*>(colors), entries, false);
+    return Allocate(header, static_cast<const RGBQUAD*>(colors), entries, false, pages);
 }
 
 BOOL CDib::CreateForRows(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes)
@@ -218,6 +221,14 @@ BOOL CDib::CreateForRows(const BITMAPINFOHEADER& header, const void* colors, siz
             std::memset(m_bits.data() + at + whole, 0, stride - whole);
     }
     return TRUE;
+}
+
+BOOL CDib::CreateOnMapping(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes,
+                           MappingHandle mapping, std::shared_ptr<const void> token)
+{
+    Destroy();
+    Pages pages{MappedView::MapCopyOnWrite(mapping), std::move(token)};
+    return pages.view && AllocateFromParts(header, colors, colorBytes, &pages);
 }
 
 BOOL CDib::CreateFromGlobal(HGLOBAL packed)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "media/image/ImageType.h"
+#include "platform/system/FileMapping.h"
 #include "platform/system/GlobalMemory.h"
 #include "platform/system/WinTypes.h"
 
@@ -35,6 +36,14 @@ public:
     // and no clearing first): each row's bytes up to its last whole pixel are left to the
     // caller, the rest of the row (a part pixel, the padding) is zeroed.
     BOOL CreateForRows(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes);
+    // A DIB whose rows are the first bytes of a page-file mapping that holds them laid out as
+    // this header says, without a copy: the DIB sees the mapping's pages until it writes one,
+    // and a page it writes becomes its own (the mapping never sees the write). The DIB keeps
+    // the pages alive after the mapping's handle and every other view of it are gone, and keeps
+    // the owner's token (CMappedBlock::GetHandle) as long as it sees them. FALSE (DIB empty)
+    // when the mapping is too small or cannot be viewed.
+    BOOL CreateOnMapping(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes,
+                         MappingHandle mapping, std::shared_ptr<const void> token = {});
     // A packed DIB (header, table or masks, bits) in a global block.
     BOOL CreateFromGlobal(HGLOBAL packed);
     // Takes over the other DIB (header, colour table or masks, bits), which is left empty, and
@@ -58,6 +67,8 @@ public:
     const uint8_t* GetBits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
     size_t GetBitsSize() const { return m_bits.size(); }
     BOOL HasBits() const { return IsValid(); }
+    // TRUE while the bits are a view of a mapping (CreateOnMapping), not bytes of its own.
+    BOOL IsMappingView() const { return m_bits.IsView(); }
     BOOL HasColorTable() const { return !m_colors.empty() && m_header.biCompression != BI_BITFIELDS; }
     const RGBQUAD* GetColorTable() const { return HasColorTable() ? m_colors.data() : nullptr; }
     int GetColorTableSize() const { return HasColorTable() ? static_cast<int>(m_colors.size()) : 0; }
@@ -107,10 +118,18 @@ private:
     // A BMP file in memory: the file header, an information header of 40 bytes or more, the
     // colour table or masks, and plain bottom-up rows where the file header says.
     BOOL CreateFromBmpFile(std::span<const uint8_t> file);
-    // Rows zeroed unless the caller fills them all (`zeroRows` false).
-    BOOL Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, bool zeroRows = true);
-    // Allocate after the checks of CreateFromParts, the rows left for the caller to fill.
-    BOOL AllocateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes);
+    // A mapping's pages for the rows, with the token of their owner.
+    struct Pages {
+        MappedView view;
+        std::shared_ptr<const void> token;
+    };
+    // Rows zeroed unless the caller fills them all (`zeroRows` false), or the given pages.
+    BOOL Allocate(const BITMAPINFOHEADER& header, const RGBQUAD* colors, int colorCount, bool zeroRows = true,
+                  Pages* pages = nullptr);
+    // Allocate after the checks of CreateFromParts, the rows left for the caller to fill (or the
+    // given pages).
+    BOOL AllocateFromParts(const BITMAPINFOHEADER& header, const void* colors, size_t colorBytes,
+                           Pages* pages = nullptr);
     void BuildPalette();
     COLORREF StoredPixel(int x, int storedRow) const;
     void SetPixelIndex(int x, int y, int index);
@@ -141,10 +160,84 @@ private:
         }
     };
 
+    // The pixel block: bytes of its own, or a copy-on-write view of a picture's mapping (see
+    // CreateOnMapping). A copy always has bytes of its own.
+    class Bits {
+    public:
+        Bits() = default;
+        Bits(const Bits& other) : m_own(other.data(), other.data() + other.size()) {}
+        Bits& operator=(const Bits& other)
+        {
+            if (this != &other) {
+                std::vector<uint8_t, UninitialisedAllocator<uint8_t>> copy(other.data(), other.data() + other.size());
+                clear();
+                m_own = std::move(copy);
+            }
+            return *this;
+        }
+        Bits(Bits&& other) noexcept
+            : m_own(std::move(other.m_own)), m_view(std::move(other.m_view)),
+              m_viewSize(std::exchange(other.m_viewSize, 0)), m_token(std::move(other.m_token))
+        {
+        }
+        Bits& operator=(Bits&& other) noexcept
+        {
+            if (this != &other) {
+                clear();
+                m_own = std::move(other.m_own);
+                m_view = std::move(other.m_view);
+                m_viewSize = std::exchange(other.m_viewSize, 0);
+                m_token = std::move(other.m_token);
+            }
+            return *this;
+        }
+        // The view goes before the token that says it is there.
+        ~Bits() { clear(); }
+
+        uint8_t* data() { return m_view ? m_view.Data() : m_own.data(); }
+        const uint8_t* data() const { return m_view ? m_view.Data() : m_own.data(); }
+        size_t size() const { return m_view ? m_viewSize : m_own.size(); }
+        bool empty() const { return size() == 0; }
+        bool IsView() const { return static_cast<bool>(m_view); }
+        // Empties the bits; a block of its own is kept for the next picture.
+        void clear()
+        {
+            m_view.Unmap();
+            m_viewSize = 0;
+            m_token.reset();
+            m_own.clear();
+        }
+        void assign(size_t n, uint8_t value)
+        {
+            clear();
+            m_own.assign(n, value);
+        }
+        void resize(size_t n)
+        {
+            clear();
+            m_own.resize(n);
+        }
+        // The first n bytes of the view become the bits; a block of its own is given back.
+        void SetView(MappedView view, size_t n, std::shared_ptr<const void> token)
+        {
+            clear();
+            m_own = {};
+            m_view = std::move(view);
+            m_viewSize = n;
+            m_token = std::move(token);
+        }
+
+    private:
+        std::vector<uint8_t, UninitialisedAllocator<uint8_t>> m_own;
+        MappedView m_view;
+        size_t m_viewSize = 0;
+        std::shared_ptr<const void> m_token;
+    };
+
     BITMAPINFOHEADER m_header{};
     std::vector<RGBQUAD> m_colors;
     std::vector<RGBQUAD> m_palette;
-    std::vector<uint8_t, UninitialisedAllocator<uint8_t>> m_bits;
+    Bits m_bits;
     int m_stride = 0;
 };
 

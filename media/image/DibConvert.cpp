@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "media/image/Dib.h"
@@ -226,6 +227,22 @@ BOOL CreateDibFromImageRect(const CImageBuffer& image, RECT rect, CDib& out)
 BOOL CreateDibFromImage(const CImageBuffer& image, CDib& out)
 {
     return CreateDibFromImageRect(image, RECT{0, 0, image.GetWidth(), image.GetHeight()}, out);
+}
+
+BOOL CreateDibSharingImage(const CImageBuffer& image, CDib& out)
+{
+    const bool sameRows = image.IsValid() && image.GetImageType() == kImageTypeBgr24 && image.GetBottomUp() == 1 &&
+                          image.GetStorageMode() == kStorageMapping &&
+                          image.GetStride() == CalcDibRowBytes(image.GetWidth(), 24);
+    if (sameRows) {
+        BITMAPINFOHEADER h;
+        FillDibHeader(image, h);
+        std::shared_ptr<const void> token;
+        const MappingHandle mapping = image.GetMappingHandle(token);
+        if (out.CreateOnMapping(h, nullptr, 0, mapping, std::move(token)))
+            return TRUE;
+    }
+    return CreateDibFromImage(image, out);
 }
 
 BOOL ConvertImageToBgr24(const CImageBuffer& image, CImageBuffer& out)

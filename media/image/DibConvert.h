@@ -33,6 +33,12 @@ BOOL CopyImageToDibBits(const CImageBuffer& image, uint8_t* bits, const RECT& re
 // type without a DIB form (`out` untouched), or when the rows could not be had (`out` emptied).
 BOOL CreateDibFromImageRect(const CImageBuffer& image, RECT rect, CDib& out);
 BOOL CreateDibFromImage(const CImageBuffer& image, CDib& out);
+// The same DIB without a copy where the image's rows already are DIB rows: B, G, R pixels
+// (ImageType 11), bottom-up, rows padded to 32 bits, in a page-file mapping. The DIB then reads
+// the image's pages and keeps them alive as long as it lives; a page it writes (a colour
+// matching, a drawing) becomes its own, so the image never changes through it. Any other
+// image is copied as CreateDibFromImage does.
+BOOL CreateDibSharingImage(const CImageBuffer& image, CDib& out);
 
 // A B, G, R copy (ImageType 11) of any picture with a DIB form, through its DIB rows (palette
 // indices through the palette or the grey ramp, 5-5-5 words widened), and of C, M, Y, K pictures.

@@ -82,6 +82,9 @@ public:
     void SetQuality(int q) { m_quality = q; }
     int GetPacked() const { return m_packed; }
     MappingHandle GetMappingHandle() const { return m_mapped.GetHandle(); }
+    // The handle for a view of the pixels in this process, with the token the view keeps (see
+    // CMappedBlock::GetHandle).
+    MappingHandle GetMappingHandle(std::shared_ptr<const void>& token) const { return m_mapped.GetHandle(token); }
     CTempFileBlock& GetTempFileBlock() { return m_tempFile; }
 
     // A new buffer of the rectangle's part of the source (cut to the source; FALSE when

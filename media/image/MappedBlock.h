@@ -1,9 +1,15 @@
 // A block of pixel storage in a page-file-backed mapping, so large pictures stay out of the
 // process heap. The whole mapping is viewed at once when that can be mapped; otherwise the
 // block hands out windows of 256 allocation units around what is asked for.
+//
+// Setting up and giving back the pages of a large block costs more than decoding a photo into
+// it, so a large block that nobody else sees is kept when it is released and given, cleared, to
+// the next block of the same size (the next photo of the same camera); the block it replaces
+// is given back on a thread of its own.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "platform/system/FileMapping.h"
 
@@ -23,7 +29,16 @@ public:
     // The whole view when the block has one, else null.
     uint8_t* GetWholeView() const { return m_whole.Data(); }
 
-    MappingHandle GetHandle() const { return m_handle; }
+    // The handle for another module, which may view it: the block is never kept for another.
+    MappingHandle GetHandle() const
+    {
+        m_handedOut = true;
+        return m_handle;
+    }
+    // The handle for a view made in this process (a bitmap that shares the pixels) with a token
+    // the viewer keeps as long as its view lives: until every copy of the token is gone, the
+    // pages are never given to another block.
+    MappingHandle GetHandle(std::shared_ptr<const void>& token) const;
     // Unmaps the views and closes the handle.
     void Release();
     // Unmaps the views and gives up the handle without closing it.
@@ -36,6 +51,8 @@ public:
     bool IsValid() const { return m_handle != kNoMapping; }
 
     static constexpr uint64_t kWindowUnit = 256ull * kAllocationGranularity;
+    // Blocks from this size up are kept for the next block and given back on a thread of their own.
+    static constexpr uint64_t kLargeBlock = 4ull << 20;
 
 private:
     MappingHandle m_handle = kNoMapping;
@@ -44,4 +61,6 @@ private:
     MappedView m_window;
     uint64_t m_windowStart = 0;
     uint64_t m_windowLength = 0;
+    mutable bool m_handedOut = false;
+    mutable std::shared_ptr<const void> m_token;
 };

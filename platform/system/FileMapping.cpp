@@ -82,6 +82,22 @@ void MappedView::Prefault() const
         ::madvise(m_data, m_size, MADV_POPULATE_WRITE); // refused before Linux 5.14: pages fault in as usual
 }
 
+MappedView MappedView::MapCopyOnWrite(MappingHandle mapping)
+{
+    MappedView view;
+    const uint64_t total = GetMappingSize(mapping);
+    if (total == 0 || total > std::numeric_limits<size_t>::max())
+        return view;
+    void* p = ::mmap(nullptr, static_cast<size_t>(total), PROT_READ | PROT_WRITE, MAP_PRIVATE, mapping, 0);
+    if (p == MAP_FAILED)
+        return view;
+    // One call instead of a read fault on every page; refused before Linux 5.14.
+    ::madvise(p, static_cast<size_t>(total), MADV_POPULATE_READ);
+    view.m_data = static_cast<uint8_t*>(p);
+    view.m_size = static_cast<size_t>(total);
+    return view;
+}
+
 MappedView MappedView::Map(MappingHandle mapping, uint64_t offset, size_t length, bool writable)
 {
     MappedView view;

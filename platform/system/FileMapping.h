@@ -32,6 +32,11 @@ public:
     // Fails (an empty view) when offset is not a multiple of kAllocationGranularity, or the range
     // passes the mapping's end. A length of 0 views from offset to the end.
     static MappedView Map(MappingHandle mapping, uint64_t offset, size_t length, bool writable = true);
+    // A writable view of the whole mapping whose writes stay in the view: a page is copied only
+    // when it is first written, and until then it is the mapping's own page. Like every view it
+    // keeps the memory alive after the handle is closed. Its pages are mapped at once for
+    // reading.
+    static MappedView MapCopyOnWrite(MappingHandle mapping);
 
     explicit operator bool() const { return m_data != nullptr; }
     uint8_t* Data() const { return m_data; }

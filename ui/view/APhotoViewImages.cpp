@@ -269,7 +269,9 @@ void CAPhotoView::MakeScreenBitmap()
 {
     m_screenBitmap.Destroy();
     const CImageBuffer& image = GetMainImage();
-    if (!image.IsValid() || !CreateDibFromImage(image, m_screenBitmap))
+    // The bitmap reads the picture's own pages; display matching and turns write into pages of
+    // the bitmap's own, so the document's picture never takes their changes.
+    if (!image.IsValid() || !CreateDibSharingImage(image, m_screenBitmap))
         return;
     CColorMatching* matching = GetColorMatching();
     if (IsReader() || !matching || !matching->IsDisplayMatchingOn())

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -306,6 +307,114 @@ TEST(DibConvert, ABitmapMadeInAnOldBlockHoldsNothingOfTheOldPixels)
             }
         }
     }
+}
+
+// A bitmap of a picture whose rows already are DIB rows reads the picture's own pages: the same
+// pixels as a copy, its writes never reach the picture, and it stays whole after the picture is
+// gone. Every other picture is copied.
+TEST(DibConvert, ABitmapSharesAPictureWithDibRowsAndKeepsItsWritesToItself)
+{
+    CImageBuffer picture;
+    ASSERT_TRUE(picture.Create(kStorageMapping, SIZE{5, 3}, kImageTypeBgr24, 1));
+    for (int y = 0; y < 3; ++y)
+        for (int i = 0; i < 15; ++i)
+            picture.GetRowPointer(y)[i] = static_cast<uint8_t>(10 * y + i);
+    CDib copied;
+    ASSERT_TRUE(CreateDibFromImage(picture, copied));
+    CDib shared;
+    ASSERT_TRUE(CreateDibSharingImage(picture, shared));
+    EXPECT_TRUE(shared.IsMappingView());
+    EXPECT_FALSE(copied.IsMappingView());
+    EXPECT_EQ(shared.GetHeader().biSizeImage, copied.GetHeader().biSizeImage);
+    EXPECT_EQ(shared.GetBitsSize(), copied.GetBitsSize());
+    ASSERT_EQ(std::memcmp(shared.GetBits(), copied.GetBits(), copied.GetBitsSize()), 0);
+
+    // A write into the bitmap (a display matching) stays in the bitmap.
+    shared.GetRow(1)[0] = 0xEE;
+    EXPECT_EQ(picture.GetRowPointer(1)[0], 10);
+    EXPECT_EQ(shared.GetPixel(0, 1), RGB(12, 11, 0xEE));
+    // A copy of the bitmap has pixels of its own.
+    CDib copy = shared;
+    EXPECT_FALSE(copy.IsMappingView());
+    EXPECT_EQ(copy.GetPixel(0, 1), RGB(12, 11, 0xEE));
+
+    // The picture goes (a new one opened, the document closed): the bitmap is still whole.
+    picture.Free();
+    EXPECT_EQ(shared.GetPixel(4, 2), RGB(34, 33, 32));
+    EXPECT_EQ(shared.GetPixel(0, 1), RGB(12, 11, 0xEE));
+    // Turned, it has pixels of its own.
+    ASSERT_TRUE(shared.Rotate(90));
+    EXPECT_FALSE(shared.IsMappingView());
+    EXPECT_EQ(shared.GetSize(), (SIZE{3, 5}));
+
+    // Rows of another order, kind or storage are copied.
+    struct Case {
+        int mode;
+        ImageType type;
+        int bottomUp;
+    } cases[] = {{kStorageHeap, kImageTypeBgr24, 1}, {kStorageMapping, kImageTypeBgr24, 0},
+                 {kStorageMapping, kImageTypeRgb24, 1}, {kStorageMapping, kImageType8Bit, 1}};
+    for (const Case& c : cases) {
+        CImageBuffer other;
+        ASSERT_TRUE(other.Create(c.mode, SIZE{5, 3}, c.type, c.bottomUp));
+        other.GetRowPointer(0)[0] = 7;
+        CDib dib;
+        ASSERT_TRUE(CreateDibSharingImage(other, dib));
+        EXPECT_FALSE(dib.IsMappingView()) << c.mode << " " << c.type << " " << c.bottomUp;
+        CDib expected;
+        ASSERT_TRUE(CreateDibFromImage(other, expected));
+        EXPECT_EQ(std::memcmp(dib.GetBits(), expected.GetBits(), expected.GetBitsSize()), 0);
+    }
+    CImageBuffer empty;
+    CDib none;
+    EXPECT_FALSE(CreateDibSharingImage(empty, none));
+}
+
+// The pages of a large picture that goes are given, cleared, to the next picture of its size,
+// but never while a bitmap or another module still sees them.
+TEST(DibConvert, ThePagesABitmapSharesAreNeverGivenToAnotherPicture)
+{
+    const SIZE size{1400, 1000}; // 4.2 MB: a block kept for the next picture of its size
+    auto make = [size](CImageBuffer& picture) {
+        ASSERT_TRUE(picture.Create(kStorageMapping, size, kImageTypeBgr24, 1));
+        ASSERT_NE(picture.GetBits(), nullptr);
+    };
+    auto allZero = [](const CImageBuffer& picture) {
+        const uint8_t* bits = picture.GetBits();
+        return std::all_of(bits, bits + picture.GetImageSize(), [](uint8_t b) { return b == 0; });
+    };
+    CImageBuffer picture;
+    make(picture);
+    picture.Fill(0x5A);
+    CDib shared;
+    ASSERT_TRUE(CreateDibSharingImage(picture, shared));
+    ASSERT_TRUE(shared.IsMappingView());
+    picture.Free();
+    CImageBuffer next;
+    make(next);
+    EXPECT_TRUE(allZero(next));
+    next.Fill(0x11);
+    EXPECT_EQ(shared.GetRow(0)[0], 0x5A);
+    EXPECT_EQ(shared.GetRow(size.cy - 1)[3 * size.cx - 1], 0x5A);
+
+    // Nobody else sees them: the next picture of the size takes them, cleared.
+    uint8_t* const pages = next.GetBits();
+    next.Free();
+    CImageBuffer again;
+    make(again);
+    EXPECT_EQ(again.GetBits(), pages);
+    EXPECT_TRUE(allZero(again));
+
+    // A module that was given the handle may still view them.
+    again.Fill(0x77);
+    MappedView exporter = MappedView::Map(again.GetMappingHandle(), 0, 0, false);
+    ASSERT_TRUE(exporter);
+    again.Free();
+    CImageBuffer after;
+    make(after);
+    after.Fill(0x22);
+    EXPECT_EQ(exporter.Data()[0], 0x77);
+    EXPECT_EQ(shared.GetRow(size.cy / 2)[7], 0x5A);
 }
 
 } // namespace

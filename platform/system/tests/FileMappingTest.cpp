@@ -33,6 +33,38 @@ TEST(FileMapping, StartsZeroedAndViewsShareTheSameBytes)
     kept.Data()[0] = 1;
 }
 
+TEST(FileMapping, ACopyOnWriteViewKeepsItsWritesAndOutlivesTheMapping)
+{
+    const uint64_t size = 2 * kAllocationGranularity + 100;
+    const MappingHandle mapping = CreatePageFileMapping(size);
+    ASSERT_NE(mapping, kNoMapping);
+    MappedView shared = MappedView::Map(mapping, 0, 0);
+    ASSERT_TRUE(shared);
+    shared.Data()[10] = 0x11;
+    shared.Data()[size - 1] = 0x22;
+
+    MappedView own = MappedView::MapCopyOnWrite(mapping);
+    ASSERT_TRUE(own);
+    ASSERT_EQ(own.Size(), size);
+    EXPECT_EQ(own.Data()[10], 0x11);
+    EXPECT_EQ(own.Data()[size - 1], 0x22);
+    // Its writes stay in it: neither the mapping nor another view sees them.
+    own.Data()[10] = 0x99;
+    EXPECT_EQ(shared.Data()[10], 0x11);
+    MappedView later = MappedView::Map(mapping, 0, 0, false);
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later.Data()[10], 0x11);
+    EXPECT_EQ(own.Data()[10], 0x99);
+
+    // Everything else gone: its pages are still there.
+    shared.Unmap();
+    later.Unmap();
+    CloseMapping(mapping);
+    EXPECT_EQ(own.Data()[size - 1], 0x22);
+    EXPECT_EQ(own.Data()[10], 0x99);
+    EXPECT_FALSE(MappedView::MapCopyOnWrite(kNoMapping));
+}
+
 TEST(FileMapping, RefusesViewsOffTheGrainOrPastTheEnd)
 {
     const uint64_t size = 2 * kAllocationGranularity;

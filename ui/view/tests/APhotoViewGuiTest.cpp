@@ -9,6 +9,7 @@
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "media/color/ColorSettings.h"
+#include "media/color/tests/DeviceMatchingSettings.h"
 #include "media/image/Dib.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/Clipboard.h"
@@ -653,6 +654,109 @@ TEST_F(APhotoViewTest, TheColourMatchingCommandStoresTheSettingsAndShowsThePictu
     EXPECT_EQ(&View().GetMainImage(), &stored);
     EXPECT_TRUE(shown() == unmatched);
     EXPECT_TRUE(m_messages.empty());
+}
+
+// The pixels of a picture, row by row from the top, without the padding.
+std::vector<uint8_t> PixelsOf(const CImageBuffer& picture)
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < picture.GetHeight(); ++y) {
+        const uint8_t* row = picture.GetRowPointer(y);
+        pixels.insert(pixels.end(), row, row + 3 * picture.GetWidth());
+    }
+    return pixels;
+}
+
+std::vector<uint8_t> PixelsOf(const CDib& bitmap)
+{
+    std::vector<uint8_t> pixels;
+    for (int y = 0; y < bitmap.GetSize().cy; ++y)
+        pixels.insert(pixels.end(), bitmap.GetRow(y), bitmap.GetRow(y) + 3 * bitmap.GetSize().cx);
+    return pixels;
+}
+
+// The screen bitmap shows the picture through the picture's own pages. Display and input
+// matching change only what is shown: a document saved with them on stores the same picture as
+// one saved with them off, and a turn reaches the stored picture as the picture turned by 90
+// degrees, matching on or off.
+TEST_F(APhotoViewTest, MatchingNeverReachesASavedPictureWhileATurnDoes)
+{
+    const std::string photo = MakeJpeg(m_scratch / "p.jpg", 96, 64);
+    struct Saved {
+        std::string plain, turned;
+    };
+    auto openSaveTurnSave = [&](const std::string& name) {
+        Saved saved{m_scratch / (name + ".pvx"), m_scratch / (name + "-turned.pvx")};
+        Doc().SetModifiedFlag(false);
+        EXPECT_TRUE(Open(photo));
+        const CImageBuffer& stored = Doc().GetContent().GetMainImage();
+        CImageBuffer turned(stored);
+        turned.Rotate(90);
+        EXPECT_TRUE(Doc().DoSave(saved.plain));
+        EXPECT_TRUE(Run(252));
+        // In memory the picture is turned by the picture's own turn, nothing else.
+        EXPECT_EQ(PixelsOf(Doc().GetContent().GetMainImage()), PixelsOf(turned));
+        EXPECT_TRUE(Doc().DoSave(saved.turned));
+        return saved;
+    };
+    auto storedPicture = [&](const std::string& path) {
+        Doc().SetModifiedFlag(false);
+        EXPECT_TRUE(Open(path));
+        return PixelsOf(Doc().GetContent().GetMainImage());
+    };
+
+    SetColorSettings(ColorSettings{});
+    ASSERT_TRUE(Open(photo));
+    EXPECT_TRUE(View().GetScreenBitmap().IsMappingView());
+    EXPECT_EQ(PixelsOf(View().GetScreenBitmap()), PixelsOf(Doc().GetContent().GetMainImage()));
+    const Saved plain = openSaveTurnSave("plain");
+    const std::vector<uint8_t> plainStored = storedPicture(plain.plain);
+    const std::vector<uint8_t> plainTurned = storedPicture(plain.turned);
+
+    ScopedDeviceMatching matching;
+    Doc().SetModifiedFlag(false);
+    ASSERT_TRUE(Open(photo));
+    // Shown matched for the screen, the document's picture as read.
+    EXPECT_NE(PixelsOf(View().GetScreenBitmap()), PixelsOf(Doc().GetContent().GetMainImage()));
+    const Saved matched = openSaveTurnSave("matched");
+    EXPECT_NE(PixelsOf(View().GetScreenBitmap()), PixelsOf(Doc().GetContent().GetMainImage()));
+    EXPECT_EQ(View().GetScreenBitmap().GetSize(), (SIZE{64, 96}));
+    EXPECT_EQ(storedPicture(matched.plain), plainStored);
+    EXPECT_EQ(storedPicture(matched.turned), plainTurned);
+    EXPECT_NE(plainStored, plainTurned);
+    EXPECT_TRUE(m_messages.empty());
+}
+
+// The bitmap the image pane paints keeps the pixels it shows after the picture it shares them
+// with is gone: taken by the document's loader, replaced by another picture, closed, turned.
+TEST_F(APhotoViewTest, TheShownBitmapStaysWholeWhenItsPictureGoes)
+{
+    Frame().show();
+    CImageCtrl& control = *ImgPane().GetImageCtrl();
+    auto paint = [&control] { return control.grab().toImage(); };
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 300, 200)));
+    const CDib& bitmap = View().GetScreenBitmap();
+    ASSERT_TRUE(bitmap.IsMappingView());
+    const std::vector<uint8_t> shown = PixelsOf(bitmap);
+    const QImage painted = paint();
+
+    // The loader of a document frees the old picture before the view hears of the new one.
+    Doc().GetContent().GetMainImage().Free();
+    EXPECT_EQ(PixelsOf(bitmap), shown);
+    EXPECT_EQ(paint(), painted);
+
+    Doc().SetModifiedFlag(false);
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "q.jpg", 120, 180)));
+    EXPECT_EQ(ImgPane().GetImage(), &bitmap);
+    EXPECT_EQ(bitmap.GetSize(), (SIZE{120, 180}));
+    paint();
+    ASSERT_TRUE(Run(252));
+    EXPECT_EQ(bitmap.GetSize(), (SIZE{180, 120}));
+    EXPECT_EQ(PixelsOf(bitmap), PixelsOf(Doc().GetContent().GetMainImage()));
+    paint();
+    Doc().DeleteContents();
+    EXPECT_FALSE(bitmap.IsValid());
+    paint();
 }
 
 } // namespace
