@@ -3,14 +3,15 @@
 // never reaches the first paint):
 // - opening it to the first paint of the picture, against a bare program that decodes the same
 //   file with libjpeg and paints it fitted into a widget of the same size with QPainter
-//   (bench/Compare.h). Goal: at most 1.3 times the reference.
+//   (bench/Compare.h). Goal: at most 1.15 times the reference.
 // - adding 256 annotations to it one by one through the view, and saving the document with
 //   them (our own stages, median with spread).
 //
 // Ours is the program's own start-up objects: the application with its frame and view, the
 // importer plug-ins of the build's bin/ folder, the open through the document template and the
 // import progress dialog. It includes what the program adds to a decode: the picture decoded
-// into file-mapped storage, its EXIF data read, the screen bitmap made. Runs on the offscreen
+// into file-mapped storage (the pages of the picture before, when it had the same size), its
+// EXIF data read, the screen bitmap made over the picture's pages. Runs on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 #include "bench/Compare.h"
 
@@ -233,9 +234,10 @@ void BM_OpenToFirstPaint(benchmark::State& state)
             f.bare->Open(f.photo);
             WaitForPaint(f.barePaints, before);
         }),
-        benchcmp::Options().Rounds(7).Goal(1.3).Differs(
-            "ours also decodes into file-mapped storage, reads the EXIF data and makes the screen "
-            "bitmap, as the program does on every open"));
+        benchcmp::Options().Rounds(7).Goal(1.15).Differs(
+            "ours also decodes into file-mapped storage (the pages of the picture before, which had "
+            "the same size) under a progress dialog, reads the EXIF data and makes the screen "
+            "bitmap over the picture's pages, as the program does on every open"));
 }
 
 // 256 annotations added one by one through the view (each with its own area), the outline and
