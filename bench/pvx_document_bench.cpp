@@ -1,6 +1,6 @@
-// Saving and opening a message document with a 24-megapixel photo-like main picture
-// (ImageMagick's plasma:fractal) and 256 annotations, against libjpeg encoding and decoding
-// the same picture directly (bench/Compare.h), and the peak memory of opening the document
+// Saving and opening a message document with the largest photo-like main picture the programs
+// take (3840 x 3840, ImageMagick's plasma:fractal) and 256 annotations, against libjpeg encoding
+// and decoding the same picture directly (bench/Compare.h), and the peak memory of opening the document
 // from its file against the decoded picture's size.
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,8 @@ namespace {
 
 using benchcmp::Clocked;
 
-constexpr int kW = 6000, kH = 4000;
+// Larger pictures are refused when a document is read, so they would measure nothing.
+constexpr int kW = 3840, kH = 3840;
 constexpr int kQuality = 95;
 
 std::string Folder()
@@ -154,6 +155,13 @@ void BM_DocumentLoad(benchmark::State& state)
     const CAPhotoContent& doc = Document();
     const std::vector<uint8_t> file = doc.BuildFileBytes();
     const std::vector<uint8_t> jpeg = BareEncode(doc.GetMainImage());
+    {
+        // A document that loads without its picture would time nothing worth comparing.
+        CAPhotoContent loaded;
+        loaded.LoadFromBytes(file);
+        if (loaded.GetMainImage().GetWidth() != kW)
+            std::abort();
+    }
     benchcmp::Compare(state,
                       Clocked([&] {
                           CAPhotoContent loaded;
