@@ -1,7 +1,6 @@
 #include "ui/editors/FileAnoEditor.h"
 
 #include "controls/bars/ButtonEx.h"
-#include "media/util/PathUtils.h"
 #include "media/util/ProfileSettings.h"
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/Resources.h"
@@ -9,6 +8,8 @@
 #include "ui/AnoCommandIds.h"
 #include "ui/editors/FileListCtrl.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <filesystem>
 
 namespace {
@@ -19,8 +20,8 @@ constexpr UINT kPreferenceSection = 7;
 
 } // namespace
 
-CFileAnoEditor::CFileAnoEditor(UINT templateId, std::string settingName, QWidget* parent)
-    : CAnoEditor(templateId, parent), m_settingName(std::move(settingName))
+CFileAnoEditor::CFileAnoEditor(UINT templateId, std::string settingName, UserFolder userFolder, QWidget* parent)
+    : CAnoEditor(templateId, parent), m_settingName(std::move(settingName)), m_userFolder(userFolder)
 {
     AddCommand(IDC_ANO_UP, [this] { OnUp(); });
     AddNotify(IDC_ANO_FILES, NM_DBLCLK, [this](NMHDR* header) {
@@ -62,7 +63,20 @@ std::string CFileAnoEditor::GetDefaultFolder() const
     std::error_code ec;
     if (!stored.empty() && std::filesystem::is_directory(stored, ec))
         return stored;
-    return GetModuleFolder();
+    return GetUserFolder();
+}
+
+std::string CFileAnoEditor::GetUserFolder() const
+{
+    const auto kind =
+        m_userFolder == UserFolder::Music ? QStandardPaths::MusicLocation : QStandardPaths::PicturesLocation;
+    const std::string folder = QStandardPaths::writableLocation(kind).toStdString();
+    std::error_code ec;
+    // Without the desktop's folders (no user-dirs, or the folder was never made) Qt names
+    // one that may not exist.
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec))
+        return folder;
+    return QDir::homePath().toStdString();
 }
 
 void CFileAnoEditor::SetCurrentFolder(const std::string& folder)

@@ -16,8 +16,11 @@ constexpr UINT IDC_ANO_FILES = 1077;
 
 class CFileAnoEditor : public CAnoEditor {
 public:
+    // The user's own folder for the editor's kind of file.
+    enum class UserFolder { Music, Pictures };
+
     // `settingName` is the value under "Preference" that keeps the current folder.
-    CFileAnoEditor(UINT templateId, std::string settingName, QWidget* parent);
+    CFileAnoEditor(UINT templateId, std::string settingName, UserFolder userFolder, QWidget* parent);
     // Stores the current folder in the settings.
     ~CFileAnoEditor() override;
 
@@ -29,8 +32,11 @@ public:
 
     // The accepted extensions, upper case without dots.
     virtual void GetFileExtensions(std::vector<std::string>& out) const = 0;
-    // The folder kept in the settings; the program's folder when there is none (or it is gone).
+    // The folder kept in the settings; the user's folder when there is none (or it is gone).
     virtual std::string GetDefaultFolder() const;
+    // The user's XDG folder of the editor's kind (music, pictures) when it exists, else the
+    // home folder: the user's files belong there, never in the program's folder.
+    std::string GetUserFolder() const;
     // A file item was double-clicked.
     virtual void ActivateFile(const std::string& path) = 0;
     virtual void ResetPreview() = 0;
@@ -66,6 +72,7 @@ private:
     void OnItemDoubleClicked(int item);
 
     std::string m_settingName;
+    UserFolder m_userFolder;
     CFolderListing m_listing;
     CFileListCtrl* m_list = nullptr;
 };

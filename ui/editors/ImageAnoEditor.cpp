@@ -24,7 +24,8 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 
 } // namespace
 
-CImageAnoEditor::CImageAnoEditor(QWidget* parent) : CFileAnoEditor(IDD_IMAGE_ANO_EDITOR, "ImageAnoDefault", parent)
+CImageAnoEditor::CImageAnoEditor(QWidget* parent)
+    : CFileAnoEditor(IDD_IMAGE_ANO_EDITOR, "ImageAnoDefault", UserFolder::Pictures, parent)
 {
     AddCommand(IDC_ANO_ADD, [this] { OnAdd(); });
     AddCommand(IDC_ANO_CLEAR, [this] { OnClear(); });

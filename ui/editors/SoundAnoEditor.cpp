@@ -31,7 +31,8 @@ CButtonEx* IconButton(UINT id, UINT image, CWndBase* parent)
 
 } // namespace
 
-CSoundAnoEditor::CSoundAnoEditor(QWidget* parent) : CFileAnoEditor(IDD_SOUND_ANO_EDITOR, "SoundAnoDefault", parent)
+CSoundAnoEditor::CSoundAnoEditor(QWidget* parent)
+    : CFileAnoEditor(IDD_SOUND_ANO_EDITOR, "SoundAnoDefault", UserFolder::Music, parent)
 {
     AddCommand(IDC_ANO_ADD, [this] { PostToOwner(ID_ADDANOTATION); });
     AddCommand(IDC_ANO_CLEAR, [this] { OnClear(); });
@@ -116,24 +117,22 @@ std::string CSoundAnoEditor::StoreNewRecording()
 {
     for (;;) {
         // While the root list is shown there is no folder to write into: the default one is
-        // used and shown, so the new file is where the user sees it.
-        std::string folder = GetCurrentFolder();
-        if (folder.empty())
-            folder = GetDefaultFolder();
-        std::string path = JoinPath(folder, kNewRecordingName);
-        std::error_code ec;
-        if (std::filesystem::exists(path, ec)) {
-            std::string unique;
-            MakeUniqueFileName(path, unique, true);
-            path = JoinPath(folder, unique);
+        // used. A folder the user may not write into (the program's own, a medium mounted
+        // read-only) hands the take to the user's own folder; either way it is shown, so the
+        // new file is where the user sees it.
+        std::string folder = GetCurrentFolder().empty() ? GetDefaultFolder() : GetCurrentFolder();
+        std::string path = WriteRecording(folder);
+        if (path.empty() && folder != GetUserFolder()) {
+            folder = GetUserFolder();
+            path = WriteRecording(folder);
         }
-        if (m_sound.SaveToFile(path)) {
+        if (!path.empty()) {
+            std::string name;
+            GetFileNamePart(path, name, true);
             if (folder != GetCurrentFolder())
                 SetCurrentFolder(folder);
             else
                 RefreshList();
-            std::string name;
-            GetFileNamePart(path, name, true);
             SelectItemByName(name, true);
             if (CFileListCtrl* list = GetFileList())
                 list->setFocus();
@@ -142,6 +141,18 @@ std::string CSoundAnoEditor::StoreNewRecording()
         if (AfxMessageBox(kWriteFailedMessage, MB_RETRYCANCEL | MB_ICONEXCLAMATION, {}, this) != IDRETRY)
             return {};
     }
+}
+
+std::string CSoundAnoEditor::WriteRecording(const std::string& folder)
+{
+    std::string path = JoinPath(folder, kNewRecordingName);
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        std::string unique;
+        MakeUniqueFileName(path, unique, true);
+        path = JoinPath(folder, unique);
+    }
+    return m_sound.SaveToFile(path) ? path : std::string();
 }
 
 void CSoundAnoEditor::OnPlay()

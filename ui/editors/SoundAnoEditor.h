@@ -37,8 +37,9 @@ public:
     void OnPlay();
     void OnStop();
     // Writes the sound as "New.wav" (or "New~n.wav") in the current folder, or in the default
-    // folder while the root list is shown, and selects it. A failed write is reported with the
-    // choice to retry; the sound is kept. The path written, or empty.
+    // folder while the root list is shown; where that can't be written, in the user's folder.
+    // The folder written to is shown with the new file selected. When no folder takes it the
+    // failure is reported with the choice to retry; the sound is kept. The path, or empty.
     std::string StoreNewRecording();
 
     const CWave& GetSound() const { return m_sound; }
@@ -59,6 +60,8 @@ private:
     };
 
     void Play(const std::string& path);
+    // The sound as a new "New.wav" of the folder; the path, or empty when it can't be written.
+    std::string WriteRecording(const std::string& folder);
     void OnClear();
 
     QWidget* m_record = nullptr;

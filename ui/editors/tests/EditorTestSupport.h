@@ -1,7 +1,7 @@
 // What the editor tests share: an owner window standing in for the image pane (it hosts one
 // editor, records the commands it receives and answers the enable queries by the pane's
 // rules), message boxes caught by string id, and a private settings store with the program's
-// plug-in folder as its home.
+// plug-in folder as its home path, and a private home folder of the user.
 #pragma once
 
 #include "media/plugins/ImporterHost.h"
@@ -116,8 +116,10 @@ class EditorEnvironment {
 public:
     EditorEnvironment()
         : m_user(registry::kUserDirVariable, m_scratch / "registry"),
-          m_machine(registry::kMachineDirVariable, m_scratch / "machine")
+          m_machine(registry::kMachineDirVariable, m_scratch / "machine"), m_home("HOME", m_scratch / "home")
     {
+        // The editors start in the user's folders and write recordings there.
+        std::filesystem::create_directories(m_scratch / "home");
         SetSettingsRoot(HKEY_CURRENT_USER);
         SetSettingsPath("SOFTWARE\\Pelora\\PVPI");
         registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath",
@@ -140,6 +142,7 @@ private:
     ScratchFolder m_scratch;
     ScopedEnv m_user;
     ScopedEnv m_machine;
+    ScopedEnv m_home;
 };
 
 // The list item with the label; -1 when none has it.

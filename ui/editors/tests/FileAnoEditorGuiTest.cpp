@@ -6,7 +6,6 @@
 #include "ui/editors/ImageAnoEditor.h"
 #include "ui/editors/SoundAnoEditor.h"
 
-#include "media/util/PathUtils.h"
 #include "platform/gui/CommandIds.h"
 #include "ui/editors/tests/EditorTestSupport.h"
 
@@ -177,18 +176,53 @@ TEST_F(FileEditorTest, CurrentFolderIsKeptForTheNextEditor)
     auto* image = owner.Host(new CImageAnoEditor(&owner));
     EXPECT_EQ(image->GetCurrentFolder(), folder + "/Trips");
     delete image;
-    // Each editor keeps its own: the sound editor never moved, so it starts in the program's
+    // Each editor keeps its own: the sound editor never moved, so it starts in the user's
     // folder; so does one whose folder has gone meanwhile.
-    std::string programFolder = GetModuleFolder();
-    programFolder.pop_back();
+    const std::string home = QDir::homePath().toStdString();
     auto* sound = owner.Host(new CSoundAnoEditor(&owner));
-    EXPECT_EQ(sound->GetCurrentFolder(), programFolder);
+    EXPECT_EQ(sound->GetCurrentFolder(), home);
     sound->SetCurrentFolder(folder + "/archive");
     delete sound;
     fs::remove(folder + "/archive");
     sound = owner.Host(new CSoundAnoEditor(&owner));
-    EXPECT_EQ(sound->GetCurrentFolder(), programFolder);
+    EXPECT_EQ(sound->GetCurrentFolder(), home);
     delete sound;
+}
+
+// With nothing remembered an editor starts in the user's folder of its kind as the desktop
+// names it (XDG user dirs), else in the home folder; never in the program's folder.
+TEST_F(FileEditorTest, NothingRememberedStartsInTheUsersFolders)
+{
+    const std::string home = QDir::homePath().toStdString();
+    const std::string config = env.Folder("config");
+    ScopedEnv configHome("XDG_CONFIG_HOME", config);
+    ScratchFolder::WriteFile(config + "/user-dirs.dirs",
+                             "XDG_MUSIC_DIR=\"$HOME/Klaenge\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    const struct {
+        const char* name;
+        std::vector<const char*> made; // the folders of the home folder that exist
+        std::string sound, image;
+    } cases[] = {
+        {"both folders", {"Klaenge", "Bilder"}, home + "/Klaenge", home + "/Bilder"},
+        {"no pictures folder", {"Klaenge"}, home + "/Klaenge", home},
+        {"neither", {}, home, home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home + "/Klaenge");
+        fs::remove_all(home + "/Bilder");
+        for (const char* made : c.made)
+            fs::create_directories(home + "/" + made);
+        auto* sound = owner.Host(new CSoundAnoEditor(&owner));
+        EXPECT_EQ(sound->GetCurrentFolder(), c.sound);
+        // Closing it remembers the folder: forgotten again for the next case.
+        delete sound;
+        auto* image = owner.Host(new CImageAnoEditor(&owner));
+        EXPECT_EQ(image->GetCurrentFolder(), c.image);
+        delete image;
+        WriteSettingString(7, "SoundAnoDefault", "");
+        WriteSettingString(7, "ImageAnoDefault", "");
+    }
 }
 
 TEST_F(FileEditorTest, ShowingTheEditorFocusesTheList)

@@ -1,8 +1,9 @@
 // The sound editor on the sound server the test script starts (a null sink and a null
 // source): a wave file chosen from the list is played and stopped, a recording made in the
-// recording dialog is stored as "New.wav" and then "New~1.wav", a write that fails is reported and can be retried without
-// losing the sound, the list of roots stores into the default folder, and a file that is no
-// wave file adds nothing (message 6290).
+// recording dialog is stored as "New.wav" and then "New~1.wav", a take the folder can't hold
+// goes to the user's folder, a write that fails there too is reported and can be retried
+// without losing the sound, the list of roots stores into the default folder, and a file that
+// is no wave file adds nothing (message 6290).
 #include "ui/editors/SoundAnoEditor.h"
 
 #include "core/format/AnoItem.h"
@@ -14,6 +15,7 @@
 #include "ui/editors/tests/EditorTestSupport.h"
 
 #include <QAudioDevice>
+#include <QDir>
 #include <QMediaDevices>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -207,12 +209,28 @@ TEST_F(SoundEditorTest, RecordingsAreStoredAsNewFilesOnce)
     EXPECT_TRUE(messages.texts.empty());
 }
 
-TEST_F(SoundEditorTest, FailedWriteIsReportedAndCanBeRetried)
+// A folder that can't be written into hands the take to the user's folder, which is shown;
+// only when that fails too is the user told, with the choice to retry, and the take is kept.
+TEST_F(SoundEditorTest, ATakeTheFolderCannotHoldGoesToTheUsersFolder)
 {
-    // The folder goes away while it is shown: the write fails.
+    // The folder goes away while it is shown: the write there fails.
     const std::string gone = env.Folder("gone");
     editor->SetCurrentFolder(gone);
     fs::remove(gone);
+    const std::string home = QDir::homePath().toStdString();
+    DriveRecorder(true);
+    QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
+    EXPECT_TRUE(messages.texts.empty());
+    ASSERT_TRUE(fs::exists(home + "/New.wav"));
+    EXPECT_NE(Soxi("-s", home + "/New.wav"), "0");
+    EXPECT_EQ(editor->GetCurrentFolder(), home) << "the folder written to is shown";
+    EXPECT_EQ(editor->GetText(), home + "/New.wav");
+
+    // Neither folder takes it: reported, and the recording is kept.
+    const std::string lost = env.Folder("lost");
+    editor->SetCurrentFolder(lost);
+    fs::remove(lost);
+    ScopedEnv noHome("HOME", env.Scratch() / "no-home");
     messages.answers = {IDCANCEL};
     DriveRecorder(true);
     QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
@@ -227,15 +245,14 @@ TEST_F(SoundEditorTest, FailedWriteIsReportedAndCanBeRetried)
     int shown = 0;
     messages.onShow = [&] {
         if (++shown == 1)
-            fs::create_directories(gone);
+            fs::create_directories(lost);
     };
-    fs::remove_all(gone);
     DriveRecorder(true);
     QTest::mouseClick(Button(IDC_ANO_RECORD), Qt::LeftButton);
     EXPECT_EQ(shown, 1);
-    ASSERT_TRUE(fs::exists(gone + "/New.wav"));
-    EXPECT_NE(Soxi("-s", gone + "/New.wav"), "0");
-    EXPECT_EQ(editor->GetText(), gone + "/New.wav");
+    ASSERT_TRUE(fs::exists(lost + "/New.wav"));
+    EXPECT_NE(Soxi("-s", lost + "/New.wav"), "0");
+    EXPECT_EQ(editor->GetText(), lost + "/New.wav");
 }
 
 TEST_F(SoundEditorTest, RecordingWithTheRootsShownGoesToTheDefaultFolder)

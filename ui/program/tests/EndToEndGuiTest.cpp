@@ -126,8 +126,8 @@ TEST(EndToEnd, AnAnnotatedPhotoIsSavedAndOpensAgainWithEveryField)
     const auto wave = outline[1].GetItem().GetAttachment();
     ASSERT_TRUE(recorded.LoadFromMemory(wave));
     EXPECT_GT(recorded.GetDataSize(), 0u);
-    // The recording was stored in the user's sound folder before it became the annotation's.
-    EXPECT_TRUE(std::filesystem::exists(scratch.Path() + "/sounds/New.wav"));
+    // The recording was stored in the user's music folder before it became the annotation's.
+    EXPECT_TRUE(std::filesystem::exists(scratch.Path() + "/home/Music/New.wav"));
     CImageBuffer linked;
     ASSERT_TRUE(outline[2].GetItem().GetImage(linked));
     EXPECT_EQ(linked.GetWidth(), 320);

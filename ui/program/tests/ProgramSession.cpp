@@ -5,7 +5,6 @@
 #include "core/app/APhotoDoc.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Dialog.h"
-#include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/dialogs/RecDlog.h"
@@ -35,8 +34,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr uint32_t kPreferenceSection = 7; // "Preference"
 
 QPoint Centre(const RECT& r)
 {
@@ -87,7 +84,7 @@ std::string PulseServer()
 ProgramSession::ProgramSession(const std::string& folder)
     : m_folder(folder), m_pulse("PULSE_SERVER", PulseServer()), m_user(registry::kUserDirVariable, folder + "/user"),
       m_machine(registry::kMachineDirVariable, folder + "/machine"), m_runtime("XDG_RUNTIME_DIR", folder),
-      m_data("XDG_DATA_HOME", folder + "/data")
+      m_data("XDG_DATA_HOME", folder + "/data"), m_home("HOME", folder + "/home")
 {
     registry::WriteString(HKEY_LOCAL_MACHINE, kAppRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
     m_previousMessages = SetMessageBoxService([this](const MessageBoxRequest& r) {
@@ -122,11 +119,9 @@ ProgramSession::~ProgramSession()
 bool ProgramSession::Start(const std::vector<std::string>& arguments)
 {
     m_app = std::make_unique<CAPhotoApp>(VelostraPIResources(), MakeProgramWindows(), arguments);
-    // Recordings go to a folder of the user's (the editor's default is the program's folder).
-    fs::create_directories(m_folder + "/sounds");
-    SetSettingsPath(kAppRegistryKey);
-    if (ReadSettingString(kPreferenceSection, "SoundAnoDefault").empty())
-        WriteSettingString(kPreferenceSection, "SoundAnoDefault", m_folder + "/sounds");
+    // The user's own folders, where the editors start and recordings go.
+    for (const char* folder : {"Music", "Pictures"})
+        fs::create_directories(m_folder + "/home/" + folder);
     if (!m_app->InitInstance()) {
         m_app.reset();
         return false;

@@ -29,8 +29,8 @@ class CImageCtrl;
 
 class ProgramSession {
 public:
-    // Settings, runtime and data folders under `folder`; the importers and exporters of the
-    // build's bin/ folder.
+    // Settings, runtime, data and home folders under `folder` (the home with its Music and
+    // Pictures); the importers and exporters of the build's bin/ folder.
     explicit ProgramSession(const std::string& folder);
     ~ProgramSession();
     ProgramSession(const ProgramSession&) = delete;
@@ -112,6 +112,7 @@ private:
     ScopedEnv m_machine;
     ScopedEnv m_runtime;
     ScopedEnv m_data;
+    ScopedEnv m_home;
     MessageBoxService m_previousMessages;
     FileDialogService m_previousFiles;
     std::deque<std::string> m_fileAnswers;

@@ -1,7 +1,7 @@
 // The sound tab of VelostraPI in a real window on the X server, used with the server's own
 // pointer and keyboard as a person does: an area drawn on the photo, a recording made in the
 // recording dialog and the dialog closed by a click on OK, by Enter or by Cancel, the add
-// button following the drawn area.
+// button following the drawn area, and recordings written where the user's files belong.
 // Needs the test script's sound server and X server.
 #include "ui/program/tests/AnnotationFlow.h"
 #include "ui/program/tests/ProgramSession.h"
@@ -260,6 +260,35 @@ TEST_F(SoundTabOnX, AddIsEnabledOnlyWithAnArea)
     ProgramSession::Pump(200);
     EXPECT_EQ(session.Outline().size(), 1u);
     EXPECT_TRUE(session.messages.empty());
+}
+
+// With nothing remembered the sound tab shows the user's music folder. A recording made while
+// it shows a folder nobody may write into (a system folder, as the program's own is once
+// installed) is written into the music folder, which is then shown with the take selected.
+TEST_F(SoundTabOnX, ARecordingTheFolderCannotTakeGoesToTheMusicFolder)
+{
+    const std::string music = scratch.Path() + "/home/Music";
+    ClickSoundTab();
+    EXPECT_EQ(Editor()->GetCurrentFolder(), music);
+    SaveScreenScreenshot(&session.Frame(), "soundtab_music_folder");
+    // Up to the root with the up button, and into /proc, which takes no file.
+    while (Editor()->GetCurrentFolder() != "/") {
+        const std::string before = Editor()->GetCurrentFolder();
+        XClick(EditorButton(IDC_ANO_UP));
+        ASSERT_TRUE(WaitUntil([&] { return Editor()->GetCurrentFolder() != before; }));
+    }
+    ClickFile("proc", "2");
+    ASSERT_TRUE(WaitUntil([&] { return Editor()->GetCurrentFolder() == "/proc"; }));
+
+    DrawArea(POINT{400, 300}, POINT{900, 700});
+    Record(Close::OkByMouse, "soundtab_unwritable");
+    EXPECT_TRUE(session.messages.empty());
+    EXPECT_TRUE(fs::exists(music + "/New.wav"));
+    EXPECT_EQ(Editor()->GetCurrentFolder(), music) << "the folder written to is shown";
+    EXPECT_EQ(Editor()->GetSelectedFile(), music + "/New.wav");
+    SaveScreenScreenshot(&session.Frame(), "soundtab_unwritable_after");
+    XClick(EditorButton(IDC_ANO_ADD));
+    EXPECT_TRUE(WaitUntil([&] { return session.Outline().size() == 1; }));
 }
 
 // The help page the program shows says what the add button does.
