@@ -77,7 +77,11 @@ CWndBase* CAPhotoView::GetNotifyWnd() const
 void CAPhotoView::CreatePanes(bool resetOwner)
 {
     if (!m_splitter) {
-        const int width = ReadSettingInt(kSettingsSection, kPaneWidthSetting, kDefaultPaneWidth);
+        int width = ReadSettingInt(kSettingsSection, kPaneWidthSetting, kDefaultPaneWidth);
+        // A width the pane can't have been shown at is no width the user chose: a window that
+        // never opened once stored one, and the picture would stay hidden behind a strip.
+        if (width < kMinImagePaneWidth)
+            width = kDefaultPaneWidth;
         m_splitter = new CSplitter(this);
         m_splitter->CreateStatic(this, 1, 2, WS_CHILD | WS_VISIBLE, kSplitterId);
         m_splitter->CreateView(0, 0, new APhotoImgPane(nullptr, m_profile), SIZE{width, 400});
@@ -147,7 +151,9 @@ void CAPhotoView::SavePaneWidth()
         return;
     int current = 0, min = 0;
     m_splitter->GetColumnInfo(0, current, min);
-    if (current != -1)
+    // Only a width the pane was laid out at in a shown window is kept: a window that never
+    // opened (a start that ended on a refused file) has its column at 0 or -1.
+    if (current >= kMinImagePaneWidth)
         WriteSettingInt(kSettingsSection, kPaneWidthSetting, current);
 }
 

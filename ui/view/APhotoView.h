@@ -41,7 +41,8 @@ public:
     // The settings value of the image pane's width (section "Preference").
     static constexpr const char* kPaneWidthSetting = "CorrectImagePaneWidth";
     static constexpr int kDefaultPaneWidth = 300;
-    // The image pane is never made narrower than this by the splitter check.
+    // The image pane is never made narrower than this by the splitter check; a stored width
+    // below it counts as none.
     static constexpr int kMinImagePaneWidth = 160;
     // The frame's status refresh, paused while the print preview asks its questions.
     static constexpr UINT kStatusTimer = 1;
