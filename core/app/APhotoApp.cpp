@@ -1,5 +1,6 @@
 #include "core/app/APhotoApp.h"
 
+#include "core/AnoDescription.h"
 #include "core/AppSettings.h"
 #include "core/MailLibrary.h"
 #include "core/app/APhotoDoc.h"
@@ -254,7 +255,14 @@ void CAPhotoApp::OnExOpenFile()
     const bool known = CAPhotoDoc::IsDocumentFile(path) || IsImportableImageFile(path);
     if (known && !m_photoTemplate->CanCloseDocument())
         return;
-    // Anything else goes to the template, which reports it as unsupported.
+    std::error_code ec;
+    if (!known && !IsAnoDescriptionFile(path) && fs::is_regular_file(path, ec) && !CanImportFile(path)) {
+        // No importer reads it: said once, and the open document stays as it is (the
+        // framework's failed open would empty it and add a message of its own).
+        AfxMessageBox(kMsgUnsupportedFile, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    // Anything else goes to the template, which reports its own failure.
     if (m_photoTemplate->OpenDocumentFile(path))
         AddToRecentFileList(path);
 }

@@ -1,19 +1,23 @@
 // A later start of the real program (bin/VelostraPI) handing its file to the running one, as a
 // user starts it from a file manager or a shell: under the open print preview or a message box
-// the document stays until it has closed, and names that begin with "-" are handed over too.
+// the document stays until it has closed, names that begin with "-" are handed over too, and
+// a file no importer reads is reported once while the document stays.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "media/image/ImageType.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
 #include "platform/system/ProcessStart.h"
 #include "ui/print/APhotoPrintDlog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -147,4 +151,41 @@ TEST_F(HandOver, NamesThatBeginWithADashAreHandedOver)
     EXPECT_EQ(StartAgain({"-y.pvx"}, scratch.Path()), 0);
     EXPECT_TRUE(WaitForDocument(session, unknown)) << session.Doc().GetPathName();
     EXPECT_TRUE(session.messages.empty());
+}
+
+// A later start given a file that no importer reads: the running program says once that the
+// file is not supported, and the document it shows stays. A picture of a refused size gives
+// the size message and then the framework's failed open, as every open does.
+TEST_F(HandOver, AFileNoImporterReadsIsReportedOnceAndTheDocumentStays)
+{
+    ScratchFolder::WriteFile(scratch / "notes.jpg", "a text file with a picture's name\n");
+    ScratchFolder::WriteFile(scratch / "empty.jpg", "");
+    ScratchFolder::WriteFile(scratch / "notes.txt", "just text\n");
+    ASSERT_EQ(std::system(("convert -size 3900x40 xc:teal '" + (scratch / "wide.jpg") + "'").c_str()), 0);
+    const std::string unsupported = LoadStringResource(kMsgUnsupportedFile);
+    const struct {
+        const char* name;
+        std::vector<std::string> messages;
+        bool documentStays;
+    } cases[] = {
+        {"notes.jpg", {unsupported}, true},
+        {"empty.jpg", {unsupported}, true},
+        {"notes.txt", {unsupported}, true},
+        {"wide.jpg", {LoadStringResource(kMsgUnsupportedSize), LoadStringResource(AFX_IDP_FAILED_TO_OPEN_DOC)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session.messages.clear();
+        EXPECT_EQ(StartAgain({c.name}, scratch.Path()), 0);
+        QElapsedTimer timer;
+        timer.start();
+        while (session.messages.size() < c.messages.size() && timer.elapsed() < 10000)
+            ProgramSession::Pump(20);
+        ProgramSession::Pump(300); // nothing more follows
+        EXPECT_EQ(session.messages, c.messages);
+        if (c.documentStays) {
+            EXPECT_EQ(session.Doc().GetPathName(), first);
+            EXPECT_EQ(session.Outline().size(), 1u);
+        }
+    }
 }
