@@ -19,6 +19,7 @@ namespace {
 
 constexpr UINT kProfileFilterString = 6020;
 constexpr UINT kNoProfileString = 6245;
+constexpr UINT kNoColorSpaceString = 6246;
 constexpr UINT kSmallIconId = 129;
 constexpr int kKinds[] = {17, 14, 7};
 
@@ -145,6 +146,12 @@ void CColorMatchDlog::OnOK()
     ReadControls();
     if (m_master && ((m_display && m_displayPath.empty()) || (m_printer && m_printerPath.empty()))) {
         AfxMessageBox(kNoProfileString, MB_OK | MB_ICONEXCLAMATION, {}, this);
+        return;
+    }
+    // Without a working colour space no matching can run: the user hears of it here, not as a
+    // failure after the picture is redrawn.
+    if (m_master && KindOfIndex(m_spaceIndex) == 0) {
+        AfxMessageBox(kNoColorSpaceString, MB_OK | MB_ICONEXCLAMATION, {}, this);
         return;
     }
     ColorSettings settings;

@@ -205,6 +205,9 @@ private:
     CImageBuffer m_screenImage;
     CImageBuffer m_printImage;
     CDib m_screenBitmap;
+    // A matching of the screen picture failed: it is not tried (nor reported) again for this
+    // picture until the colour settings change.
+    bool m_screenMatchingFailed = false;
     int m_currentPage = 1;
     int m_rotation = 0;
     CAnoTextStyle m_textStyle;

@@ -95,6 +95,7 @@ void CAPhotoView::FreeImages()
     m_screenImage.Free();
     m_printImage.Free();
     m_screenBitmap.Destroy();
+    m_screenMatchingFailed = false;
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -250,7 +251,8 @@ void CAPhotoView::MakeScreenImage()
     const CAPhotoContent& content = Content();
     CColorMatching* matching = GetColorMatching();
     // The reader matches no colours, whatever colour matching the process may have.
-    if (IsReader() || !matching || !matching->IsInputMatchingOn() || !content.GetMainImage().IsValid())
+    if (IsReader() || !matching || !matching->IsInputMatchingOn() || !content.GetMainImage().IsValid() ||
+        m_screenMatchingFailed)
         return;
     // Input matching works on a copy; a cancel or a failure leaves the picture unmatched.
     CImageBuffer work(content.GetMainImage());
@@ -261,8 +263,10 @@ void CAPhotoView::MakeScreenImage()
     input.source.SetBytes(content.GetProfileBytes());
     input.fileKind = content.GetFileType();
     input.cameraModel = content.GetModelText();
-    if (matching->MatchPictures(this, &input, nullptr, nullptr) == CColorMatching::Outcome::Matched)
+    const CColorMatching::Outcome outcome = matching->MatchPictures(this, &input, nullptr, nullptr);
+    if (outcome == CColorMatching::Outcome::Matched)
         m_screenImage.Attach(work);
+    m_screenMatchingFailed = outcome == CColorMatching::Outcome::Failed;
 }
 
 void CAPhotoView::MakeScreenBitmap()
@@ -274,12 +278,13 @@ void CAPhotoView::MakeScreenBitmap()
     if (!image.IsValid() || !CreateDibSharingImage(image, m_screenBitmap))
         return;
     CColorMatching* matching = GetColorMatching();
-    if (IsReader() || !matching || !matching->IsDisplayMatchingOn())
+    if (IsReader() || !matching || !matching->IsDisplayMatchingOn() || m_screenMatchingFailed)
         return;
     CMPictureRecord display;
     display.bitmap = &m_screenBitmap;
     display.source.SetBytes(Content().GetProfileBytes());
-    matching->MatchPictures(this, nullptr, &display, nullptr);
+    m_screenMatchingFailed =
+        matching->MatchPictures(this, nullptr, &display, nullptr) == CColorMatching::Outcome::Failed;
 }
 
 void CAPhotoView::RefreshImages()

@@ -118,7 +118,14 @@ TEST_F(ColorMatchTest, TheSwitchesEnableTheirControlsAndAProfileMustBeChosen)
     EXPECT_EQ(requests[0].initialPath, GetProfilesFolder());
     EXPECT_FALSE(requests[0].save);
 
+    // A new run has no colour space chosen: no matching could run, so OK says so and stays.
     auto* spaces = qobject_cast<QComboBox*>(dialog->GetDlgItem(IDC_CM_SPACE));
+    EXPECT_EQ(spaces->currentIndex(), -1);
+    Click(*dialog, IDOK);
+    EXPECT_EQ(dialog->GetResult(), 0);
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, LoadStringResource(6246));
+    EXPECT_TRUE(Posted().empty());
     spaces->setCurrentIndex(2);
     Click(*dialog, IDOK);
     EXPECT_EQ(dialog->GetResult(), IDOK);
