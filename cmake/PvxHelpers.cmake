@@ -61,6 +61,7 @@ function(pvx_add_plugin target)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
     LIBRARY_OUTPUT_DIRECTORY ${PVX_BIN}/${P_DIR})
   pvx_link_no_undefined(${target})
+  pvx_split_debug_info(${target})
 endfunction()
 
 # pvx_link_no_undefined(<target>)
@@ -99,4 +100,23 @@ function(pvx_add_test_folder folder)
       pvx_add_test(${prefix}_${base} SOURCES ${src} ${support} LIBS ${ARGN})
     endif()
   endforeach()
+endfunction()
+
+# pvx_split_debug_info(<target>)
+# The programs and libraries a user runs (or mails, the reader) carry no debug information: in a
+# build type that compiles it, it moves after linking into .debug/<file>.debug beside the file,
+# where debuggers and the sanitizers' symbolizers find it through the file's debug link.
+# Call it in the folder that declares the target.
+function(pvx_split_debug_info target)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  if(NOT CMAKE_OBJCOPY OR NOT " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} " MATCHES " -g")
+    return()
+  endif()
+  set(dir $<TARGET_FILE_DIR:${target}>/.debug)
+  set(debug ${dir}/$<TARGET_FILE_NAME:${target}>.debug)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> ${debug}
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug --add-gnu-debuglink=${debug} $<TARGET_FILE:${target}>
+    VERBATIM)
 endfunction()

@@ -10,5 +10,5 @@ if [ "${1:-}" = "--reader" ]; then
   shift
 fi
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVX_TESTS=OFF
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release -DPVX_TESTS=OFF
 exec "$root/build/bin/$program" "$@"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -219,6 +220,33 @@ TEST_F(MailTest, ReaderFilesThatExistAreAttached)
     args = Lines("email-args");
     EXPECT_EQ(std::count(args.begin(), args.end(), "--attach"), 3);
     EXPECT_EQ(ScratchFolder::ReadFile(m_scratch / "received/VelostraReader"), "program");
+}
+
+// The reader a mail takes along is the program the build put in bin/Reader, sent as it lies
+// there: its debug information stays beside it, never in the mail.
+TEST_F(MailTest, TheAttachedReaderIsTheBuildsProgramWithoutDebugSections)
+{
+    registry::WriteString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Pelora\\PVPI", "HomePath", PVX_BINARY_DIR "/bin");
+    FakeDocument doc;
+    doc.path = SavedDocument("doc");
+    MailMessage message;
+    AddMailAttachments(message, GetMailFileName(doc), doc.path, true);
+    const auto& attached = message.GetAttachments();
+    const auto reader = std::find_if(attached.begin(), attached.end(),
+                                     [](const MailAttachment& a) { return a.displayName == kReaderProgramFile; });
+    ASSERT_NE(reader, attached.end()) << "the build's reader program is attached";
+    EXPECT_EQ(fs::path(reader->path), fs::path(PVX_BINARY_DIR "/bin/Reader/VelostraReader"));
+
+    std::string sections;
+    // The fixture's PATH holds only its fake mail tools.
+    FILE* readelf = ::popen(("/usr/bin/readelf -S -W '" + reader->path + "' 2>&1").c_str(), "r");
+    ASSERT_NE(readelf, nullptr);
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, readelf)) > 0;)
+        sections.append(buffer, n);
+    EXPECT_EQ(::pclose(readelf), 0) << sections;
+    EXPECT_NE(sections.find(" .text "), std::string::npos) << sections;
+    EXPECT_EQ(sections.find(".debug_"), std::string::npos) << sections;
 }
 
 // Reads the .eml with Python's email package; prints subject, X-Unsent, body and each
