@@ -29,8 +29,13 @@ std::optional<std::string> AskWithExtras(const FileDialogRequest& r)
     if (r.extension)
         dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = dialog.nameFilters();
-    if (r.filterIndex > 0 && r.filterIndex < filters.size())
+    if (r.filterIndex > 0 && r.filterIndex < filters.size()) {
         dialog.selectNameFilter(filters[r.filterIndex]);
+        // Selecting an entry gives a save question's name that entry's first extension: the
+        // name proposed stays as the caller gave it.
+        if (r.save && !r.initialPath.empty())
+            dialog.selectFile(QString::fromStdString(r.initialPath));
+    }
     if (r.filterChanged) {
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&r, filters](const QString& filter) {
             r.filterChanged(static_cast<int>(filters.indexOf(filter)));

@@ -11,6 +11,8 @@
 #include "ui/viewer/ViewerDocTemplate.h"
 #include "ui/viewer/ViewerImages.h"
 
+#include <filesystem>
+
 namespace {
 
 // Command 176: the current image annotation of the frame's view opens in the viewer of the
@@ -24,7 +26,8 @@ void OpenCurrentImage(CAnoMainFrame* frame)
     CDocument* doc = view->GetDocument();
     auto* photoTemplate = doc ? dynamic_cast<CAPhotoDocTemplate*>(doc->GetDocTemplate()) : nullptr;
     if (photoTemplate)
-        OpenImageAnnotation(frame, photoTemplate->GetViewerTemplate(), *item);
+        OpenImageAnnotation(frame, photoTemplate->GetViewerTemplate(), *item,
+                            std::filesystem::path(doc->GetPathName()).parent_path().string());
 }
 
 } // namespace

@@ -60,6 +60,7 @@ void CViewerDoc::DeleteContents()
     m_print.Free();
     m_date = 0;
     m_bitsPerPixel = 0;
+    m_sourceFolder.clear();
 }
 
 void CViewerDoc::SetImage(const std::string& title, const CImageBuffer& main, const CImageBuffer& display,

@@ -50,6 +50,11 @@ public:
     // The parent of the document's dialogs: its frame, or the program's main window.
     QWidget* GetNotifyWnd() const;
 
+    // The folder a picture without a file of its own came from (an annotation's message
+    // document), where saving it under another name starts; empty when unknown.
+    const std::string& GetSourceFolder() const { return m_sourceFolder; }
+    void SetSourceFolder(std::string folder) { m_sourceFolder = std::move(folder); }
+
     OpenFailure GetOpenFailure() const { return m_openFailure; }
     ProgramProfile GetProfile() const { return m_profile; }
 
@@ -81,6 +86,7 @@ private:
     CImageBuffer m_print;
     int64_t m_date = 0;
     int m_bitsPerPixel = 0;
+    std::string m_sourceFolder;
     CFrameWnd* m_frame = nullptr;
     OpenFailure m_openFailure = OpenFailure::None;
     ProgramProfile m_profile;

@@ -61,7 +61,8 @@ bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& ou
     return true;
 }
 
-bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CAnoItem& item)
+bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CAnoItem& item,
+                         const std::string& sourceFolder)
 {
     auto* viewer = dynamic_cast<CViewerDocTemplate*>(viewerTemplate);
     if (!viewer)
@@ -70,5 +71,8 @@ bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CA
     ViewerImages images;
     if (!PrepareViewerImages(parent, item, images, viewer->GetProfile() != ProgramProfile::Reader))
         return false;
-    return viewer->OpenImage(images.title, images.main, images.display, images.print, images.date) != nullptr;
+    CViewerDoc* doc = viewer->OpenImage(images.title, images.main, images.display, images.print, images.date);
+    if (doc)
+        doc->SetSourceFolder(sourceFolder);
+    return doc != nullptr;
 }

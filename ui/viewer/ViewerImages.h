@@ -30,6 +30,7 @@ int64_t ViewerDateFromTime(const SYSTEMTIME& time);
 bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& out, bool colorMatching = true);
 
 // Command 176: under the wait cursor, the annotation's picture opens in the viewer of the
-// template (a CViewerDocTemplate; the reader's matches no colours). False when nothing was
-// opened.
-bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CAnoItem& item);
+// template (a CViewerDocTemplate; the reader's matches no colours), with `sourceFolder` (the
+// message document's folder) as where it came from. False when nothing was opened.
+bool OpenImageAnnotation(QWidget* parent, CDocTemplate* viewerTemplate, const CAnoItem& item,
+                         const std::string& sourceFolder = {});

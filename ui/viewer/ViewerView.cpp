@@ -545,10 +545,18 @@ void CViewerView::OnSaveImageAs()
     CExporterHost host(GetExporterSearchPath().c_str());
     host.BuildFilter(filter, doc->GetMainImage().GetImageType());
     int quality = GetCompressionSetting();
-    std::string sourceExt = std::filesystem::path(doc->GetPathName()).extension().string();
-    if (!sourceExt.empty())
+    // The source's name is proposed in the source's folder on the entry of its type. A picture
+    // from an annotation has no file: its name has no extension, the annotation holds it as a
+    // JPEG, and it came from the message document's folder.
+    const std::filesystem::path name(doc->GetTitle());
+    const std::filesystem::path source(doc->GetPathName());
+    std::string sourceExt = source.empty() ? std::string("JPG") : name.extension().string();
+    if (!source.empty() && !sourceExt.empty())
         sourceExt.erase(0, 1);
-    CFileSaveDlog dialog(&quality, doc->GetBitsPerPixel(), sourceExt, doc->GetTitle(), filter, doc->GetNotifyWnd());
+    const std::filesystem::path folder = source.empty() ? std::filesystem::path(doc->GetSourceFolder())
+                                                        : source.parent_path();
+    const std::string proposed = (folder / name).string();
+    CFileSaveDlog dialog(&quality, doc->GetBitsPerPixel(), sourceExt, proposed, filter, doc->GetNotifyWnd());
     if (dialog.DoModal() != IDOK)
         return;
     CImageBuffer turned;

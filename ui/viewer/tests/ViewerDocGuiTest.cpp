@@ -386,7 +386,7 @@ TEST_F(ViewerFileTest, SaveAsWritesTheTurnedMainImageAtTheChosenDepth)
     ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
     ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
     SetFileDialogService(previous);
-    EXPECT_EQ(proposed, (std::vector<std::string>{"deep.tif", "deep.tif"}));
+    EXPECT_EQ(proposed, (std::vector<std::string>{path, path})) << "the source's name in its folder";
     EXPECT_TRUE(Messages().empty());
 
     // A bare name gets the chosen entry's first extension as the exporter lists it; both files

@@ -1,21 +1,28 @@
 // The image viewer on a real X server, driven with real input: the window with a photo-like
 // picture, a zoom step through its toolbar, a range drawn with the pointer, its context menu, and
-// its print dialog opened from the toolbar and closed with its own button; screenshots kept
+// its print dialog opened from the toolbar and closed with its own button; save as through the
+// real file dialog; screenshots kept
 // (test-output/screenshots/viewer_*.png) for a person to look at.
 #include "ui/viewer/tests/ViewerTestSupport.h"
 
 #include "controls/bars/ToolBarEx.h"
 #include "controls/imagectrl/ImageCtrl.h"
+#include "core/format/AnoItem.h"
+#include "media/image/ImageBuffer.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/viewer/ViewPrintDlog.h"
+#include "ui/viewer/ViewerImages.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QTimer>
+#include <filesystem>
 
 namespace {
 
@@ -119,6 +126,91 @@ TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
     EXPECT_TRUE(shown.empty());
     frame->close();
     SetPrinterFactory(previous);
+}
+
+// 名前をつけて保存 through the real save dialog, answered at the keyboard: `typed` replaces the
+// proposed name (empty: the proposed name is taken). What the dialog showed at its start.
+struct SaveAsStart {
+    bool seen = false;
+    QString filter, directory, name;
+};
+
+SaveAsStart SaveAsWithTheKeyboard(CViewerMainFrame* frame, const QString& typed, const std::string& shot)
+{
+    SaveAsStart start;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (start.seen || !files || !files->isVisible())
+            return;
+        start.seen = true;
+        timer.stop();
+        files->move(40, 40);
+        WaitUntilShown(files);
+        auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+        start.filter = files->selectedNameFilter();
+        start.directory = files->directory().absolutePath();
+        start.name = edit ? edit->text() : QString();
+        SaveScreenScreenshot(files, shot);
+        if (edit) {
+            ClickAt(edit->mapToGlobal(edit->rect().center()));
+            if (!typed.isEmpty()) {
+                RunXdoTool({"key", "ctrl+a", "BackSpace"});
+                RunXdoTool({"type", "--delay", "30", typed});
+            }
+            RunXdoTool({"key", "Return"});
+        }
+        if (!WaitUntil([&] { return !files->isVisible(); }, 5000))
+            files->reject();
+    });
+    timer.start(20);
+    EXPECT_TRUE(frame->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
+    return start;
+}
+
+// The save dialog starts in the source's folder on the entry of the source's type, with the
+// source's name: for a TIFF opened from its folder its own name and type; for an annotation's
+// picture (a name without extension, held as a JPEG) the message document's folder and JPEG.
+TEST_F(ViewerTest, SaveAsStartsInTheSourcesFolderOnItsType)
+{
+    const std::string folder = Path("photos");
+    std::filesystem::create_directories(folder);
+    const std::string tiff = folder + "/scan.tif";
+    ASSERT_EQ(Shell("convert -size 120x80 gradient:'#ff2000-#0030ff' -depth 8 '" + tiff + "'"), 0);
+
+    ASSERT_TRUE(viewer->OpenDocumentFile(tiff));
+    CViewerMainFrame* frame = Frame();
+    ASSERT_TRUE(frame);
+    frame->setGeometry(60, 60, 720, 540);
+    frame->show();
+    ASSERT_TRUE(WaitUntilShown(frame));
+    SaveAsStart start = SaveAsWithTheKeyboard(frame, "copy", "viewer_save_as_file");
+    ASSERT_TRUE(start.seen);
+    EXPECT_TRUE(start.filter.startsWith("TIFF")) << start.filter.toStdString();
+    EXPECT_EQ(start.directory.toStdString(), folder);
+    EXPECT_EQ(start.name.toStdString(), "scan.tif");
+    std::string format;
+    Shell("identify -format %m '" + folder + "/copy.TIF' 2>&1", &format);
+    EXPECT_EQ(format, "TIFF") << "the name typed gets the TIFF entry's extension";
+
+    const std::string documents = Path("documents");
+    std::filesystem::create_directories(documents);
+    CImageBuffer picture;
+    MakeGradient(picture, 120, 80);
+    CAnoItem item;
+    ASSERT_TRUE(item.SetImage(tiff, picture));
+    ASSERT_TRUE(OpenImageAnnotation(&mainWindow, viewer, item, documents));
+    ASSERT_EQ(Frame(), frame);
+    start = SaveAsWithTheKeyboard(frame, "", "viewer_save_as_annotation");
+    ASSERT_TRUE(start.seen);
+    EXPECT_TRUE(start.filter.startsWith("JPEG")) << start.filter.toStdString();
+    EXPECT_EQ(start.directory.toStdString(), documents);
+    EXPECT_EQ(start.name.toStdString(), "scan");
+    format.clear();
+    Shell("identify -format %m '" + documents + "/scan.JPG' 2>&1", &format);
+    EXPECT_EQ(format, "JPEG");
+    EXPECT_TRUE(shown.empty());
+    frame->close();
 }
 
 } // namespace
