@@ -72,9 +72,11 @@ CColorMatching::Outcome CColorMatchingLayer::MatchPictures(QWidget* parent, CMPi
     CColorEngine engine;
     CColorMatcher matcher(&engine);
     CCMProgressDlog dialog(parent, matcher, input, display, printer);
-    if (dialog.DoModal() != IDOK)
-        return Outcome::Cancelled;
-    return dialog.HasFailed() ? Outcome::Failed : Outcome::Matched;
+    // A failed step ends the dialog as a cancel does; it is told apart by the dialog.
+    const int result = dialog.DoModal();
+    if (dialog.HasFailed())
+        return Outcome::Failed;
+    return result == IDOK ? Outcome::Matched : Outcome::Cancelled;
 }
 
 std::unique_ptr<CInputMatching> CColorMatchingLayer::MakeInputMatching(const std::string& path, int fileType)

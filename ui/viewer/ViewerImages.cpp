@@ -52,8 +52,8 @@ bool PrepareViewerImages(QWidget* parent, const CAnoItem& item, ViewerImages& ou
         out.print.Attach(copy);
         printRecord.image = &out.print;
     }
-    if (matching->MatchPictures(parent, nullptr, display ? &displayRecord : nullptr, printer ? &printRecord : nullptr) ==
-        CColorMatching::Outcome::Cancelled) {
+    if (matching->MatchPictures(parent, nullptr, display ? &displayRecord : nullptr, printer ? &printRecord : nullptr) !=
+        CColorMatching::Outcome::Matched) {
         // The picture still opens, unmatched.
         out.display.Free();
         out.print.Free();
