@@ -5,6 +5,7 @@
 #include "platform/system/CodePage.h"
 #include "platform/system/StringResource.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QString>
+#include <QStyle>
 
 #include <cerrno>
 #include <fstream>
@@ -48,6 +50,32 @@ QImage WhiteImage(int width, int height)
         throw ImportResourceError();
     image.fill(Qt::white);
     return image;
+}
+
+constexpr int kIconSide = 32;
+
+// The icon on a transparent square of the icon size.
+QImage IconImage(const QIcon& icon)
+{
+    QImage image(kIconSide, kIconSide, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        throw ImportResourceError();
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    icon.paint(&painter, QRect(0, 0, kIconSide, kIconSide));
+    return image;
+}
+
+// Whether anything was drawn: a theme's entry without a picture paints nothing at all.
+bool HasInk(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 0)
+                return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -128,11 +156,18 @@ bool CImporterFallback::Render(const std::string& path, const RECT* rect, bool f
 
 void CImporterFallback::DrawIcon(const std::string& path, CDib& picture)
 {
-    QImage image = WhiteImage(32, 32);
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(QString::fromStdString(path)));
+    DrawIcon(QFileIconProvider().icon(QFileInfo(QString::fromStdString(path))), picture);
+}
+
+void CImporterFallback::DrawIcon(const QIcon& icon, CDib& picture)
+{
+    QImage drawn = IconImage(icon);
+    if (!HasInk(drawn))
+        drawn = IconImage(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
+    QImage image = WhiteImage(kIconSide, kIconSide);
     {
         QPainter painter(&image);
-        icon.paint(&painter, QRect(0, 0, 32, 32));
+        painter.drawImage(0, 0, drawn);
     }
     CDib colour;
     ImageToDib(image, colour);

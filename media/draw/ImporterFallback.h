@@ -8,6 +8,8 @@
 
 #include <string>
 
+class QIcon;
+
 // A file of a picture format that could not be rendered (kImportErrRender).
 struct ImportRenderError {};
 // A picture surface that could not be made (kImportErrResource).
@@ -26,4 +28,7 @@ public:
     static bool Render(const std::string& path, const RECT* rect, bool fitToRect, CDib& picture);
     // The file's icon drawn at (0, 0) into an 8-bit white 32 x 32 picture.
     static void DrawIcon(const std::string& path, CDib& picture);
+    // The same for a given icon; one that draws nothing (a theme without a picture for the
+    // type) gives the generic file icon instead.
+    static void DrawIcon(const QIcon& icon, CDib& picture);
 };

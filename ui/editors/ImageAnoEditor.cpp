@@ -123,7 +123,13 @@ void CImageAnoEditor::paintEvent(QPaintEvent* event)
         fw = static_cast<int>(int64_t(size.cx) * h / size.cy);
     }
     const int x = inside.left + (w - fw) / 2, y = inside.top + (h - fh) / 2;
-    DrawDibAveraged(dc, m_preview, RECT{0, 0, size.cx, size.cy}, RECT{x, y, x + std::max(1, fw), y + std::max(1, fh)});
+    const RECT source{0, 0, size.cx, size.cy};
+    const RECT target{x, y, x + std::max(1, fw), y + std::max(1, fh)};
+    // Averaging takes 24-bit pictures only; the file-icon picture has a colour table.
+    if (m_preview.GetBitCount() == 24)
+        DrawDibAveraged(dc, m_preview, source, target);
+    else
+        DrawDib(dc, m_preview, source, target);
 }
 
 void CImageAnoEditor::OnAdd()

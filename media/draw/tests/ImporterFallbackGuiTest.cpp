@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
 
 namespace {
@@ -145,4 +146,26 @@ TEST_F(ImporterFallbackTest, ErrorNumbersOfThePicturePaths)
         EXPECT_EQ(host.GetErrorNumber(), c.error) << c.name;
         EXPECT_FALSE(host.LoadPictureNoThrow(scratch / c.name, dib, nullptr, nullptr, INFINITE));
     }
+}
+
+TEST_F(ImporterFallbackTest, AnIconThatDrawsNothingGivesTheGenericFileIcon)
+{
+    // What a theme without a picture for the type hands out: an icon that paints nothing.
+    auto inked = [](const CDib& dib) {
+        int n = 0;
+        for (int y = 0; y < dib.GetSize().cy; ++y)
+            for (int x = 0; x < dib.GetSize().cx; ++x)
+                n += dib.GetPixel(x, y) != RGB(255, 255, 255);
+        return n;
+    };
+    CDib blank;
+    CImporterFallback::DrawIcon(QIcon(), blank);
+    ASSERT_TRUE(blank.IsValid());
+    EXPECT_EQ(blank.GetSize(), (SIZE{32, 32}));
+    EXPECT_EQ(blank.GetBitCount(), 8);
+    EXPECT_GT(inked(blank), 40);
+    // A file's own icon (the style's, here) is drawn as it is.
+    CDib own;
+    ASSERT_EQ(Load("README", own), 0);
+    EXPECT_GT(inked(own), 40);
 }
