@@ -10,18 +10,20 @@
 #include "ui/program/ProgramWindows.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
-// Checks the first window as a user would see it, then closes it through the exit command
-// (the smoke test).
+// Checks the first window (and the language of Qt's stock buttons) as a user would see it,
+// then closes it through the exit command (the smoke test).
 void CheckAndClose(CWinApp& app, int& exitCode)
 {
     auto* frame = dynamic_cast<CAnoMainFrame*>(app.GetMainWnd());
     const bool ok = frame && frame->isVisible() && frame->windowTitle() == "VelostraReader" && frame->GetMenuBar() &&
-                    frame->GetMenuBar()->GetItemCount() == 5;
+                    frame->GetMenuBar()->GetItemCount() == 5 &&
+                    QCoreApplication::translate("QPlatformTheme", "&Yes") != "&Yes"; // Qt's own buttons in Japanese
     if (frame)
         std::printf("%s\n", frame->windowTitle().toUtf8().constData());
     exitCode = ok ? 0 : 1;

@@ -17,6 +17,7 @@
 #include "ui/program/ProgramWindows.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -26,13 +27,15 @@
 namespace {
 
 
-// Checks the first window as a user would see it, then closes it through the exit command.
+// Checks the first window (and the language of Qt's stock buttons) as a user would see it,
+// then closes it through the exit command.
 // Used by the smoke test (--test-close).
 void CheckAndClose(CWinApp& app, int& exitCode)
 {
     auto* frame = dynamic_cast<CAnoMainFrame*>(app.GetMainWnd());
     const bool ok = frame && frame->isVisible() && frame->windowTitle() == QString::fromStdString(LoadSubString(IDR_MAINFRAME, 0)) &&
-                    !frame->windowTitle().isEmpty() && frame->GetMenuBar() && frame->GetMenuBar()->GetItemCount() == 5;
+                    !frame->windowTitle().isEmpty() && frame->GetMenuBar() && frame->GetMenuBar()->GetItemCount() == 5 &&
+                    QCoreApplication::translate("QPlatformTheme", "&Yes") != "&Yes"; // Qt's own buttons in Japanese
     if (frame)
         std::printf("%s\n", frame->windowTitle().toUtf8().constData());
     exitCode = ok ? 0 : 1;

@@ -2,8 +2,16 @@
 
 #include "platform/gui/WinApp.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <csignal>
 #include <exception>
+
+namespace {
+
+constexpr const char* kQtTranslationName = "pvx-qtbase-ja";
+
+} // namespace
 
 CGuiApplication::CGuiApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -22,4 +30,20 @@ bool CGuiApplication::notify(QObject* receiver, QEvent* event)
         AfxReportException(std::current_exception());
         return false;
     }
+}
+
+bool InstallQtJapaneseTranslation()
+{
+    if (!qApp)
+        return false;
+    if (qApp->findChild<QTranslator*>(kQtTranslationName, Qt::FindDirectChildrenOnly))
+        return true;
+    auto* translator = new QTranslator(qApp);
+    translator->setObjectName(kQtTranslationName);
+    if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }

@@ -13,3 +13,9 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Qt's own texts (the buttons of message boxes, the file, print and font dialogs, the names of
+// standard folders) in Japanese, whatever the locale of the user says: the programs speak
+// Japanese throughout. Loads Qt's translation from the installed Qt's translations folder once
+// per application; false when it is not installed.
+bool InstallQtJapaneseTranslation();

@@ -4,6 +4,7 @@
 #include "core/app/APhotoDocTemplate.h"
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/Document.h"
+#include "platform/gui/GuiApplication.h"
 #include "ui/AnoCommandIds.h"
 #include "ui/docdialogs/AboutDlog.h"
 #include "ui/frames/AnoMainFrame.h"
@@ -57,4 +58,6 @@ CAPhotoApp::Windows MakeProgramWindows(ProgramProfile profile)
 void SetProgramLook()
 {
     CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
+    // Without it a user would still meet the stock dialogs in Qt's English.
+    InstallQtJapaneseTranslation();
 }

@@ -9,5 +9,6 @@
 // The frame, view and dialogs the program's templates and commands make; the reader's profile
 // gives the view and its panes the reader's reductions.
 CAPhotoApp::Windows MakeProgramWindows(ProgramProfile profile = ProgramProfile::Authoring);
-// The program's look, set once before any window exists: dialogs on the scheme's face colour.
+// The program's look, set once before any window exists: dialogs on the scheme's face colour,
+// and Qt's own dialogs and buttons in Japanese.
 void SetProgramLook();
