@@ -87,7 +87,7 @@ bool CAPhotoApp::InitInstance()
     SetSettingsFrameworkKey(registryKey, profileName);
     SetSettingsRoot(HKEY_CURRENT_USER);
     SetSettingsPath(m_profile.registryKey);
-    LoadRecentFiles();
+    LoadStdProfileSettings(kRecentFileCount, HKEY_CURRENT_USER, GetSettingsKey(kRecentFileSection));
     // The programs' own options and "--" were taken out already: what is left names files.
     if (!m_arguments.empty())
         m_commandLineFile = m_arguments.front();
@@ -148,7 +148,7 @@ int CAPhotoApp::ExitInstance()
     if (m_profile.keepsExifItemFlags)
         SaveExifItemFlags();
     SaveAppSettings(m_profile.userNameRoot);
-    SaveRecentFiles();
+    SaveStdProfileSettings();
     RemoveMailFolders();
     m_helpFolder.Remove();
     return CWinApp::ExitInstance();
@@ -156,35 +156,8 @@ int CAPhotoApp::ExitInstance()
 
 void CAPhotoApp::AddToRecentFileList(const std::string& path)
 {
-    if (!IsPVXFile(path))
-        return;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    const std::string entry = ec ? path : absolute.lexically_normal().string();
-    m_recentFiles.erase(std::remove(m_recentFiles.begin(), m_recentFiles.end(), entry), m_recentFiles.end());
-    m_recentFiles.insert(m_recentFiles.begin(), entry);
-    if (m_recentFiles.size() > kRecentFileCount)
-        m_recentFiles.resize(kRecentFileCount);
-    SaveRecentFiles();
-}
-
-void CAPhotoApp::LoadRecentFiles()
-{
-    m_recentFiles.clear();
-    const std::string key = GetSettingsKey(kRecentFileSection);
-    for (size_t i = 1; i <= kRecentFileCount; ++i) {
-        std::string path;
-        if (RegReadString(HKEY_NONE, key, "File" + std::to_string(i), &path) && !path.empty())
-            m_recentFiles.push_back(path);
-    }
-}
-
-void CAPhotoApp::SaveRecentFiles() const
-{
-    const std::string key = GetSettingsKey(kRecentFileSection);
-    for (size_t i = 0; i < kRecentFileCount; ++i)
-        RegWriteString(HKEY_NONE, key, "File" + std::to_string(i + 1),
-                       i < m_recentFiles.size() ? m_recentFiles[i] : std::string());
+    if (IsPVXFile(path))
+        CWinApp::AddToRecentFileList(path);
 }
 
 void CAPhotoApp::BringToFront()

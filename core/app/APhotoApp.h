@@ -80,8 +80,7 @@ public:
     CInstanceHandOver& GetInstance() { return m_instance; }
 
     // Only message documents enter the list of recent files.
-    void AddToRecentFileList(const std::string& path);
-    const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles; }
+    void AddToRecentFileList(const std::string& path) override;
 
     // The help page (HTML) that command 227 shows.
     void SetHelpPage(std::span<const uint8_t> page) { m_helpPage = page; }
@@ -119,8 +118,6 @@ protected:
     const std::string& GetCommandLineFile() const { return m_commandLineFile; }
 
 private:
-    void LoadRecentFiles();
-    void SaveRecentFiles() const;
     void BringToFront();
 
     Profile m_profile;
@@ -129,7 +126,6 @@ private:
     std::string m_commandLineFile;
     CInstanceHandOver m_instance;
     CAPhotoDocTemplate* m_photoTemplate = nullptr;
-    std::vector<std::string> m_recentFiles;
     std::span<const uint8_t> m_helpPage;
     CRunFolder m_helpFolder{"pvxhelp"};
     // A handed-over file waiting for the open dialogs to close; the wait ends with the object.

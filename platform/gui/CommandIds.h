@@ -15,6 +15,7 @@ constexpr UINT ID_FILE_PRINT_DIRECT = 57608;
 constexpr UINT ID_FILE_PRINT_PREVIEW = 57609;
 constexpr UINT ID_FILE_SEND_MAIL = 57612;
 constexpr UINT ID_FILE_MRU_FILE1 = 57616;
+constexpr UINT ID_FILE_MRU_LAST = 57631; // the sixteenth entry of the recent-file list
 constexpr UINT ID_EDIT_CLEAR = 57632;
 constexpr UINT ID_EDIT_COPY = 57634;
 constexpr UINT ID_EDIT_CUT = 57635;

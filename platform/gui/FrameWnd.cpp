@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 namespace {
 
@@ -126,6 +127,8 @@ std::vector<CFrameWnd::MenuEntry> CFrameWnd::BuildMenu(UINT menuId, QWidget* pop
         } else {
             QAction* a = GetCommandAction(item.id);
             a->setText(FromUtf8(item.text));
+            if (item.id == ID_FILE_MRU_FILE1)
+                m_recentFilePlaceholder = a->text();
             parentMenu->addAction(a);
         }
     }
@@ -229,8 +232,41 @@ void CFrameWnd::UpdateActions(const QList<QAction*>& actions)
     }
 }
 
+void CFrameWnd::FillRecentFileMenu(QMenu* menu)
+{
+    auto isEntry = [this](QAction* a) {
+        const UINT id = a->data().toUInt();
+        const auto it = m_actions.find(id);
+        return id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST && it != m_actions.end() && it->second == a;
+    };
+    const QList<QAction*> actions = menu->actions();
+    const auto first = std::find_if(actions.begin(), actions.end(), isEntry);
+    if (first == actions.end())
+        return;
+    // The entries stand where the placeholder stood: before whatever followed the old ones.
+    auto after = std::find_if_not(first, actions.end(), isEntry);
+    QAction* before = after == actions.end() ? nullptr : *after;
+    for (auto it = first; it != after; ++it)
+        menu->removeAction(*it);
+    CWinApp* app = AfxGetApp();
+    const CRecentFileList* list = app ? &app->GetRecentFileList() : nullptr;
+    const size_t count = list ? list->GetFiles().size() : 0;
+    if (count == 0) {
+        QAction* placeholder = GetCommandAction(ID_FILE_MRU_FILE1);
+        placeholder->setText(m_recentFilePlaceholder);
+        menu->insertAction(before, placeholder);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        QAction* entry = GetCommandAction(ID_FILE_MRU_FILE1 + static_cast<UINT>(i));
+        entry->setText(QString::fromStdString(list->GetMenuText(i)));
+        menu->insertAction(before, entry);
+    }
+}
+
 void CFrameWnd::UpdateMenu(QMenu* menu)
 {
+    FillRecentFileMenu(menu);
     UpdateActions(menu->actions());
 }
 

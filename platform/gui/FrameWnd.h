@@ -73,7 +73,9 @@ public:
 
     // Brings every toolbar action and status pane up to date (the timer calls it).
     void UpdateControlBars();
-    // Brings the actions of one menu up to date (called when it is about to show).
+    // Brings the actions of one menu up to date (called when it is about to show). A menu that
+    // holds ID_FILE_MRU_FILE1 shows the application's recent files there first: one entry per
+    // file in its place, or the menu resource's greyed text while the list is empty.
     void UpdateMenu(QMenu* menu);
 
     bool OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
@@ -87,9 +89,11 @@ protected:
 private:
     void UpdateAction(UINT id, QAction* action);
     void UpdateActions(const QList<QAction*>& actions);
+    void FillRecentFileMenu(QMenu* menu);
 
     CView* m_activeView = nullptr;
     std::map<UINT, QAction*> m_actions;
+    QString m_recentFilePlaceholder; // the menu resource's text of ID_FILE_MRU_FILE1
     std::vector<QToolBar*> m_toolbars;
     struct StatusPane {
         UINT id;

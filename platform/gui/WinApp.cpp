@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -63,6 +64,9 @@ CWinApp::CWinApp(std::string appName, const ResourceModule* resources)
     AddCommand(ID_FILE_OPEN, [this] { OnFileOpen(); });
     AddCommand(ID_APP_EXIT, [this] { OnAppExit(); });
     AddCommand(ID_FILE_PRINT_SETUP, [this] { ShowPrintSetup(GetMainWnd()); });
+    // The placeholder of an empty list stays greyed; each entry is enabled while it exists.
+    AddCommandRange(ID_FILE_MRU_FILE1, ID_FILE_MRU_LAST, [this](UINT id) { OnOpenRecentFile(id); },
+                    [this](CCmdUI* ui) { ui->Enable(ui->m_nID - ID_FILE_MRU_FILE1 < GetRecentFiles().size()); });
 }
 
 CWinApp::~CWinApp()
@@ -122,6 +126,28 @@ CDocument* CWinApp::OpenDocumentFile(const std::string& path)
         return best->GetDocument();
     }
     return best->OpenDocumentFile(path);
+}
+
+void CWinApp::LoadStdProfileSettings(size_t count, HKEY root, std::string key)
+{
+    m_recentFiles.Load(std::min<size_t>(count, ID_FILE_MRU_LAST - ID_FILE_MRU_FILE1 + 1), root, std::move(key));
+}
+
+void CWinApp::OnOpenRecentFile(UINT id)
+{
+    const size_t index = id - ID_FILE_MRU_FILE1;
+    if (index >= GetRecentFiles().size())
+        return;
+    const std::string path = GetRecentFiles()[index];
+    if (OpenDocumentFile(path)) {
+        AddToRecentFileList(path);
+        return;
+    }
+    // Opening may have changed the list; the failed file goes wherever it now stands.
+    const auto& files = GetRecentFiles();
+    const auto at = std::find(files.begin(), files.end(), path);
+    if (at != files.end())
+        m_recentFiles.Remove(static_cast<size_t>(at - files.begin()));
 }
 
 bool CWinApp::SaveAllModified(const CDocument* except)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/gui/CmdTarget.h"
+#include "platform/gui/RecentFileList.h"
 
 #include <exception>
 #include <memory>
@@ -50,6 +51,18 @@ public:
     virtual int Run();
     virtual int ExitInstance() { return 0; }
 
+    // The recent-file list: read from the settings key (values "File1" ... "File<count>"),
+    // written back on every change. A menu holding ID_FILE_MRU_FILE1 shows it (CFrameWnd), and
+    // its entries (ID_FILE_MRU_FILE1 + index) open their files.
+    void LoadStdProfileSettings(size_t count, HKEY root, std::string key);
+    void SaveStdProfileSettings() const { m_recentFiles.Save(); }
+    virtual void AddToRecentFileList(const std::string& path) { m_recentFiles.Add(path); }
+    const std::vector<std::string>& GetRecentFiles() const { return m_recentFiles.GetFiles(); }
+    const CRecentFileList& GetRecentFileList() const { return m_recentFiles; }
+    // An entry of the list chosen in the menu: its document is opened (and moves to the top);
+    // one that does not open leaves the list.
+    void OnOpenRecentFile(UINT id);
+
     // Standard commands: new, open (asks for a file), exit (closes the main window); the print
     // setup (57606) runs ShowPrintSetup.
     void OnFileNew();
@@ -69,6 +82,7 @@ private:
     std::string m_appName;
     const ResourceModule* m_resources;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
+    CRecentFileList m_recentFiles;
     QWidget* m_mainWnd = nullptr;
     UINT m_noMemoryMessage = 0;
     UINT m_failureMessage = 0;

@@ -47,6 +47,13 @@ TEST(ReaderResources, MenusAndKeysOfferReadingCommandsOnly)
                     317u, 227u, 57664u})
         EXPECT_EQ(viewer.count(id), 1u) << id;
     EXPECT_EQ(keys, (std::set<UINT>{314, 57609, 57643, 57635, 57634, 57637}));
+    // The viewer's keys are its own, not the authoring viewer's: each one a command of its menu.
+    const AccelTableResource* viewerKeys = FindAccelResource(130);
+    ASSERT_NE(viewerKeys, nullptr);
+    std::set<UINT> viewerKeyIds;
+    for (const AccelResource& key : viewerKeys->entries)
+        viewerKeyIds.insert(key.id);
+    EXPECT_EQ(viewerKeyIds, (std::set<UINT>{57634, 57642, 319, 317}));
 
     // The reader's own texts, and VelostraPI's beneath them.
     EXPECT_EQ(LoadStringResource(IDS_READER_REGISTRY_KEY), "SOFTWARE\\Pelora\\PVReader");

@@ -1,5 +1,5 @@
-// VelostraReader's menus: the main window (129) and the image viewer (130), with the main
-// window's accelerators. Only reading commands: nothing saves, mails, edits or sets colours.
+// VelostraReader's menus and accelerators: the main window (129) and the image viewer (130).
+// Only reading commands: nothing saves, mails, edits or sets colours.
 #include "resources/VelostraReader/ReaderModule.h"
 
 namespace pvx_res_reader {
@@ -95,7 +95,16 @@ const AccelResource kMainAccel[] = {
     {FVIRTKEY | FCONTROL, 'V', 57637},
 };
 
-const AccelTableResource kAccelTables[] = {{129, kMainAccel}};
+// The viewer's keys: those of its menu (copy, select all) and its two turns; nothing that
+// saves, prints or opens, which the reader's viewer does not do.
+const AccelResource kViewerAccel[] = {
+    {FVIRTKEY | FCONTROL, 'C', 57634},
+    {FVIRTKEY | FCONTROL, 'A', 57642},
+    {FVIRTKEY | FCONTROL, 'R', 319},
+    {FVIRTKEY | FCONTROL | FSHIFT, 'R', 317},
+};
+
+const AccelTableResource kAccelTables[] = {{129, kMainAccel}, {130, kViewerAccel}};
 
 } // namespace
 
