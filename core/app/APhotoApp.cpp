@@ -4,6 +4,7 @@
 #include "core/AppSettings.h"
 #include "core/MailLibrary.h"
 #include "core/app/APhotoDoc.h"
+#include "core/app/PageOpener.h"
 #include "core/app/ShellFileTypes.h"
 #include "media/exif/ExifDisplay.h"
 #include "media/plugins/ImporterHost.h"
@@ -15,7 +16,6 @@
 #include "platform/gui/Messages.h"
 #include "platform/gui/ModalLoop.h"
 #include "platform/gui/Resources.h"
-#include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/SingleInstance.h"
 
@@ -193,7 +193,7 @@ std::optional<std::string> CAPhotoApp::WriteHelpPage(std::span<const uint8_t> pa
 void CAPhotoApp::OnHelpContents()
 {
     if (const auto path = WriteHelpPage(m_helpPage, kHelpFileName))
-        OpenWithAssociatedProgram(*path);
+        OpenPageWithDesktopProgram(*path);
 }
 
 void CAPhotoApp::OnAppAbout()

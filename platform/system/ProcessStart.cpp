@@ -46,12 +46,17 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
     auto pid = SpawnProcess(program, args, error);
     if (!pid)
         return false;
-    std::thread([child = *pid] {
+    ReapProcessInBackground(*pid);
+    return true;
+}
+
+void ReapProcessInBackground(pid_t child)
+{
+    std::thread([child] {
         int status;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
     }).detach();
-    return true;
 }
 
 bool OpenWithAssociatedProgram(const std::string& pathOrUrl, int* error)

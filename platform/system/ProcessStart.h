@@ -18,6 +18,9 @@ std::optional<pid_t> SpawnProcess(const std::string& program, const std::vector<
 bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& args,
                           int* error = nullptr);
 
+// Waits for the child in the background (a thread of its own), so it leaves no zombie.
+void ReapProcessInBackground(pid_t child);
+
 // Opens a file or web address with the user's program for it (xdg-open), without waiting.
 bool OpenWithAssociatedProgram(const std::string& pathOrUrl, int* error = nullptr);
 

@@ -9,7 +9,6 @@ namespace {
 const StringResource kStrings[] = {
     {10, "SOFTWARE\\Pelora\\PVReader"},
     {129, "VelostraReader\nANO\nANO\nPelora Velostra (*.pvx)\n.pvx\nPelora.Velostra.Document\nPelora Velostra"},
-    {6237, "ファイルを開くアプリケーションが見つかりません"},
     {6238, "ファイルを開くアプリケーション(%s)が見つかりません"},
     {6239, "ファイル\"%s\"を開けません"},
     {6240, "ファイル\"%s\"が見つかりません"},

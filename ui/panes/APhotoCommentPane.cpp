@@ -4,6 +4,7 @@
 #include "controls/bars/ButtonEx.h"
 #include "core/format/APhotoContent.h"
 #include "core/AppSettings.h"
+#include "core/app/PageOpener.h"
 #include "media/draw/ColorScheme.h"
 #include "media/draw/RoundFrame.h"
 #include "media/window/EditHelpers.h"
@@ -11,7 +12,6 @@
 #include "platform/gui/DC.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
-#include "platform/system/ProcessStart.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/panes/PaneCommands.h"
 #include "ui/panes/PaneOwner.h"
@@ -112,7 +112,7 @@ void APhotoCommentPane::InitPane()
     }
     for (const PostedButton& b : kPostedButtons)
         AddCommand(b.control, [this, command = b.command] { PostOwner(command); });
-    AddCommand(kInfoLinkButton, [] { OpenWithAssociatedProgram(GetWebSiteURL()); });
+    AddCommand(kInfoLinkButton, [] { OpenPageWithDesktopProgram(GetWebSiteURL()); });
     AddCommand(kEditButtonId, [this] { OnEditButton(); });
     AddNotify(kEditButtonId, kNotifyKillFocus, [this](NMHDR*) {
         m_endedByEditButton = false;

@@ -119,6 +119,7 @@ ProgramSession::~ProgramSession()
 bool ProgramSession::Start(const std::vector<std::string>& arguments)
 {
     m_app = std::make_unique<CAPhotoApp>(VelostraPIResources(), MakeProgramWindows(), arguments);
+    m_app->SetHelpPage(VelostraPIHelpPage());
     // The user's own folders, where the editors start and recordings go.
     for (const char* folder : {"Music", "Pictures"})
         fs::create_directories(m_folder + "/home/" + folder);
