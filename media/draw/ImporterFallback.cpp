@@ -1,5 +1,6 @@
 #include "media/draw/ImporterFallback.h"
 
+#include "media/image/AppPalette.h"
 #include "media/plugins/ImporterHost.h"
 #include "platform/archive/Exceptions.h"
 #include "platform/system/CodePage.h"
@@ -64,6 +65,22 @@ QImage IconImage(const QIcon& icon)
     QPainter painter(&image);
     icon.paint(&painter, QRect(0, 0, kIconSide, kIconSide));
     return image;
+}
+
+// Each pixel replaced by its nearest application-palette colour. An icon's soft edges and pale
+// fills lie between palette colours, and error diffusion would scatter their remainders over the
+// small picture as coloured dots; colours that are palette colours already diffuse nothing.
+void SnapToAppPalette(QImage& image)
+{
+    const RGBQUAD* palette = GetStockColorTable(256);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const RGBQUAD& entry =
+                palette[MapRgbToAppPalette(qRed(row[x]) << 16, qGreen(row[x]) << 16, qBlue(row[x]) << 16)];
+            row[x] = qRgb(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
+        }
+    }
 }
 
 // Whether anything was drawn: a theme's entry without a picture paints nothing at all.
@@ -169,6 +186,7 @@ void CImporterFallback::DrawIcon(const QIcon& icon, CDib& picture)
         QPainter painter(&image);
         painter.drawImage(0, 0, drawn);
     }
+    SnapToAppPalette(image);
     CDib colour;
     ImageToDib(image, colour);
     if (!colour.ConvertToAppPalette(picture))

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <QIcon>
+#include <QColor>
 #include <QImage>
+#include <QPainter>
+#include <QPixmap>
 
 namespace {
 
@@ -168,4 +171,25 @@ TEST_F(ImporterFallbackTest, AnIconThatDrawsNothingGivesTheGenericFileIcon)
     CDib own;
     ASSERT_EQ(Load("README", own), 0);
     EXPECT_GT(inked(own), 40);
+}
+
+TEST_F(ImporterFallbackTest, AnIconsFlatColoursStayFlatInThePalettePicture)
+{
+    // A pale fill between palette colours, as file icons have, with a hard edge beside it.
+    QPixmap pixmap(32, 32);
+    pixmap.fill(QColor(240, 236, 228));
+    {
+        QPainter painter(&pixmap);
+        painter.fillRect(0, 0, 32, 4, QColor(120, 120, 120));
+    }
+    CDib dib;
+    CImporterFallback::DrawIcon(QIcon(pixmap), dib);
+    ASSERT_TRUE(dib.IsValid());
+    ASSERT_EQ(dib.GetBitCount(), 8);
+    for (int y = 0; y < 32; ++y) {
+        const COLORREF first = dib.GetPixel(0, y);
+        for (int x = 1; x < 32; ++x)
+            ASSERT_EQ(dib.GetPixel(x, y), first) << "row " << y << " is speckled at " << x;
+    }
+    EXPECT_NE(dib.GetPixel(0, 0), dib.GetPixel(0, 31));
 }
