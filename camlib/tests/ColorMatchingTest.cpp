@@ -2,6 +2,7 @@
 // profiles and pixels.
 #include "camlib/ColorMatching.h"
 #include "colorlib/VCMLDSC2.h"
+#include "media/testsupport/DeltaE.h"
 #include "ScratchFolder.h"
 
 #include <cstdio>
@@ -11,13 +12,14 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <random>
+#include <utility>
 #include <set>
 
 namespace {
 
-// The colour library's tolerances for matrix/TRC pairs against Little CMS.
-constexpr double kMeanDeltaE = 0.5;
-constexpr double kP99DeltaE = 1.5;
+using pvxtest::DeltaE;
+using pvxtest::kMeanDeltaE;
+using pvxtest::kP99DeltaE;
 
 std::vector<uint8_t> ProfileBytes(int id, const char* path = nullptr)
 {
@@ -65,10 +67,6 @@ struct TestImage {
     DSCImage image{};
 };
 
-struct DeltaE {
-    double mean = 0, p99 = 0;
-};
-
 // Colour difference between our result and Little CMS's for every pixel, in the
 // destination's Lab.
 DeltaE Compare(const TestImage& before, const TestImage& after, const std::vector<uint8_t>& source,
@@ -102,12 +100,7 @@ DeltaE Compare(const TestImage& before, const TestImage& after, const std::vecto
     cmsCloseProfile(src);
     cmsCloseProfile(dst);
     cmsCloseProfile(lab);
-    DeltaE r;
-    for (double v : d)
-        r.mean += v / double(d.size());
-    std::sort(d.begin(), d.end());
-    r.p99 = d[size_t(double(d.size() - 1) * 0.99)];
-    return r;
+    return pvxtest::SummariseDeltaE(std::move(d));
 }
 
 DSCProfilePair Pair(int destination, int source, const char* destinationPath = nullptr,

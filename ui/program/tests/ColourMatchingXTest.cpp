@@ -8,6 +8,7 @@
 #include "controls/imagectrl/ImageCtrl.h"
 #include "media/color/ColorSettings.h"
 #include "media/image/DibConvert.h"
+#include "media/testsupport/DeltaE.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/color/ColorMatchDlog.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -29,9 +31,9 @@ namespace {
 
 constexpr UINT ID_COLORMATCHING = 352;
 constexpr const char* kClayRgb = "/usr/share/color/argyll/ref/ClayRGB1998.icm";
-// The colour library's tolerances for matrix/TRC pairs against Little CMS (CIEDE2000).
-constexpr double kMeanDeltaE = 0.5;
-constexpr double kP99DeltaE = 1.5;
+using pvxtest::DeltaE;
+using pvxtest::kMeanDeltaE;
+using pvxtest::kP99DeltaE;
 
 void ClickOn(QWidget* widget, QPoint at = QPoint(-1, -1))
 {
@@ -50,10 +52,6 @@ std::vector<uint8_t> Samples(const CDib& dib)
     }
     return out;
 }
-
-struct DeltaE {
-    double mean = 0, p99 = 0;
-};
 
 // Little CMS's transform of `source` (B, G, R samples in sRGB) into the profile `to`, compared
 // with ours in `to`'s Lab. The engine's sRGB is the IEC 61966-2-1 space, as Little CMS's own is
@@ -82,12 +80,7 @@ DeltaE CompareWithLittleCms(const std::vector<uint8_t>& source, const std::vecto
     cmsCloseProfile(src);
     cmsCloseProfile(dst);
     cmsCloseProfile(lab);
-    DeltaE r;
-    for (double v : d)
-        r.mean += v / double(d.size());
-    std::sort(d.begin(), d.end());
-    r.p99 = d.empty() ? 0 : d[size_t(double(d.size() - 1) * 0.99)];
-    return r;
+    return pvxtest::SummariseDeltaE(std::move(d));
 }
 
 class ColourMatchingOnX : public ::testing::Test {
