@@ -33,7 +33,7 @@ TEST(CommandLine, OptionsEndAtTheFirstDoubleDashAndEverythingElseNamesAFile)
     }
 }
 
-TEST(CommandLine, QtIsGivenOnlyThePartBeforeTheDoubleDash)
+TEST(CommandLine, QtIsGivenOnlyTheArgumentsBeforeTheDoubleDash)
 {
     std::vector<std::string> words = {"VelostraPI", "-reverse", "a.pvx", "--", "-style", "b.pvx"};
     std::vector<char*> argv;
