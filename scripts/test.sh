@@ -5,7 +5,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PVX_TEST_BUILD:-$root/build-test}
 "$root/scripts/install-deps.sh" --test
-"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVX_SANITIZE=ON -DPVX_TESTS=ON
+# Compressed line tables (-g1 -gz) are all the sanitizers' reports need; full debug information
+# in some 170 statically linked test programs made the build folder several gigabytes, more than
+# a CI machine's disk may have free.
+"$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPVX_SANITIZE=ON -DPVX_TESTS=ON \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -gz -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -gz -DNDEBUG"
 
 # Tests run in a private home so they never touch the user's settings.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/pvx-test.XXXXXX")
