@@ -1,10 +1,14 @@
 #include "media/image/MappedBlock.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 #include "platform/system/CheckedRead.h"
@@ -25,22 +29,85 @@ KeptBlock& Kept()
     return *kept;
 }
 
-// Unmaps and closes a large block's mapping on a thread of its own, or here when no thread can
-// be had.
+// Unmaps and closes the mappings of large blocks on one worker thread, so releasing a picture
+// does not wait while the kernel tears down its pages. The worker is joined when the program
+// exits (after it has given back what was queued); a block released after that, or in a child
+// process that inherited no worker, is given back where it is released.
+class Releaser {
+public:
+    static Releaser& Get()
+    {
+        // Never destroyed: image buffers with static lifetime may release blocks at exit.
+        static Releaser* releaser = new Releaser;
+        return *releaser;
+    }
+
+    bool Post(MappedView& view, MappingHandle handle)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_closed || (m_worker.joinable() && m_owner != getpid()))
+            return false;
+        if (!m_worker.joinable()) {
+            try {
+                m_worker = std::thread([this] { Run(); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+            m_owner = getpid();
+            std::atexit([] { Get().Close(); });
+        }
+        m_queue.push_back({std::move(view), handle});
+        m_wake.notify_one();
+        return true;
+    }
+
+private:
+    struct Item {
+        MappedView view;
+        MappingHandle handle;
+    };
+
+    void Run()
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        for (;;) {
+            m_wake.wait(hold, [this] { return m_closed || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            Item item = std::move(m_queue.front());
+            m_queue.pop_front();
+            hold.unlock();
+            item.view.Unmap();
+            CloseMapping(item.handle);
+            hold.lock();
+        }
+    }
+
+    void Close()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_closed = true;
+        }
+        m_wake.notify_one();
+        if (m_worker.joinable() && m_owner == getpid())
+            m_worker.join();
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<Item> m_queue;
+    std::thread m_worker;
+    pid_t m_owner = 0;
+    bool m_closed = false;
+};
+
 void GiveBack(MappedView view, MappingHandle handle)
 {
     if (!view && handle == kNoMapping)
         return;
-    if (view.Size() >= CMappedBlock::kLargeBlock) {
-        try {
-            std::thread([view = std::move(view), handle]() mutable {
-                view.Unmap();
-                CloseMapping(handle);
-            }).detach();
-            return;
-        } catch (const std::system_error&) {
-        }
-    }
+    if (view.Size() >= CMappedBlock::kLargeBlock && Releaser::Get().Post(view, handle))
+        return;
     view.Unmap();
     CloseMapping(handle);
 }

@@ -5,7 +5,7 @@
 // Setting up and giving back the pages of a large block costs more than decoding a photo into
 // it, so a large block that nobody else sees is kept when it is released and given, cleared, to
 // the next block of the same size (the next photo of the same camera); the block it replaces
-// is given back on a thread of its own.
+// is given back on a worker thread.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ public:
     bool IsValid() const { return m_handle != kNoMapping; }
 
     static constexpr uint64_t kWindowUnit = 256ull * kAllocationGranularity;
-    // Blocks from this size up are kept for the next block and given back on a thread of their own.
+    // Blocks from this size up are kept for the next block and given back on the worker thread.
     static constexpr uint64_t kLargeBlock = 4ull << 20;
 
 private:
