@@ -11,7 +11,10 @@ function(pvx_add_test name)
     return()
   endif()
   add_executable(${name} ${T_SOURCES})
+  # Linked at a fixed address: under the sanitizers a position-independent test program carries
+  # a dynamic relocation for every check site, a fifth of its size, and there are some 170 of them.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_options(${name} PRIVATE -no-pie)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock)
   if(T_QT)
     target_link_libraries(${name} PRIVATE pvx_gui_testmain)
