@@ -46,16 +46,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Num(int v)
-{
-    return QString::number(v);
-}
-
-void ClickAt(QPoint global)
-{
-    ASSERT_EQ(RunXdoTool({"mousemove", Num(global.x()), Num(global.y()), "click", "1"}), 0);
-}
-
 // Every file below the folder with its size and time of change.
 std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> Listing(const std::string& folder)
 {
@@ -143,7 +133,7 @@ protected:
     {
         CMenuBar* bar = frame.GetMenuBar();
         const RECT& item = bar->GetItem(0)->m_rect;
-        ClickAt(bar->mapToGlobal(QPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2)));
+        ClickScreenAt(bar->mapToGlobal(QPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2)));
         QMenu* popup = nullptr;
         WaitUntil([&] { return (popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
         WaitUntil([] { return false; }, 200);
@@ -226,7 +216,7 @@ TEST_F(ReaderOnX, RecentFilesFillTheFileMenuAndOpenTheirDocuments)
     SaveScreenScreenshot(&frame, "reader_recent_two");
 
     // The second entry opens its document, which moves to the top.
-    ClickAt(menu->mapToGlobal(menu->actionGeometry(items[1]).center()));
+    ClickScreenAt(menu->mapToGlobal(menu->actionGeometry(items[1]).center()));
     ASSERT_TRUE(WaitUntil([&] { return Document()->GetPathName() == first; }, 10000));
     EXPECT_EQ(m_reader->GetRecentFiles(), (std::vector<std::string>{first, second}));
     EXPECT_EQ(Stored(1), first);
@@ -239,7 +229,7 @@ TEST_F(ReaderOnX, RecentFilesFillTheFileMenuAndOpenTheirDocuments)
     ASSERT_NE(menu, nullptr);
     items = RecentItems(menu);
     ASSERT_EQ(items.size(), 2u);
-    ClickAt(menu->mapToGlobal(menu->actionGeometry(items[1]).center()));
+    ClickScreenAt(menu->mapToGlobal(menu->actionGeometry(items[1]).center()));
     ASSERT_TRUE(WaitUntil([&] { return !messages.empty(); }, 10000));
     WaitUntil([] { return false; }, 300);
     EXPECT_EQ(messages, std::vector<std::string>{LoadStringResource(AFX_IDP_FAILED_TO_OPEN_DOC)});

@@ -37,7 +37,7 @@ TEST(MenuBarOnX, KeysAndThePointerOpenAndMoveBetweenMenus)
     frame.activateWindow();
     ASSERT_TRUE(WaitUntilShown(&frame));
     const QPoint c = edit->mapToGlobal(edit->rect().center());
-    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(c.x()), QString::number(c.y()), "click", "1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickScreenAt(c));
     ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
 
     ASSERT_EQ(RunXdoTool({"key", "alt"}), 0);

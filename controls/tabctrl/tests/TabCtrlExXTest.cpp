@@ -29,7 +29,7 @@ TEST(TabCtrlOnX, TabClickedWithTheRealPointer)
     RECT r;
     ASSERT_TRUE(tabs->GetItemRect(2, &r));
     const QPoint p = tabs->mapToGlobal(QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(p.x()), QString::number(p.y()), "click", "1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickScreenAt(p));
     EXPECT_TRUE(WaitUntil([&] { return tabs->GetCurSel() == 2; }));
     EXPECT_TRUE(tabs->hasFocus());
     ASSERT_EQ(RunXdoTool({"key", "Left"}), 0);

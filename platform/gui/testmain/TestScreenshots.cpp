@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <gtest/gtest.h>
 
 std::string TestScreenshotFolder()
 {
@@ -56,6 +57,17 @@ bool WaitUntilShown(QWidget* widget, int ms)
 int RunXdoTool(const QStringList& arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments);
+}
+
+void ClickScreenAt(const QPoint& global, const char* button)
+{
+    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", button}), 0);
+}
+
+void ClickWidget(QWidget* widget, const QPoint& local)
+{
+    ASSERT_NE(widget, nullptr);
+    ClickScreenAt(widget->mapToGlobal(local.x() < 0 ? widget->rect().center() : local));
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int ms)

@@ -2,6 +2,7 @@
 // and the real input and waiting that tests on the X server share.
 #pragma once
 
+#include <QPoint>
 #include <QStringList>
 #include <functional>
 #include <string>
@@ -19,5 +20,10 @@ std::string SaveScreenScreenshot(QWidget* widget, const std::string& name);
 bool WaitUntilShown(QWidget* widget, int ms = 5000);
 // Real input on the X server: runs xdotool with the arguments; its exit code.
 int RunXdoTool(const QStringList& arguments);
+// A real click of the pointer at a point of the screen (button "1" the left, "3" the right);
+// a test failure when xdotool fails.
+void ClickScreenAt(const QPoint& global, const char* button = "1");
+// A real left click on the widget at `local`, or at its centre.
+void ClickWidget(QWidget* widget, const QPoint& local = QPoint(-1, -1));
 // Processes events until the condition holds, at most `ms`; whether it holds.
 bool WaitUntil(const std::function<bool()>& condition, int ms = 3000);

@@ -34,8 +34,7 @@ TEST(FrameworkOnX, WindowIsShownAndTakesRealInput)
     ASSERT_TRUE(WaitUntilShown(&frame));
     EXPECT_NE(frame.winId(), 0u);
 
-    const QPoint centre = edit->mapToGlobal(edit->rect().center());
-    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickWidget(edit));
     ASSERT_EQ(RunXdoTool({"type", "--delay", "20", "abc"}), 0);
     for (int i = 0; i < 100 && edit->text() != "abc"; ++i)
         QTest::qWait(20);

@@ -29,11 +29,6 @@
 namespace {
 
 // A pointer click in the middle of a control, as a person makes it.
-void ClickOn(QWidget* control)
-{
-    const QPoint centre = control->mapToGlobal(control->rect().center());
-    RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-}
 
 class DialogsOnX : public ::testing::Test {
 protected:
@@ -64,7 +59,7 @@ protected:
                 // The bar follows at the next poll.
                 QTest::qWait(2 * CProgressDlog::kPollMs);
                 SaveScreenScreenshot(&dialog, name);
-                ClickOn(dialog.GetDlgItem(IDCANCEL));
+                ClickWidget(dialog.GetDlgItem(IDCANCEL));
                 phase = 1;
                 return false;
             }
@@ -161,7 +156,7 @@ TEST_F(DialogsOnX, RecordingDialogRecordsAndStopsWithThePointer)
             dialog.move(80, 80);
             WaitUntilShown(&dialog);
             SaveScreenScreenshot(&dialog, "dialogs_recording_idle");
-            ClickOn(dialog.GetDlgItem(IDC_REC_RECORD));
+            ClickWidget(dialog.GetDlgItem(IDC_REC_RECORD));
             clock.start();
             phase = 1;
             return false;
@@ -169,7 +164,7 @@ TEST_F(DialogsOnX, RecordingDialogRecordsAndStopsWithThePointer)
             if (!dialog.IsRecording() || clock.elapsed() < 2300)
                 return false;
             SaveScreenScreenshot(&dialog, "dialogs_recording_recording");
-            ClickOn(dialog.GetDlgItem(IDC_REC_STOP));
+            ClickWidget(dialog.GetDlgItem(IDC_REC_STOP));
             phase = 2;
             return false;
         case 2:
@@ -177,7 +172,7 @@ TEST_F(DialogsOnX, RecordingDialogRecordsAndStopsWithThePointer)
                 return false;
             QTest::qWait(2 * CRecDlog::kStatusMs);
             SaveScreenScreenshot(&dialog, "dialogs_recording_stopped");
-            ClickOn(dialog.GetDlgItem(IDOK));
+            ClickWidget(dialog.GetDlgItem(IDOK));
             phase = 3;
             return false;
         }

@@ -33,13 +33,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void ClickOn(QWidget* control)
-{
-    const QPoint centre = control->mapToGlobal(control->rect().center());
-    RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-}
-
-
 class DocDialogsOnX : public ::testing::Test {
 protected:
     DocDialogsOnX()
@@ -92,7 +85,7 @@ TEST_F(DocDialogsOnX, ContentExportHeldMidwayAndCancelledWithThePointer)
         if (!cancelled) {
             QTest::qWait(2 * CProgressDlog::kPollMs);
             SaveScreenScreenshot(&dialog, "docdialogs_content_export");
-            ClickOn(dialog.GetDlgItem(IDCANCEL));
+            ClickWidget(dialog.GetDlgItem(IDCANCEL));
             cancelled = true;
             return false;
         }
@@ -116,13 +109,13 @@ TEST_F(DocDialogsOnX, FolderDialogMakesAFolderAndChoosesIt)
         switch (phase) {
         case 0:
             SaveScreenScreenshot(&dialog, "docdialogs_folder_select");
-            ClickOn(dialog.GetDlgItem(IDC_FOLDER_NEW));
+            ClickWidget(dialog.GetDlgItem(IDC_FOLDER_NEW));
             return false;
         case 1:
             if (!WaitUntil([&] { return dialog.GetSelectedFolder() == made; }))
                 return true;
             SaveScreenScreenshot(&dialog, "docdialogs_folder_select_new");
-            ClickOn(dialog.GetDlgItem(IDOK));
+            ClickWidget(dialog.GetDlgItem(IDOK));
             return true;
         }
         return true;
@@ -139,13 +132,13 @@ TEST_F(DocDialogsOnX, FolderDialogWithItsOptions)
     CFolderSelectDlog dialog({"JPEG (*.jpg)", "TIFF (*.tif)"}, 0, &quality, 48, &folder, false, true);
     const int result = Drive(dialog, [&](int phase) {
         if (phase == 0) {
-            ClickOn(dialog.GetDlgItem(IDC_FOLDER_RENAME));
+            ClickWidget(dialog.GetDlgItem(IDC_FOLDER_RENAME));
             return false;
         }
         if (!WaitUntil([&] { return dialog.GetDlgItem(IDC_FOLDER_BASE)->isEnabled(); }))
             return true;
         SaveScreenScreenshot(&dialog, "docdialogs_folder_select_options");
-        ClickOn(dialog.GetDlgItem(IDCANCEL));
+        ClickWidget(dialog.GetDlgItem(IDCANCEL));
         return true;
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -160,18 +153,18 @@ TEST_F(DocDialogsOnX, ColourMatchingSwitchedOnWithThePointer)
         switch (phase) {
         case 0:
             SaveScreenScreenshot(&dialog, "docdialogs_colour_matching_off");
-            ClickOn(dialog.GetDlgItem(IDC_CM_MASTER));
+            ClickWidget(dialog.GetDlgItem(IDC_CM_MASTER));
             return false;
         case 1:
             if (!WaitUntil([&] { return dialog.GetDlgItem(IDC_CM_DISPLAY)->isEnabled(); }))
                 return true;
-            ClickOn(dialog.GetDlgItem(IDC_CM_DISPLAY));
+            ClickWidget(dialog.GetDlgItem(IDC_CM_DISPLAY));
             return false;
         default:
             if (!WaitUntil([&] { return dialog.GetDlgItem(IDC_CM_DISPLAY_BROWSE)->isEnabled(); }))
                 return true;
             SaveScreenScreenshot(&dialog, "docdialogs_colour_matching_on");
-            ClickOn(dialog.GetDlgItem(IDCANCEL));
+            ClickWidget(dialog.GetDlgItem(IDCANCEL));
             return true;
         }
     });
@@ -186,7 +179,7 @@ TEST_F(DocDialogsOnX, AboutBoxClosedByAClick)
         WaitUntilShown(&box);
         SaveScreenScreenshot(&box, "docdialogs_about");
         clock.start();
-        ClickOn(&box);
+        ClickWidget(&box);
         return true;
     });
     EXPECT_EQ(result, IDOK);
@@ -202,16 +195,16 @@ TEST_F(DocDialogsOnX, CommentSearchTypedAndSent)
     search.Show();
     search.move(60, 60);
     ASSERT_TRUE(WaitUntilShown(&search));
-    ClickOn(search.GetDlgItem(IDC_SEARCH_TEXT));
+    ClickWidget(search.GetDlgItem(IDC_SEARCH_TEXT));
     RunXdoTool({"type", "--delay", "30", "harbour"});
-    ClickOn(search.GetDlgItem(IDC_SEARCH_DOWN));
+    ClickWidget(search.GetDlgItem(IDC_SEARCH_DOWN));
     ASSERT_TRUE(WaitUntil([&] { return search.IsDlgButtonChecked(IDC_SEARCH_DOWN); }));
     SaveScreenScreenshot(&search, "docdialogs_comment_search");
-    ClickOn(search.GetDlgItem(IDC_SEARCH_NEXT));
+    ClickWidget(search.GetDlgItem(IDC_SEARCH_NEXT));
     ASSERT_TRUE(WaitUntil([&] { return !view.commands.empty(); }));
     EXPECT_EQ(search.GetSearchText(), "harbour");
     EXPECT_TRUE(search.IsSearchDown());
-    ClickOn(search.GetDlgItem(IDCANCEL));
+    ClickWidget(search.GetDlgItem(IDCANCEL));
     EXPECT_TRUE(WaitUntil([&] { return !search.isVisible(); }));
 }
 
@@ -220,13 +213,13 @@ TEST_F(DocDialogsOnX, MailOptionsTickedAndAccepted)
     CSendMailDlog dialog(nullptr, false, true);
     const int result = Drive(dialog, [&](int phase) {
         if (phase == 0) {
-            ClickOn(dialog.GetDlgItem(IDC_MAIL_ATTACH_READER));
+            ClickWidget(dialog.GetDlgItem(IDC_MAIL_ATTACH_READER));
             return false;
         }
         if (!WaitUntil([&] { return dialog.IsDlgButtonChecked(IDC_MAIL_ATTACH_READER); }))
             return true;
         SaveScreenScreenshot(&dialog, "docdialogs_mail_options");
-        ClickOn(dialog.GetDlgItem(IDOK));
+        ClickWidget(dialog.GetDlgItem(IDOK));
         return true;
     });
     EXPECT_EQ(result, IDOK);
@@ -275,13 +268,13 @@ TEST_F(DocDialogsOnX, DocumentSaveDialogWithItsReadOnlyBox)
     CAPhotoSaveDlog dialog("名前を付けて保存", home + "/港.pvx", "Pelora Velostra (*.pvx)");
     const int result = WithFileDialog([&] { return dialog.DoModal(); },
                                       [&](QFileDialog* files) {
-                                          ClickOn(dialog.GetPanel()->GetDlgItem(IDC_SAVE_READ_ONLY));
+                                          ClickWidget(dialog.GetPanel()->GetDlgItem(IDC_SAVE_READ_ONLY));
                                           WaitUntil([&] {
                                               return dialog.GetPanel()->IsDlgButtonChecked(IDC_SAVE_READ_ONLY);
                                           });
                                           SaveScreenScreenshot(files, "docdialogs_document_save");
                                           auto* buttons = files->findChild<QDialogButtonBox*>();
-                                          ClickOn(buttons->button(QDialogButtonBox::Save));
+                                          ClickWidget(buttons->button(QDialogButtonBox::Save));
                                       });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.GetPathName(), home + "/港.pvx");

@@ -70,14 +70,14 @@ TEST(AnoMainFrameOnX, BarsMenusAndHoverHelp)
     CMenuBar* bar = frame.GetMenuBar();
     const RECT& viewItem = bar->GetItem(2)->m_rect;
     const QPoint v = bar->mapToGlobal(QPoint((viewItem.left + viewItem.right) / 2, (viewItem.top + viewItem.bottom) / 2));
-    ASSERT_EQ(RunXdoTool({"mousemove", Num(v.x()), Num(v.y()), "click", "1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickScreenAt(v));
     QMenu* popup = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
     QAction* toolbarItem = frame.GetCommandAction(ID_VIEW_TOOLBAR);
     EXPECT_TRUE(toolbarItem->isChecked());
     SaveScreenScreenshot(&frame, "anomainframe_view_menu");
     const QPoint t = popup->mapToGlobal(popup->actionGeometry(toolbarItem).center());
-    ASSERT_EQ(RunXdoTool({"mousemove", Num(t.x()), Num(t.y()), "click", "1"}), 0);
+    ASSERT_NO_FATAL_FAILURE(ClickScreenAt(t));
     ASSERT_TRUE(WaitUntil([&] { return !toolbar->isVisible(); }));
     SaveScreenScreenshot(&frame, "anomainframe_toolbar_hidden");
     frame.close();

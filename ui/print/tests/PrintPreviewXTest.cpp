@@ -22,12 +22,6 @@ namespace {
 
 using Dlg = CAPhotoPrintDlog;
 
-void ClickOn(QWidget* control)
-{
-    const QPoint centre = control->mapToGlobal(control->rect().center());
-    RunXdoTool({"mousemove", QString::number(centre.x()), QString::number(centre.y()), "click", "1"});
-}
-
 class PreviewOnX : public ::testing::Test {
 protected:
     PreviewOnX()
@@ -73,37 +67,37 @@ TEST_F(PreviewOnX, APersonStepsThroughThePagesAndChangesTheChoices)
             ASSERT_TRUE(WaitUntil([&] { return !dialog.GetPageRect().isEmpty(); }));
             SaveScreenScreenshot(&dialog, "print_preview_page1");
 
-            ClickOn(dialog.GetDlgItem(Dlg::kNextPage));
+            ClickWidget(dialog.GetDlgItem(Dlg::kNextPage));
             EXPECT_TRUE(WaitUntil([&] { return dialog.GetCurrentPage() == 2; }));
             EXPECT_EQ(dialog.GetDlgItemText(Dlg::kPageText), "2/" + std::to_string(dialog.GetPageCount()));
             SaveScreenScreenshot(&dialog, "print_preview_page2");
 
             const int pages = dialog.GetPageCount();
-            ClickOn(dialog.GetDlgItem(Dlg::kSplitNo));
+            ClickWidget(dialog.GetDlgItem(Dlg::kSplitNo));
             EXPECT_TRUE(WaitUntil([&] { return view.style.m_splitPage == 0; }));
             EXPECT_LT(dialog.GetPageCount(), pages);
             SaveScreenScreenshot(&dialog, "print_preview_no_extracted_images");
 
-            ClickOn(dialog.GetDlgItem(Dlg::kHeaderEdit));
+            ClickWidget(dialog.GetDlgItem(Dlg::kHeaderEdit));
             RunXdoTool({"type", "--delay", "20", "Harbour walk, spring"});
             EXPECT_TRUE(WaitUntil([&] { return view.style.m_header == "Harbour walk, spring"; }));
-            ClickOn(dialog.GetDlgItem(Dlg::kFooterEdit));
+            ClickWidget(dialog.GetDlgItem(Dlg::kFooterEdit));
             RunXdoTool({"type", "--delay", "20", "Pelora"});
             EXPECT_TRUE(WaitUntil([&] { return view.style.m_footer == "Pelora"; }));
-            ClickOn(dialog.GetDlgItem(Dlg::kPrevPage));
+            ClickWidget(dialog.GetDlgItem(Dlg::kPrevPage));
             EXPECT_TRUE(WaitUntil([&] { return dialog.GetCurrentPage() == 1; }));
             SaveScreenScreenshot(&dialog, "print_preview_header_footer");
 
             const QList<QToolButton*> arrows = dialog.GetDlgItem(Dlg::kColumnSpin)->findChildren<QToolButton*>();
             ASSERT_EQ(arrows.size(), 2);
-            ClickOn(arrows[0]);
+            ClickWidget(arrows[0]);
             EXPECT_TRUE(WaitUntil([&] { return view.style.m_columns == 3; }));
             EXPECT_EQ(dialog.GetDlgItemText(Dlg::kColumnEdit), "3");
             dialog.resize(1180, 820);
             EXPECT_TRUE(WaitUntil([&] { return dialog.GetPageRect().height() > 600; }));
             SaveScreenScreenshot(&dialog, "print_preview_three_columns_large");
 
-            ClickOn(dialog.GetDlgItem(Dlg::kClose));
+            ClickWidget(dialog.GetDlgItem(Dlg::kClose));
         });
         QTimer::singleShot(60000, &dialog, [&] { dialog.EndDialog(IDRETRY); }); // never needed
         EXPECT_EQ(dialog.DoModal(), IDCANCEL);
@@ -119,11 +113,11 @@ TEST_F(PreviewOnX, SaveModeSavesThePageShown)
         dialog.move(40, 40);
         ASSERT_TRUE(WaitUntilShown(&dialog));
         ASSERT_TRUE(WaitUntil([&] { return !dialog.GetPageRect().isEmpty(); }));
-        ClickOn(dialog.GetDlgItem(Dlg::kNextPage));
+        ClickWidget(dialog.GetDlgItem(Dlg::kNextPage));
         EXPECT_TRUE(WaitUntil([&] { return dialog.GetCurrentPage() == 2; }));
         SaveScreenScreenshot(&dialog, "print_preview_save_mode");
         EXPECT_EQ(dialog.GetDlgItemText(Dlg::kAction), "保存");
-        ClickOn(dialog.GetDlgItem(Dlg::kAction));
+        ClickWidget(dialog.GetDlgItem(Dlg::kAction));
     });
     QTimer::singleShot(60000, &dialog, [&] { dialog.EndDialog(IDRETRY); });
     EXPECT_EQ(dialog.DoModal(), IDOK);

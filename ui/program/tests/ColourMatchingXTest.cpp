@@ -35,12 +35,6 @@ using pvxtest::DeltaE;
 using pvxtest::kMeanDeltaE;
 using pvxtest::kP99DeltaE;
 
-void ClickOn(QWidget* widget, QPoint at = QPoint(-1, -1))
-{
-    const QPoint global = widget->mapToGlobal(at.x() < 0 ? widget->rect().center() : at);
-    RunXdoTool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-}
-
 // The shown picture's samples, row by row (B, G, R).
 std::vector<uint8_t> Samples(const CDib& dib)
 {
@@ -117,43 +111,43 @@ protected:
                 if (!WaitUntilShown(dialog))
                     return false;
                 EXPECT_EQ(list->currentIndex(), -1) << "a new run starts without a colour space";
-                ClickOn(dialog->GetDlgItem(IDC_CM_MASTER));
+                ClickWidget(dialog->GetDlgItem(IDC_CM_MASTER));
                 break;
             case 1:
                 if (!dialog->GetDlgItem(IDC_CM_DISPLAY)->isEnabled())
                     return false;
-                ClickOn(dialog->GetDlgItem(IDC_CM_DISPLAY));
+                ClickWidget(dialog->GetDlgItem(IDC_CM_DISPLAY));
                 break;
             case 2:
                 if (!dialog->GetDlgItem(IDC_CM_DISPLAY_BROWSE)->isEnabled())
                     return false;
-                ClickOn(dialog->GetDlgItem(IDC_CM_DISPLAY_BROWSE));
+                ClickWidget(dialog->GetDlgItem(IDC_CM_DISPLAY_BROWSE));
                 break;
             case 3:
                 if (dialog->GetDlgItemText(IDC_CM_DISPLAY_NAME) != fs::path(profile).filename().string())
                     return false;
                 // OK with no colour space chosen: the dialog says so and stays.
-                ClickOn(dialog->GetDlgItem(IDOK));
+                ClickWidget(dialog->GetDlgItem(IDOK));
                 break;
             case 4:
                 if (session.messages.empty())
                     return false;
                 EXPECT_TRUE(dialog->isVisible());
                 SaveScreenScreenshot(dialog, "colour_matching_" + shot + "_no_space");
-                ClickOn(list);
+                ClickWidget(list);
                 break;
             case 5: {
                 QAbstractItemView* items = list->view();
                 if (!items->isVisible())
                     return false;
-                ClickOn(items->viewport(), items->visualRect(list->model()->index(space, 0)).center());
+                ClickWidget(items->viewport(), items->visualRect(list->model()->index(space, 0)).center());
                 break;
             }
             case 6:
                 if (list->currentIndex() != space || list->view()->isVisible())
                     return false;
                 SaveScreenScreenshot(dialog, "colour_matching_" + shot + "_set");
-                ClickOn(dialog->GetDlgItem(IDOK));
+                ClickWidget(dialog->GetDlgItem(IDOK));
                 ++phase;
                 return true;
             }

@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString Num(int v)
-{
-    return QString::number(v);
-}
-
 // Pixels of the preview frame's inside that are neither its background nor white: what the
 // icon itself drew.
 int InkInPreview(CImageAnoEditor* editor)
@@ -79,7 +74,7 @@ TEST(FilePreviewOnX, FilesNoImporterTakesShowTheirIcon)
         const auto found = list->findItems(QString::fromUtf8(name), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         const QPoint at = list->viewport()->mapToGlobal(list->visualItemRect(found[0]).center());
-        ASSERT_EQ(RunXdoTool({"mousemove", Num(at.x()), Num(at.y()), "click", "1"}), 0);
+        ASSERT_NO_FATAL_FAILURE(ClickScreenAt(at));
         ASSERT_TRUE(WaitUntil([&] { return editor->GetSelectedFile() == files + "/" + name; }, 5000));
         ProgramSession::Pump(200);
         ASSERT_TRUE(editor->GetPreview().IsValid());

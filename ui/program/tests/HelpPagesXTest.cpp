@@ -28,16 +28,6 @@ namespace {
 constexpr UINT kHelpCommand = 227;
 constexpr UINT kInfoLinkButton = 1013;
 
-QString Num(int v)
-{
-    return QString::number(v);
-}
-
-void ClickAt(QPoint global)
-{
-    ASSERT_EQ(RunXdoTool({"mousemove", Num(global.x()), Num(global.y()), "click", "1"}), 0);
-}
-
 class HelpPagesOnX : public ::testing::Test {
 protected:
     HelpPagesOnX() : m_path("PATH", (m_scratch / "bin") + ":" + std::getenv("PATH"))
@@ -66,18 +56,18 @@ protected:
     {
         CMenuBar* bar = frame.GetMenuBar();
         const RECT& item = bar->GetItem(bar->GetItemCount() - 1)->m_rect;
-        ClickAt(bar->mapToGlobal(QPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2)));
+        ClickScreenAt(bar->mapToGlobal(QPoint((item.left + item.right) / 2, (item.top + item.bottom) / 2)));
         QMenu* popup = nullptr;
         ASSERT_TRUE(WaitUntil([&] { return (popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }));
         QAction* help = frame.GetCommandAction(kHelpCommand);
         ASSERT_TRUE(popup->actions().contains(help));
-        ClickAt(popup->mapToGlobal(popup->actionGeometry(help).center()));
+        ClickScreenAt(popup->mapToGlobal(popup->actionGeometry(help).center()));
     }
     void ClickInfoLink(ProgramSession& session)
     {
         QWidget* button = session.CommentPane().GetDlgItem(kInfoLinkButton);
         ASSERT_NE(button, nullptr);
-        ClickAt(button->mapToGlobal(button->rect().center()));
+        ClickWidget(button);
     }
 
     ScratchFolder m_scratch;
@@ -104,7 +94,7 @@ TEST_F(HelpPagesOnX, NothingToOpenThePageIsToldAndAProgramForItGetsIt)
         shown = box->text().toStdString();
         SaveScreenScreenshot(box, "help_no_program");
         QAbstractButton* ok = box->buttons().value(0);
-        ClickAt(ok->mapToGlobal(ok->rect().center()));
+        ClickWidget(ok);
         answered = true;
         return true;
     });

@@ -23,16 +23,6 @@
 
 namespace {
 
-QString Num(int v)
-{
-    return QString::number(v);
-}
-
-void ClickAt(QPoint global)
-{
-    ASSERT_EQ(RunXdoTool({"mousemove", Num(global.x()), Num(global.y()), "click", "1"}), 0);
-}
-
 // Japanese text: a character outside ASCII, and none of the English words it stands for.
 bool IsJapanese(const QString& text)
 {
@@ -72,7 +62,7 @@ TEST(StockDialogsOnX, OpenQuestionAndMessageBoxSpeakJapanese)
         seen = true;
         QAbstractButton* cancel = box ? box->button(QDialogButtonBox::Cancel) : nullptr;
         if (cancel)
-            ClickAt(cancel->mapToGlobal(cancel->rect().center()));
+            ClickWidget(cancel);
         else
             dialog->reject();
         return true;
@@ -104,7 +94,7 @@ TEST(StockDialogsOnX, OpenQuestionAndMessageBoxSpeakJapanese)
         SaveScreenScreenshot(box, "stock_save_question");
         QAbstractButton* cancel = box->button(QMessageBox::Cancel);
         if (cancel)
-            ClickAt(cancel->mapToGlobal(cancel->rect().center()));
+            ClickWidget(cancel);
         else
             box->reject();
         asked = true;

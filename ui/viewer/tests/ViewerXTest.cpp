@@ -31,11 +31,6 @@ QString Num(int v)
     return QString::number(v);
 }
 
-void ClickAt(QPoint global, const char* button = "1")
-{
-    RunXdoTool({"mousemove", Num(global.x()), Num(global.y()), "click", button});
-}
-
 TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
 {
     const std::string pdf = Path("x.pdf");
@@ -66,11 +61,11 @@ TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
 
     // The zoom-in button (the eighth) with the pointer.
     CToolBarEx* toolbar = frame->GetToolBar();
-    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(7).center()));
+    ClickScreenAt(toolbar->mapToGlobal(toolbar->GetItemRect(7).center()));
     EXPECT_TRUE(WaitUntil([&] { return View()->GetZoom() == 20000; }));
     SaveScreenScreenshot(frame, "viewer_zoomed");
-    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(6).center()));
-    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(6).center()));
+    ClickScreenAt(toolbar->mapToGlobal(toolbar->GetItemRect(6).center()));
+    ClickScreenAt(toolbar->mapToGlobal(toolbar->GetItemRect(6).center()));
     EXPECT_TRUE(WaitUntil([&] { return View()->GetZoom() == 7500; }));
 
     // A range drawn with the pointer.
@@ -98,7 +93,7 @@ TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
             popup->close();
     });
     menuTimer.start(20);
-    ClickAt(ctrl->mapToGlobal(QPoint(200, 150)), "3");
+    ClickScreenAt(ctrl->mapToGlobal(QPoint(200, 150)), "3");
     EXPECT_TRUE(WaitUntil([&] { return menuSeen && QApplication::activePopupWidget() == nullptr; }));
 
     // The print button opens the print dialog; its close button ends it.
@@ -115,13 +110,13 @@ TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
         WaitUntil([] { return false; }, 300);
         SaveScreenScreenshot(dialog, "viewer_print_dialog");
         QWidget* close = dialog->GetDlgItem(IDC_VPRINT_CLOSE);
-        ClickAt(close->mapToGlobal(close->rect().center()));
+        ClickWidget(close);
         WaitUntil([&] { return !dialog->isVisible(); });
         if (dialog->isVisible())
             dialog->EndDialog(IDCANCEL);
     });
     timer.start(20);
-    ClickAt(toolbar->mapToGlobal(toolbar->GetItemRect(2).center()));
+    ClickScreenAt(toolbar->mapToGlobal(toolbar->GetItemRect(2).center()));
     EXPECT_TRUE(WaitUntil([&] { return seen && !QApplication::activeModalWidget(); }, 10000));
     EXPECT_TRUE(shown.empty());
     frame->close();
@@ -153,7 +148,7 @@ SaveAsStart SaveAsWithTheKeyboard(CViewerMainFrame* frame, const QString& typed,
         start.name = edit ? edit->text() : QString();
         SaveScreenScreenshot(files, shot);
         if (edit) {
-            ClickAt(edit->mapToGlobal(edit->rect().center()));
+            ClickWidget(edit);
             if (!typed.isEmpty()) {
                 RunXdoTool({"key", "ctrl+a", "BackSpace"});
                 RunXdoTool({"type", "--delay", "30", typed});
