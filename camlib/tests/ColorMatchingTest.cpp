@@ -2,7 +2,7 @@
 // profiles and pixels.
 #include "camlib/ColorMatching.h"
 #include "colorlib/VCMLDSC2.h"
-#include "media/testsupport/DeltaE.h"
+#include "media/testsupport/LabDifference.h"
 #include "ScratchFolder.h"
 
 #include <cstdio>
@@ -74,33 +74,28 @@ DeltaE Compare(const TestImage& before, const TestImage& after, const std::vecto
 {
     cmsHPROFILE src = cmsOpenProfileFromMem(source.data(), cmsUInt32Number(source.size()));
     cmsHPROFILE dst = cmsOpenProfileFromMem(destination.data(), cmsUInt32Number(destination.size()));
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM forward = cmsCreateTransform(src, TYPE_RGB_16, dst, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
-    cmsHTRANSFORM toLab = cmsCreateTransform(dst, TYPE_RGB_16, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    std::vector<double> d;
+    std::vector<uint16_t> ours, theirs;
     const bool eight = before.image.depth == 0;
     for (int y = 0; y < before.image.height; ++y) {
         for (int x = 0; x < before.image.width; ++x) {
             const auto in = before.Rgb(x, y);
-            auto ours = after.Rgb(x, y);
-            uint16_t theirs[3];
-            cmsDoTransform(forward, in.data(), theirs, 1);
+            const auto matched = after.Rgb(x, y);
+            uint16_t reference[3];
+            cmsDoTransform(forward, in.data(), reference, 1);
             if (eight) {  // both through the same 8-bit output step
-                for (auto& v : theirs)
+                for (auto& v : reference)
                     v = uint16_t(v & 0xFF00);
             }
-            cmsCIELab a, b;
-            cmsDoTransform(toLab, ours.data(), &a, 1);
-            cmsDoTransform(toLab, theirs, &b, 1);
-            d.push_back(cmsCIE2000DeltaE(&a, &b, 1, 1, 1));
+            ours.insert(ours.end(), matched.begin(), matched.end());
+            theirs.insert(theirs.end(), reference, reference + 3);
         }
     }
+    const DeltaE result = pvxtest::CompareInLab(dst, TYPE_RGB_16, ours.data(), theirs.data(), ours.size() / 3);
     cmsDeleteTransform(forward);
-    cmsDeleteTransform(toLab);
     cmsCloseProfile(src);
     cmsCloseProfile(dst);
-    cmsCloseProfile(lab);
-    return pvxtest::SummariseDeltaE(std::move(d));
+    return result;
 }
 
 DSCProfilePair Pair(int destination, int source, const char* destinationPath = nullptr,

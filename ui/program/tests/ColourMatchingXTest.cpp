@@ -8,7 +8,7 @@
 #include "controls/imagectrl/ImageCtrl.h"
 #include "media/color/ColorSettings.h"
 #include "media/image/DibConvert.h"
-#include "media/testsupport/DeltaE.h"
+#include "media/testsupport/LabDifference.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/color/ColorMatchDlog.h"
@@ -55,26 +55,15 @@ DeltaE CompareWithLittleCms(const std::vector<uint8_t>& source, const std::vecto
 {
     cmsHPROFILE src = cmsCreate_sRGBProfile();
     cmsHPROFILE dst = cmsOpenProfileFromFile(to.c_str(), "r");
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    EXPECT_TRUE(src && dst && lab);
+    EXPECT_TRUE(src && dst);
     cmsHTRANSFORM forward = cmsCreateTransform(src, TYPE_BGR_8, dst, TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
-    cmsHTRANSFORM toLab = cmsCreateTransform(dst, TYPE_BGR_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
-                                             cmsFLAGS_NOOPTIMIZE);
     std::vector<uint8_t> theirs(source.size());
     cmsDoTransform(forward, source.data(), theirs.data(), cmsUInt32Number(source.size() / 3));
-    std::vector<double> d;
-    for (size_t i = 0; i + 2 < ours.size(); i += 3) {
-        cmsCIELab a, b;
-        cmsDoTransform(toLab, &ours[i], &a, 1);
-        cmsDoTransform(toLab, &theirs[i], &b, 1);
-        d.push_back(cmsCIE2000DeltaE(&a, &b, 1, 1, 1));
-    }
+    const DeltaE result = pvxtest::CompareInLab(dst, TYPE_BGR_8, ours.data(), theirs.data(), ours.size() / 3);
     cmsDeleteTransform(forward);
-    cmsDeleteTransform(toLab);
     cmsCloseProfile(src);
     cmsCloseProfile(dst);
-    cmsCloseProfile(lab);
-    return pvxtest::SummariseDeltaE(std::move(d));
+    return result;
 }
 
 class ColourMatchingOnX : public ::testing::Test {
