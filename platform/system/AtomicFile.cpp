@@ -1,5 +1,7 @@
 #include "platform/system/AtomicFile.h"
 
+#include "platform/system/TempFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -8,11 +10,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-constexpr std::string_view kUniqueChars = "XXXXXX"; // what mkostemp fills in
+constexpr std::string_view kUniqueChars = "XXXXXX"; // what CreateTempFile fills in
 constexpr int kCreateAttempts = 8;
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -69,26 +70,22 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view target)
     ::close(dir);
 }
 
-// A new temporary beside `path`, locked for as long as the returned descriptor is open.
-int CreateLockedTemporary(const std::string& path, std::string& name)
+// A new temporary ".<fileName>.XXXXXX" in `folder`, locked for as long as the returned
+// descriptor is open.
+int CreateLockedTemporary(const std::string& folder, const std::string& fileName, std::string& name)
 {
-    const std::filesystem::path target(path);
-    const std::string pattern =
-        (target.parent_path() / ("." + target.filename().string() + "." + std::string(kUniqueChars))).string();
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-        if (fd < 0)
+        auto file = CreateTempFile("." + fileName + ".", folder, "");
+        if (!file)
             return -1;
         // Another save's clean-up may have taken the file in the moment before it was locked.
         struct stat opened{}, named{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-            ::lstat(buffer.data(), &named) == 0 && SameFile(opened, named)) {
-            name = buffer.data();
-            return fd;
+        if (::flock(file->fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(file->fd, &opened) == 0 &&
+            ::lstat(file->path.c_str(), &named) == 0 && SameFile(opened, named)) {
+            name = std::move(file->path);
+            return file->fd;
         }
-        ::close(fd);
+        ::close(file->fd);
     }
     return -1;
 }
@@ -142,10 +139,11 @@ bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, 
     // Stale temporaries go first: on a disk that filled up they hold the room this save needs.
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
-    RemoveStaleTemporaries(folder, target.filename().string());
+    const std::string fileName = target.filename().string();
+    RemoveStaleTemporaries(folder, fileName);
 
     std::string name;
-    const int fd = CreateLockedTemporary(path, name);
+    const int fd = CreateLockedTemporary(folder, fileName, name);
     if (fd < 0)
         return false;
     // The lock goes with the last descriptor: the copy keeps it until the rename is done, so a
