@@ -1,6 +1,7 @@
 #include "plugins/jpeg_gim/JpegGimDecoder.h"
 
 #include "media/jpeg/JpegCodec.h"
+#include "plugins/jpeg_gim/CmykRow.h"
 
 #include <sys/stat.h>
 
@@ -81,18 +82,6 @@ void FillInfo(const jpeg_decompress_struct& cinfo, JpegInfo* out)
     }
 }
 
-// Ink to light: Adobe's files store CMYK inverted (255 is no ink).
-void CmykRowToBgr(const uint8_t* cmyk, uint8_t* bgr, int width, bool inverted)
-{
-    for (int x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-        for (int c = 0; c < 3; ++c) {
-            const unsigned v = inverted ? cmyk[c] : 255u - cmyk[c];
-            bgr[2 - c] = static_cast<uint8_t>((v * k + 127) / 255);
-        }
-    }
-}
-
 } // namespace
 
 ImageStatus ReadInfo(const char* path, JpegInfo* out)
@@ -141,7 +130,7 @@ ImageStatus Decode(const char* path, const JpegInfo& expected, uint8_t* pixels, 
         JSAMPROW target = cmyk ? cmykRow.data() : row;
         jpeg_read_scanlines(&r.cinfo, &target, 1);
         if (cmyk)
-            CmykRowToBgr(cmykRow.data(), row, expected.width, inverted);
+            plugincmyk::CmykRowToBgr(cmykRow.data(), row, expected.width, inverted);
         if (progress && progress(y + 1, height, user) != 0) {
             jpeg_abort_decompress(&r.cinfo);
             return kImageCancelled;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace plugintest;
@@ -246,6 +247,43 @@ TEST_F(TiffGimTest, ThreeFiveBitSamplesBecomeFiveFiveFiveWords)
                 for (int ch = 0; ch < 3; ++ch)
                     EXPECT_EQ(shown.rgb[(y * 7 + x) * 3 + static_cast<uint32_t>(ch)] >> 3, Sample5(x, y, ch))
                         << x << "," << y << "," << ch;
+    }
+}
+
+// CMYK files as ImageMagick writes them from a photograph (black generated from the darkest
+// ink), plain and recompressed by tiffcp: the picture shows each ink darkened by the black as
+// Pillow does, the raw rows keep the four inks as stored.
+TEST_F(TiffGimTest, CmykFilesShowTheirBlack)
+{
+    Calls c;
+    const std::string photo = scratch / "photo.jpg";
+    ASSERT_TRUE(Shell("convert -size 64x48 -seed 4 plasma:fractal -quality 92 " + photo));
+    ASSERT_TRUE(Shell("convert " + photo + " -colorspace CMYK -depth 8 " + scratch / "im_cmyk.tif"));
+    ASSERT_TRUE(Shell("tiffcp -c lzw -r 5 " + scratch / "im_cmyk.tif" + " " + scratch / "cp_cmyk_lzw.tif"));
+    for (const char* name : {"im_cmyk.tif", "cp_cmyk_lzw.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string path = scratch / name;
+        const RgbPicture want = PillowDecode(path);
+        ASSERT_EQ(want.width, 64);
+        CImporterHost host(kImporterPattern.c_str());
+        ASSERT_TRUE(host.LoadImporter(path, nullptr));
+        ImportedDib dib;
+        ASSERT_NO_THROW(host.ImportDib(path, dib, INFINITE));
+        EXPECT_EQ(dib.header.biBitCount, 24);
+        EXPECT_EQ(MaxDifference(DibToRgb(dib), want), 0);
+
+        const std::string inks = ShellOutput(kPython + " -c " + Quote("import sys; from PIL import Image;"
+                                                                      "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())") +
+                                             " " + path);
+        ASSERT_EQ(inks.size(), 64u * 48 * 4);
+        ImageRawInfo info{};
+        ASSERT_EQ(c.rawInfo(path.c_str(), nullptr, &info, 0), kImageOk);
+        EXPECT_EQ(info.imageType, 17);
+        std::vector<uint8_t> raw(inks.size());
+        ASSERT_EQ(c.rawData(path.c_str(), nullptr, raw.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
+                  kImageOk);
+        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), inks.begin(),
+                               [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
     }
 }
 

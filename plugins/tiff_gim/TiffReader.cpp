@@ -1,5 +1,6 @@
 #include "plugins/tiff_gim/TiffReader.h"
 
+#include "plugins/jpeg_gim/CmykRow.h"
 #include "plugins/tiff_gim/TiffClient.h"
 
 #include <fcntl.h>
@@ -189,16 +190,16 @@ void ConvertRow(const TiffDesc& d, Target target, const uint8_t* in, uint8_t* ou
         for (uint32_t x = 0; x < w; ++x)
             out[x] = static_cast<uint8_t>(Sample16(in + 2 * x) >> 8);
         break;
-    case 32: {
-        const bool cmyk = d.photometric == PHOTOMETRIC_SEPARATED;
-        for (uint32_t x = 0; x < w; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                const uint8_t v = in[4 * x + 2 - c];
-                out[3 * x + c] = cmyk ? static_cast<uint8_t>(255 - v) : v;
-            }
+    case 32:
+        // Separated pixels are inks: the black one darkens the other three, as on paper.
+        if (d.photometric == PHOTOMETRIC_SEPARATED) {
+            plugincmyk::CmykRowToBgr(in, out, w, false);
+            break;
         }
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out[3 * x + c] = in[4 * x + 2 - c];
         break;
-    }
     case 48:
         for (uint32_t x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
