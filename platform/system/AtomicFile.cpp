@@ -14,6 +14,9 @@
 namespace {
 
 constexpr std::string_view kUniqueChars = "XXXXXX"; // what CreateTempFile fills in
+// Between the target's name and the unique letters: no name a user gives a file of their own
+// (".photo.pvx.backup") carries it, so clean-up can never take such a file for a temporary.
+constexpr std::string_view kSaveMark = ".pvx-save-";
 constexpr int kCreateAttempts = 8;
 
 bool WriteAll(int fd, std::string_view bytes)
@@ -70,12 +73,12 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view target)
     ::close(dir);
 }
 
-// A new temporary ".<fileName>.XXXXXX" in `folder`, locked for as long as the returned
+// A new temporary ".<fileName>.pvx-save-XXXXXX" in `folder`, locked for as long as the returned
 // descriptor is open.
 int CreateLockedTemporary(const std::string& folder, const std::string& fileName, std::string& name)
 {
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        auto file = CreateTempFile("." + fileName + ".", folder, "");
+        auto file = CreateTempFile("." + fileName + std::string(kSaveMark), folder, "");
         if (!file)
             return -1;
         // Another save's clean-up may have taken the file in the moment before it was locked.
@@ -94,10 +97,11 @@ int CreateLockedTemporary(const std::string& folder, const std::string& fileName
 
 bool IsSaveTemporaryName(std::string_view name, std::string_view target)
 {
-    if (target.empty() || name.size() != target.size() + 2 + kUniqueChars.size() || name[0] != '.' ||
-        name.substr(1, target.size()) != target || name[target.size() + 1] != '.')
+    const size_t markAt = 1 + target.size();
+    if (target.empty() || name.size() != markAt + kSaveMark.size() + kUniqueChars.size() || name[0] != '.' ||
+        name.substr(1, target.size()) != target || name.substr(markAt, kSaveMark.size()) != kSaveMark)
         return false;
-    for (const char c : name.substr(target.size() + 2)) {
+    for (const char c : name.substr(markAt + kSaveMark.size())) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum)
             return false;

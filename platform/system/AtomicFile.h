@@ -1,7 +1,7 @@
 // Saving that never destroys what was there: the bytes go to a temporary file in the target's
 // folder, are flushed to disk, and then renamed over the target in one step. The temporary is
-// named ".<target name>.XXXXXX", so file lists hide it; one that a killed save left behind is
-// removed by the next save of the same target.
+// named ".<target name>.pvx-save-XXXXXX", so file lists hide it; one that a killed save left
+// behind is removed by the next save of the same target, and no other file ever is.
 #pragma once
 
 #include <string>

@@ -88,12 +88,13 @@ std::vector<std::string> Names(const std::string& folder)
 }
 
 // A save killed half-way (here by the file-size limit, as kill -9 would) leaves its temporary
-// hidden from file lists; the next save of the same file removes it and nothing else: not
-// another target's, not a name of another form, not a link, not one a running save holds.
+// hidden from file lists; the next save of the same file removes it and nothing else: not the
+// user's own hidden files beside the document (".photo.pvx.backup"), not another target's
+// temporary, not a link, not one a running save holds.
 TEST(AtomicFile, AKilledSaveLeavesAHiddenTemporaryThatTheNextSaveRemoves)
 {
     ScratchFolder folder;
-    const std::string doc = folder / "doc.pvx";
+    const std::string doc = folder / "photo.pvx";
     ASSERT_TRUE(WriteFileAtomically(doc, "old"));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -110,30 +111,40 @@ TEST(AtomicFile, AKilledSaveLeavesAHiddenTemporaryThatTheNextSaveRemoves)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
     std::vector<std::string> left = Names(folder.Path());
     ASSERT_EQ(left.size(), 2u);
-    const std::string leftover = left[0] == "doc.pvx" ? left[1] : left[0];
+    const std::string leftover = left[0] == "photo.pvx" ? left[1] : left[0];
     EXPECT_EQ(leftover[0], '.') << leftover;
-    EXPECT_TRUE(IsSaveTemporaryName(leftover, "doc.pvx")) << leftover;
+    EXPECT_TRUE(IsSaveTemporaryName(leftover, "photo.pvx")) << leftover;
     EXPECT_EQ(ScratchFolder::ReadFile(doc), "old");
 
-    const std::vector<std::string> kept = {".doc.pvx.Ab12C", ".doc.pvx.Ab12Cde", ".doc.pvx.Ab_2Cd", ".other.pvx.Ab12Cd",
-                                           "doc.pvx.Ab12Cd", ".doc.pvx.Held00", ".doc.pvx.Link00"};
+    // The user's files first, then names near or of the temporaries' own form that are not stale.
+    const std::string mark = leftover.substr(10, leftover.size() - 16); // between ".photo.pvx" and the letters
+    const std::string held = ".photo.pvx" + mark + "Held00";
+    const std::string link = ".photo.pvx" + mark + "Link00";
+    const std::string other = ".other.pvx" + mark + "Ab12Cd";
+    const std::vector<std::string> kept = {".photo.pvx.backup", ".photo.pvx.Before", ".photo.pvx.Ab12Cd",
+                                           "photo.pvx.backup", ".photo.pvx" + mark + "Ab12C",
+                                           ".photo.pvx" + mark + "Ab_2Cd", other, held, link};
     for (const std::string& name : kept)
-        if (name != ".doc.pvx.Link00")
+        if (name != link)
             ScratchFolder::WriteFile(folder / name, "not stale");
+    for (const std::string& name : {held, link, other})
+        EXPECT_TRUE(IsSaveTemporaryName(name, name == other ? "other.pvx" : "photo.pvx")) << name;
     ScratchFolder::WriteFile(folder / "victim", "victim");
-    ASSERT_EQ(::symlink("victim", (folder / ".doc.pvx.Link00").c_str()), 0);
-    const int held = ::open((folder / ".doc.pvx.Held00").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0); // a save of another process still writing it
+    ASSERT_EQ(::symlink("victim", (folder / link).c_str()), 0);
+    const int heldFd = ::open((folder / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(heldFd, 0);
+    ASSERT_EQ(::flock(heldFd, LOCK_EX), 0); // a save of another process still writing it
 
     ASSERT_TRUE(WriteFileAtomically(doc, "new"));
-    ::close(held);
-    EXPECT_EQ(ScratchFolder::ReadFile(doc), "new");
+    ASSERT_TRUE(WriteFileAtomically(doc, "newer"));
+    ::close(heldFd);
+    EXPECT_EQ(ScratchFolder::ReadFile(doc), "newer");
     std::vector<std::string> want = kept;
-    want.push_back("doc.pvx");
+    want.push_back("photo.pvx");
     want.push_back("victim");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(Names(folder.Path()), want);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / ".photo.pvx.backup"), "not stale");
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "victim"), "victim");
 }
 
