@@ -329,6 +329,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_profileCode = 0;
     m_mainImageDamaged = false;
     m_outlineCut = false;
+    m_outlineBroken = false;
     CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
@@ -352,7 +353,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     const bool outlineIntact = imageIntact && ReadOutline(ar, version);
     const bool profileIntact = outlineIntact && ReadProfile(ar, version);
     ReadTail(ar, version, profileIntact);
-    if (m_outlineCut)
+    if (m_outlineCut || m_outlineBroken)
         m_readOnly = 1;
 }
 
@@ -417,7 +418,8 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
         }
         return true;
     } catch (const CArchiveException&) {
-        return false; // the entries read so far stay
+        m_outlineBroken = true; // the entries read so far stay
+        return false;
     }
 }
 

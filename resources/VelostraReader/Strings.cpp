@@ -15,6 +15,7 @@ const StringResource kStrings[] = {
     {6254, "ファイル名もしくはパスが長すぎます"},
     // The reader opens every document read-only: it only says what it cannot show.
     {6297, "コンテンツの数または階層が扱える範囲を超えているため、残りのコンテンツは表示できません。"},
+    {6298, "ファイルが壊れているため、残りの内容を読み込めませんでした。"},
     // Command prompts: status line, then tool tip.
     {314, "フォトメッセージを開きます\n開く"},
     {227, "ヘルプを表示します\nヘルプ"},

@@ -28,6 +28,7 @@ constexpr UINT kSettingsSection = 7; // "Preference"
 constexpr UINT kZoomHelpText = 6255; // "クリックすると拡大します"
 constexpr UINT kPictureNotOpened = 6049; // "ファイルを開けません"
 constexpr UINT kOutlineCut = 6297;       // the rest of the annotations were left out
+constexpr UINT kOutlineBroken = 6298;    // the rest of the file could not be read
 
 // The border a pane's frame adds around its client area (window minus client size).
 QSize FrameOf(const QWidget* w)
@@ -232,7 +233,8 @@ bool CAPhotoView::OnDocumentLoaded(CAPhotoContent& content)
     // could be read.
     m_pictureDamaged = content.IsMainImageDamaged();
     m_outlineCut = content.IsOutlineCut();
-    if (m_pictureDamaged || m_outlineCut)
+    m_outlineBroken = content.IsOutlineBroken();
+    if (m_pictureDamaged || m_outlineCut || m_outlineBroken)
         QTimer::singleShot(0, this, [this] { ReportLoadProblems(); });
     return true;
 }
@@ -243,6 +245,8 @@ void CAPhotoView::ReportLoadProblems()
         AfxMessageBox(kPictureNotOpened, MB_OK | MB_ICONEXCLAMATION);
     if (std::exchange(m_outlineCut, false))
         AfxMessageBox(kOutlineCut, MB_OK | MB_ICONEXCLAMATION);
+    if (std::exchange(m_outlineBroken, false))
+        AfxMessageBox(kOutlineBroken, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CAPhotoView::FillContent(CAPhotoContent& content)
@@ -267,6 +271,7 @@ void CAPhotoView::ClearContent()
 {
     m_pictureDamaged = false;
     m_outlineCut = false;
+    m_outlineBroken = false;
     EndUndo();
     FreeImages();
     Content().GetMainImage().Free();

@@ -221,8 +221,9 @@ private:
     // Used when the view has no message document (a view on its own).
     std::unique_ptr<CAPhotoContent> m_ownContent;
     bool m_destroyed = false;
-    // The document just opened lost its picture, or entries beyond what the program holds;
-    // cleared once told or when the content goes.
+    // The document just opened lost its picture, entries beyond what the program holds or the
+    // rest of an outline that broke off; cleared once told or when the content goes.
     bool m_pictureDamaged = false;
     bool m_outlineCut = false;
+    bool m_outlineBroken = false;
 };

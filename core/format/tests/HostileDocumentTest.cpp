@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,60 @@ TEST(HostileDocumentTest, OutlineBeyondWhatTheProgramsHoldStopsTheReading)
     ASSERT_TRUE(loaded.IsOutlineCut());
     loaded.LoadFromBytes(one.BuildFileBytes());
     EXPECT_FALSE(loaded.IsOutlineCut());
+    EXPECT_EQ(loaded.GetReadOnly(), 0);
+}
+
+// A document cut short inside its outline opened without its last entries and editable, so
+// that a save replaced the file with less. The entries read so far stay and the content is
+// read-only; a cut behind the outline loses no entry, and only the tail takes its defaults.
+TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineBrokeOff)
+{
+    const auto build = [](int entries) {
+        CAPhotoContent content;
+        for (int i = 0; i < entries; ++i)
+            content.GetEntries().emplace_back(i == 0 ? 0 : 1, TextItem(std::to_string(i)));
+        content.SetProfileBytes(CByteBlob(std::vector<uint8_t>{1, 2, 3}));
+        content.SetImageState(2);
+        return content.BuildFileBytes();
+    };
+    const std::vector<uint8_t> whole = build(3);
+    // Behind the outline: the profile's 4 + 3 bytes, its path and code (1 + 4), the tail (4 + 4).
+    const size_t behindOutline = 20;
+    const size_t outlineStart = build(0).size() - behindOutline - 4;
+    struct Case {
+        const char* what;
+        size_t kept;
+        size_t entries;
+        bool broken;
+        bool profile;
+    };
+    const Case cases[] = {
+        {"whole", whole.size(), 3, false, true},
+        {"cut inside the image state", whole.size() - 2, 3, false, true},
+        {"cut before the read-only flag", whole.size() - 8, 3, false, true},
+        {"cut inside the profile", whole.size() - behindOutline + 2, 3, false, false},
+        {"cut inside the last entry", whole.size() - behindOutline - 1, 2, true, false},
+        {"cut inside the entry count", outlineStart + 2, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAPhotoContent loaded;
+        ASSERT_NO_THROW(loaded.LoadFromBytes(std::span<const uint8_t>(whole).first(c.kept)));
+        ASSERT_EQ(loaded.GetEntries().size(), c.entries);
+        for (size_t i = 0; i < c.entries; ++i)
+            EXPECT_EQ(loaded.GetEntries()[i].GetItem().GetText(), std::to_string(i));
+        EXPECT_EQ(loaded.IsOutlineBroken(), c.broken);
+        EXPECT_FALSE(loaded.IsOutlineCut());
+        EXPECT_EQ(loaded.GetReadOnly(), c.broken ? 1 : 0);
+        EXPECT_EQ(loaded.GetImageState(), c.kept == whole.size() ? 2 : 1);
+        EXPECT_EQ(loaded.GetProfileBytes().IsSet(), c.profile);
+    }
+    // The next load starts afresh.
+    CAPhotoContent loaded;
+    loaded.LoadFromBytes(std::span<const uint8_t>(whole).first(whole.size() - behindOutline - 1));
+    ASSERT_TRUE(loaded.IsOutlineBroken());
+    loaded.LoadFromBytes(whole);
+    EXPECT_FALSE(loaded.IsOutlineBroken());
     EXPECT_EQ(loaded.GetReadOnly(), 0);
 }
 

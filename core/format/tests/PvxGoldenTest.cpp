@@ -147,6 +147,7 @@ TEST(PvxGoldenTest, TruncatedTailGivesDefaults)
 {
     const CAPhotoContent c = LoadFixture("pvx/truncated-tail.pvx");
     EXPECT_EQ(c.GetEntries().size(), 2u);
+    EXPECT_FALSE(c.IsOutlineBroken());
     EXPECT_EQ(c.GetProfileCode(), 17);
     EXPECT_EQ(c.GetReadOnly(), 0);
     EXPECT_EQ(c.GetImageState(), 1);
@@ -189,21 +190,26 @@ TEST(PvxGoldenTest, BrokenDocuments)
     EXPECT_EQ(c.GetImageState(), 1);
 
     // A broken section keeps what came before it; nothing behind it is read from its bytes.
-    // A document stored without a picture has none damaged.
-    c.LoadFromBytes(ReadFixture("broken/pvx-attachment-count-past-end.pvx"));
-    EXPECT_TRUE(c.GetEntries().empty());
-    EXPECT_FALSE(c.IsMainImageDamaged());
-    EXPECT_EQ(c.GetReadOnly(), 0);
-    EXPECT_EQ(c.GetImageState(), 1);
+    // A document stored without a picture has none damaged. An outline that breaks off leaves
+    // the document read-only: a save would replace it with less than it holds.
+    for (const char* name : {"broken/pvx-attachment-count-past-end.pvx", "broken/pvx-truncated-item.pvx"}) {
+        SCOPED_TRACE(name);
+        c.LoadFromBytes(ReadFixture(name));
+        EXPECT_TRUE(c.GetEntries().empty());
+        EXPECT_FALSE(c.IsMainImageDamaged());
+        EXPECT_TRUE(c.IsOutlineBroken());
+        EXPECT_FALSE(c.IsOutlineCut());
+        EXPECT_EQ(c.GetReadOnly(), 1);
+        EXPECT_EQ(c.GetImageState(), 1);
+    }
 
+    // A section behind the outline loses no entry: the document stays as editable as stored.
     c.LoadFromBytes(ReadFixture("broken/pvx-profile-length-past-end.pvx"));
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
     EXPECT_EQ(c.GetProfilePath(), "");
+    EXPECT_FALSE(c.IsOutlineBroken());
     EXPECT_EQ(c.GetReadOnly(), 0);
     EXPECT_EQ(c.GetImageState(), 1);
-
-    c.LoadFromBytes(ReadFixture("broken/pvx-truncated-item.pvx"));
-    EXPECT_TRUE(c.GetEntries().empty());
 }
 
 // Pictures whose headers claim sizes outside 8..3840 pixels are not decoded: the main picture
@@ -238,6 +244,22 @@ TEST(PvxGoldenTest, OutlineTooDeep)
     EXPECT_EQ(c.GetReadOnly(), 1);
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
     EXPECT_EQ(c.GetProfilePath(), "");
+}
+
+// An entry that claims a sound of 2 GB breaks the outline off: the entry before it and the
+// picture stay, nothing behind it is read, and the document is read-only.
+TEST(PvxGoldenTest, OutlineBrokenOffByAnAttachmentClaim)
+{
+    const CAPhotoContent c = LoadFixture("broken/pvx-attachment-claims-2gb.pvx");
+    EXPECT_TRUE(c.GetMainImage().IsValid());
+    EXPECT_EQ(c.GetMainPictureName(), "港");
+    ASSERT_EQ(c.GetEntries().size(), 1u);
+    EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "kept");
+    EXPECT_TRUE(c.IsOutlineBroken());
+    EXPECT_FALSE(c.IsOutlineCut());
+    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_EQ(c.GetImageState(), 1);
+    EXPECT_FALSE(c.GetProfileBytes().IsSet());
 }
 
 // A main picture stored as a grey JPEG (other writers do that) loads as B, G, R like every

@@ -1,8 +1,8 @@
 // Both programs on what a hostile or unlucky file system gives them, as a user meets it: a
-// document of more annotations than the programs hold opens with what they hold, says so once
-// and stays read-only, without a descriptor for every picture annotation; under a file-size
-// limit (ulimit -f) a save fails as on a full disk instead of ending the program, and an open
-// goes on without the picture it cannot store.
+// document of more annotations than the programs hold, or one whose outline breaks off, opens
+// with what could be read, says so once and stays read-only, without a descriptor for every
+// picture annotation; under a file-size limit (ulimit -f) a save fails as on a full disk
+// instead of ending the program, and an open goes on without the picture it cannot store.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kOutlineCut = 6297;
+constexpr UINT kOutlineBroken = 6298;
 constexpr UINT kPictureNotOpened = 6049;
 
 // A document with a gradient picture of the size and `images` picture annotations.
@@ -75,6 +76,37 @@ bool Enabled(CFrameWnd& frame, UINT id)
     return frame.IsCommandEnabled(id);
 }
 
+// The reader's own text of a message.
+std::string ReaderString(UINT id)
+{
+    for (const StringResource& row : VelostraReaderResources()->strings)
+        if (row.id == id)
+            return row.text;
+    return {};
+}
+
+// The reader started on a document and ended again: the entries its outline showed; the
+// messages it gave on the way are in `session.messages`.
+int OpenInReader(ProgramSession& session, const std::string& doc)
+{
+    session.messages.clear();
+    registry::WriteString(HKEY_LOCAL_MACHINE, kReaderRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
+    CReaderApp reader(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), {doc});
+    if (!reader.InitInstance()) {
+        ADD_FAILURE() << "the reader did not start";
+        return -1;
+    }
+    ProgramSession::Pump(50);
+    auto* frame = dynamic_cast<CAnoMainFrame*>(reader.GetMainWnd());
+    auto* view = frame ? dynamic_cast<CAPhotoView*>(frame->GetView()) : nullptr;
+    const int entries = view ? view->GetCommentPane()->GetItemCount() : -1;
+    if (frame)
+        frame->ExecuteCommand(ID_APP_EXIT);
+    ProgramSession::Pump();
+    reader.ExitInstance();
+    return entries;
+}
+
 } // namespace
 
 // A document of 300 picture annotations (more than the 256 the programs hold) opened 600
@@ -107,22 +139,68 @@ TEST(HostileDocument, AnOutlineBeyondWhatTheProgramsHoldOpensWithWhatTheyHold)
     EXPECT_EQ(Bytes(doc), stored);
 
     // The reader says it without offering read-only: it never writes.
-    session.messages.clear();
-    registry::WriteString(HKEY_LOCAL_MACHINE, kReaderRegistryKey, "HomePath", std::string(PVX_BINARY_DIR) + "/bin");
-    CReaderApp reader(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), {doc});
-    ASSERT_TRUE(reader.InitInstance());
-    ProgramSession::Pump(50);
-    const std::string readerText = LoadStringResource(kOutlineCut);
+    EXPECT_EQ(OpenInReader(session, doc), 256);
+    const std::string readerText = ReaderString(kOutlineCut);
     EXPECT_NE(readerText, authoringText);
     EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
-    auto* frame = dynamic_cast<CAnoMainFrame*>(reader.GetMainWnd());
-    ASSERT_NE(frame, nullptr);
-    auto* view = dynamic_cast<CAPhotoView*>(frame->GetView());
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->GetCommentPane()->GetItemCount(), 256);
-    frame->ExecuteCommand(ID_APP_EXIT);
-    ProgramSession::Pump();
-    reader.ExitInstance();
+}
+
+// A document whose outline breaks off (an entry claiming a sound of 2 GB, or the file's last 200
+// bytes gone) opened without a word and editable, and Save replaced it with the part that was
+// read. Both programs now keep what was read, say once that the rest could not be read, and the
+// authoring program opens it read-only. A document cut inside its tail loses no annotation and
+// opens as before: editable, without a message.
+TEST(HostileDocument, ADocumentWhoseOutlineBreaksOffOpensReadOnlyWithOneMessage)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch / "docs");
+    const std::string real = MakeDocument(scratch / "docs/real.pvx", SIZE{320, 240}, 4);
+    const std::vector<char> whole = Bytes(real);
+    const auto writeFirst = [&](const std::string& name, size_t size) {
+        std::ofstream(scratch / name, std::ios::binary).write(whole.data(), std::streamsize(size));
+        return scratch / name;
+    };
+    const std::string claim = scratch / "docs/claim.pvx";
+    fs::copy_file(std::string(PVX_FIXTURES_DIR) + "/broken/pvx-attachment-claims-2gb.pvx", claim);
+    struct Case {
+        std::string path;
+        int entries;
+        bool broken;
+    };
+    const Case cases[] = {
+        {claim, 1, true},
+        {writeFirst("docs/cut.pvx", whole.size() - 200), 3, true},
+        {writeFirst("docs/tail.pvx", whole.size() - 4), 4, false},
+    };
+    std::vector<std::vector<char>> stored;
+    for (const Case& c : cases)
+        stored.push_back(Bytes(c.path));
+
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start());
+    const std::string authoringText = LoadStringResource(kOutlineBroken);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        session.messages.clear();
+        session.AnswerFile(c.path);
+        ASSERT_TRUE(session.Command(314));
+        ProgramSession::Pump(50);
+        EXPECT_EQ(session.Doc().GetPathName(), c.path);
+        EXPECT_EQ(session.messages, c.broken ? std::vector<std::string>{authoringText} : std::vector<std::string>{});
+        EXPECT_EQ(session.CommentPane().GetItemCount(), c.entries);
+        EXPECT_TRUE(session.Doc().GetContent().GetMainImage().IsValid());
+        EXPECT_EQ(session.CommentPane().IsOpenReadOnly(), c.broken);
+        EXPECT_EQ(Enabled(session.Frame(), ID_FILE_SAVE), !c.broken);
+        EXPECT_EQ(Enabled(session.Frame(), ID_FILE_SAVE_AS), !c.broken);
+    }
+    session.Quit();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Bytes(cases[i].path), stored[i]) << cases[i].path;
+
+    // The reader says it in its own words: it never writes, so it offers no read-only.
+    EXPECT_EQ(OpenInReader(session, claim), 1);
+    const std::string readerText = ReaderString(kOutlineBroken);
+    EXPECT_EQ(readerText + "\n" + "読み込み専用で開きます。", authoringText);
     EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
 }
 
