@@ -326,14 +326,19 @@ void APhotoCommentPane::UpdateControls()
     enable(1008, true);
     enable(kInfoLinkButton, true);
     enable(kExitButton, true);
-    enable(2256, IsCommandEnabled(ID_FILE_SAVE));
+    // These buttons post their commands to the owner, whose routing decides whether they run
+    // (a document without a picture is neither saved, printed nor mailed): a button the routing
+    // refuses would look pressable and do nothing.
+    CWndBase* owner = NotifyWindow();
+    const auto routed = [owner](UINT command) { return owner && owner->IsCommandEnabled(command); };
+    enable(2256, IsCommandEnabled(ID_FILE_SAVE) && routed(ID_FILE_SAVE));
     // Whoever is editing can always end it.
     enable(kEditButtonId, m_editing || IsCommandEnabled(ID_STARTCOMMENTEDIT));
     enable(1055, IsCommandEnabled(ID_DELETEANNOTATION));
-    enable(2257, IsCommandEnabled(ID_SAVECONTENTS));
-    enable(2258, IsCommandEnabled(ID_SAVEPRINTSCREEN));
-    enable(1012, IsCommandEnabled(ID_FILE_SEND_MAIL));
-    enable(1011, m_contentLoaded);
+    enable(2257, IsCommandEnabled(ID_SAVECONTENTS) && routed(ID_SAVECONTENTS));
+    enable(2258, IsCommandEnabled(ID_SAVEPRINTSCREEN) && routed(ID_SAVEPRINTSCREEN));
+    enable(1012, IsCommandEnabled(ID_FILE_SEND_MAIL) && routed(ID_FILE_SEND_MAIL));
+    enable(1011, m_contentLoaded && routed(ID_FILE_PRINT_PREVIEW));
     // The reader's buttons without an action are greyed.
     if (IsReader()) {
         for (UINT id : kEditingButtons)

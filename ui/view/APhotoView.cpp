@@ -280,6 +280,9 @@ void CAPhotoView::ClearContent()
     m_textStyle.m_expanded.clear();
     if (m_splitter) {
         ResetPanes();
+        // Text typed for an annotation of the old document must not be added to the next one.
+        if (m_imgPane)
+            m_imgPane->ClearEditors();
         if (m_commentPane) {
             m_commentPane->SetOpenReadOnly(false);
             m_commentPane->SetReadOnly(false);

@@ -237,6 +237,26 @@ TEST_F(PaneTest, EnableRulesFollowTheReadOnlyStates)
     }
 }
 
+// A button whose command the owner's routing refuses (a document without a picture is neither
+// saved, printed nor mailed) is greyed, however the pane's own rules read.
+TEST_F(PaneTest, CommandButtonsFollowTheOwnersCommandState)
+{
+    LoadOutline();
+    pane->SetContentLoaded(true);
+    const std::pair<UINT, UINT> buttons[] = {{2256, ID_FILE_SAVE},        {2257, ID_SAVECONTENTS},
+                                             {2258, ID_SAVEPRINTSCREEN}, {1011, ID_FILE_PRINT_PREVIEW},
+                                             {1012, ID_FILE_SEND_MAIL}};
+    for (auto [control, command] : buttons) {
+        SCOPED_TRACE(control);
+        owner.refused = {command};
+        pane->UpdateControls();
+        for (const auto& other : buttons)
+            EXPECT_EQ(Item(other.first)->isEnabled(), other.first != control) << other.first;
+        for (UINT id : {1008u, 1013u, 1016u})
+            EXPECT_TRUE(Item(id)->isEnabled());
+    }
+}
+
 TEST_F(PaneTest, The256thAnnotationCanBeAddedTheNextNot)
 {
     FillTo(255);

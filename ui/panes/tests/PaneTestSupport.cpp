@@ -2,10 +2,13 @@
 
 #include "media/image/ImageBuffer.h"
 #include "media/image/ImageType.h"
+#include "platform/gui/CmdUI.h"
+#include "platform/gui/CommandIds.h"
 #include "platform/gui/Resources.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoTree.h"
+#include "ui/panes/PaneCommands.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +19,9 @@
 PaneTestOwner::PaneTestOwner()
 {
     resize(900, 640);
+    for (UINT id : {UINT(ID_FILE_SAVE), ID_SAVECONTENTS, ID_SAVEPRINTSCREEN, UINT(ID_FILE_SEND_MAIL),
+                    UINT(ID_FILE_PRINT_PREVIEW)})
+        AddCommand(id, [] {}, [this](CCmdUI* ui) { ui->Enable(!refused.count(ui->m_nID)); });
 }
 
 PaneTestOwner::~PaneTestOwner() = default;

@@ -10,6 +10,7 @@
 #include <QPoint>
 
 class QWidget;
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class APhotoCommentPane;
 class CAPhotoTree;
 
 // The owner window: records WM_COMMAND ids in arrival order and, as the view does, offers the
-// edit commands to the comment pane.
+// edit commands to the comment pane. Like the program's routing it answers the commands of the
+// pane's buttons, enabled unless the test refuses them.
 class PaneTestOwner : public CWnd {
 public:
     PaneTestOwner();
@@ -25,6 +27,7 @@ public:
 
     std::vector<UINT> commands;
     APhotoCommentPane* pane = nullptr;
+    std::set<UINT> refused;
 
     // How often the id arrived since the last Clear (posted commands once events ran).
     int Count(UINT id) const;
