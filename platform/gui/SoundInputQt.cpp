@@ -56,7 +56,7 @@ bool QtSoundInput::Start()
         StopSource();
         return false;
     }
-    QObject::connect(m_io, &QIODevice::readyRead, &m_context, [this] { Poll(); });
+    QObject::connect(m_io.data(), &QIODevice::readyRead, &m_context, [this] { Poll(); });
     m_timer.start();
     return true;
 }
@@ -65,7 +65,7 @@ void QtSoundInput::StopSource()
 {
     m_timer.stop();
     if (m_io)
-        QObject::disconnect(m_io, nullptr, &m_context, nullptr);
+        QObject::disconnect(m_io.data(), nullptr, &m_context, nullptr);
     m_io = nullptr;
     if (m_source) {
         m_source->stop();

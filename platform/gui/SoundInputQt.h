@@ -5,6 +5,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <memory>
@@ -38,7 +39,8 @@ private:
     SoundInputClient* m_client = nullptr;
     std::deque<SoundBuffer*> m_queue;
     std::unique_ptr<QAudioSource> m_source;
-    QIODevice* m_io = nullptr; // owned by m_source
+    // Owned by m_source, which deletes it by itself when the sound server goes away.
+    QPointer<QIODevice> m_io;
     QObject m_context;         // ends the source's connections with this object
     QTimer m_timer;
     unsigned m_session = 0;

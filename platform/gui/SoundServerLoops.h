@@ -5,6 +5,10 @@
 // libpulse. The loops are noted here as libpulse makes them, so that the program can stop
 // them in an orderly way once its sound devices are closed; the late teardown then finds the
 // thread gone and frees the connection alone.
+//
+// The same place keeps that connection coming back: a connect that fails because no server
+// is there is reported the way Qt retries on (see pa_context_connect in the source), so a
+// server that ends and comes back, or starts after the program, is used again.
 #pragma once
 
 // Stops every sound-server event-loop thread the process has (each one joins before this
