@@ -94,10 +94,18 @@ bool QtSoundOutput::StartSink()
 void QtSoundOutput::StopSink()
 {
     m_timer.stop();
-    if (m_sink) {
-        m_sink->stop();
-        m_sink.reset();
-    }
+    if (!m_sink)
+        return;
+    m_sink->stop();
+    // Qt's sink runs the event queue while it is destroyed. A stop made while an input event
+    // is handled (the focus leaving what played, taken by a button being pressed) would run
+    // the rest of that input first, and the press would lose its release: the sink goes once
+    // the event is done.
+    m_retired.push_back(std::move(m_sink));
+    QTimer::singleShot(0, &m_timer, [this] {
+        auto retired = std::move(m_retired);
+        m_retired.clear();
+    });
 }
 
 bool QtSoundOutput::Write(SoundBuffer* buffer)

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/system/SoundDevice.h"
 
@@ -64,6 +65,7 @@ private:
     SoundOutputClient* m_client = nullptr;
     Feeder m_feeder{*this};
     std::unique_ptr<QAudioSink> m_sink;
+    std::vector<std::unique_ptr<QAudioSink>> m_retired; // stopped, destroyed from the event loop
     QTimer m_timer;
     std::deque<Queued> m_queue;
     uint64_t m_queuedEnd = 0; // bytes queued in this session

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
@@ -289,6 +290,65 @@ TEST_F(SoundTabOnX, ARecordingTheFolderCannotTakeGoesToTheMusicFolder)
     SaveScreenScreenshot(&session.Frame(), "soundtab_unwritable_after");
     XClick(EditorButton(IDC_ANO_ADD));
     EXPECT_TRUE(WaitUntil([&] { return session.Outline().size() == 1; }));
+}
+
+// While a sound plays, the first click on another button stops it (the focus leaves what
+// played it) and still does what the button does: 録音 opens the recording dialog on every
+// try, whether the sound tab's list or an outline entry was playing.
+TEST_F(SoundTabOnX, AClickThatStopsASoundStillPressesItsButton)
+{
+    ClickSoundTab();
+    const std::string folder = Editor()->GetCurrentFolder();
+    ASSERT_EQ(std::system(("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/long.wav' synth 5 sine 440").c_str()), 0);
+    Editor()->SetCurrentFolder(folder);
+    auto recordOpensItsDialog = [&](const std::string& what) {
+        bool opened = false;
+        session.OnNextDialog([&](QWidget* modal) {
+            auto* dialog = dynamic_cast<CRecDlog*>(modal);
+            if (!dialog || !dialog->isVisible())
+                return false;
+            opened = true;
+            dialog->EndDialog(IDCANCEL);
+            return true;
+        }, 4000);
+        XClick(EditorButton(IDC_ANO_RECORD));
+        EXPECT_TRUE(WaitUntil([&] { return opened && !QApplication::activeModalWidget(); }, 6000))
+            << what << ": the click that stopped the sound did not open the recording dialog";
+    };
+
+    recordOpensItsDialog("nothing playing");
+    constexpr int kTries = 4;
+    for (int i = 0; i < kTries; ++i) {
+        ClickFile("long.wav", "2");
+        ASSERT_TRUE(WaitUntil([&] { return EditorButton(IDC_ANO_STOP)->isEnabled(); }, 5000)) << "the file plays";
+        recordOpensItsDialog("the list's file playing, try " + std::to_string(i + 1));
+        EXPECT_FALSE(EditorButton(IDC_ANO_STOP)->isEnabled()) << "the sound stopped";
+    }
+
+    DrawArea(POINT{200, 200}, POINT{700, 600});
+    ClickFile("long.wav");
+    ASSERT_TRUE(WaitUntil([&] { return AddEnabled(); }));
+    XClick(EditorButton(IDC_ANO_ADD));
+    ASSERT_TRUE(WaitUntil([&] { return session.Outline().size() == 1; }));
+    CAPhotoTree* tree = session.CommentPane().GetTree();
+    for (int i = 0; i < kTries; ++i) {
+        const RECT row = tree->GetTextRect(1);
+        XClick(tree->viewport(), QPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2), "2");
+        ASSERT_TRUE(WaitUntil([&] { return session.CommentPane().IsPlaying(); }, 5000)) << "the entry plays";
+        recordOpensItsDialog("the outline's entry playing, try " + std::to_string(i + 1));
+        EXPECT_FALSE(session.CommentPane().IsPlaying()) << "the sound stopped";
+    }
+    EXPECT_TRUE(session.messages.empty());
+
+    // 終了 while the entry plays: one click ends the program (the new entry is not kept).
+    const RECT row = tree->GetTextRect(1);
+    XClick(tree->viewport(), QPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2), "2");
+    ASSERT_TRUE(WaitUntil([&] { return session.CommentPane().IsPlaying(); }, 5000)) << "the entry plays";
+    session.answer = IDNO;
+    QPointer<QWidget> frame = &session.Frame();
+    XClick(session.CommentPane().GetDlgItem(1016));
+    EXPECT_TRUE(WaitUntil([&] { return !frame || !frame->isVisible(); }, 5000)) << "one click on 終了 ends the program";
+    EXPECT_EQ(session.messages.size(), 1u) << "the question to save the changed document";
 }
 
 // The help page the program shows says what the add button does.
