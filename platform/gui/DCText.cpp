@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QStringList>
+#include <QTextLayout>
 
 namespace {
 
@@ -47,6 +48,40 @@ int QtFlags(UINT format)
     return flags;
 }
 
+// Line breaking as in an edit control: between words, and a word longer than the line at the
+// line's end. Qt's word wrap lets such a word run past the line, so where one does the breaks
+// are made here and the text comes back as explicit lines; otherwise it comes back as it is.
+QString BreakLikeAnEditControl(const QString& text, const QFont& font, QPaintDevice* device, int width, int flags)
+{
+    const QFontMetrics fm(font, device);
+    if (width <= 0 || fm.boundingRect(QRect(0, 0, width, 0x3FFFFFFF), flags, text).width() <= width)
+        return text;
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    if (!(flags & Qt::TextExpandTabs))
+        laid.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    QTextLayout layout(laid, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = laid.mid(line.textStart(), line.textLength());
+        // Spaces where a line breaks hang past its end unseen, as in an edit control; left out
+        // here, they would widen the line beyond the rectangle.
+        if (part.endsWith(QChar::LineSeparator))
+            part.chop(1);
+        else
+            while (part.endsWith(QLatin1Char(' ')))
+                part.chop(1);
+        lines.append(part);
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QFont CDC::CurrentQFont() const
@@ -82,7 +117,7 @@ int CDC::DrawText(std::string_view text, RECT* rect, UINT format)
     const QFont font = CurrentQFont();
     const QFontMetrics fm(font, m_painter ? m_painter->device() : nullptr);
     QString s = ToQString(text);
-    const int flags = QtFlags(format);
+    int flags = QtFlags(format);
     RECT r = *rect;
     const int width = std::max<LONG>(0, r.Width());
     if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
@@ -92,6 +127,13 @@ int CDC::DrawText(std::string_view text, RECT* rect, UINT format)
         for (QString& line : lines)
             line = fm.elidedText(line, mode, width, flags & Qt::TextShowMnemonic);
         s = lines.join(QLatin1Char('\n'));
+    }
+    if ((format & DT_WORDBREAK) && (format & DT_EDITCONTROL) && !(format & DT_SINGLELINE)) {
+        const QString broken = BreakLikeAnEditControl(s, font, m_painter ? m_painter->device() : nullptr, width, flags);
+        if (broken != s) {
+            s = broken;
+            flags &= ~Qt::TextWordWrap; // the lines are final: measuring and drawing keep them
+        }
     }
     if (format & DT_CALCRECT) {
         const bool wrap = flags & Qt::TextWordWrap;

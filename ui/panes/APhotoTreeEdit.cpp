@@ -22,6 +22,9 @@ constexpr DWORD kSearchHitStyle = kEditStyle | ES_READONLY | ES_NOHIDESEL;
 constexpr UINT kMeasureFlags = DT_CALCRECT | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
 // Frame and document margin of the edit boxes, on each side.
 constexpr int kEditInset = 2;
+// The edit counts its last line as shown only with a pixel free below it; without that pixel
+// it scrolls the caret's line into view and the first line out of it.
+constexpr int kLastLineRoom = 1;
 
 QPlainTextEdit* MakeEdit(QWidget* parent, UINT id, DWORD style)
 {
@@ -127,7 +130,8 @@ void CAPhotoTree::PlaceEdit()
     if (m_edit && m_editing && m_edit->isVisible()) {
         const RECT text = GetTextRect(m_editIndex);
         const int width = std::max<int>(1, text.Width());
-        const int needed = MeasureText(m_editFont, m_edit->toPlainText().toStdString(), width - 2 * kEditInset) + 2 * kEditInset;
+        const int needed = MeasureText(m_editFont, m_edit->toPlainText().toStdString(), width - 2 * kEditInset) +
+                           2 * kEditInset + kLastLineRoom;
         m_edit->setGeometry(text.left, text.top, width, std::max<int>(text.Height(), needed));
     }
     if (m_searchHit && m_searchHit->isVisible()) {

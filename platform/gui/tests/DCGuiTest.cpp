@@ -147,6 +147,68 @@ TEST(DC, JapaneseFaceMapsToInstalledGothicAndDrawsGlyphs)
     EXPECT_EQ(calc.right, 32);
 }
 
+// Word breaking in edit-control mode: lines break between words, and a word longer than the
+// line breaks at the line's end; plain word breaking leaves such a word whole, past the line.
+// The gothic face draws each ASCII letter 8 pixels wide, so a 100-pixel line holds 12.
+TEST(DC, EditControlWordBreakBreaksAWordLongerThanTheLine)
+{
+    CFont font;
+    ASSERT_TRUE(font.CreateFont(-16, FW_NORMAL, "ＭＳ ゴシック"));
+    CDC measure;
+    measure.SelectObject(&font);
+    constexpr UINT kEdit = DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS | DT_WORDBREAK;
+    const auto calc = [&](const std::string& text, UINT format) {
+        RECT r{0, 0, 100, 0};
+        measure.DrawText(text, &r, format | DT_CALCRECT);
+        return r;
+    };
+    ASSERT_EQ(calc(std::string(12, 'W'), kEdit).right, 96);
+    const auto linesHigh = [&](int lines) {
+        std::string text = "W";
+        for (int i = 1; i < lines; ++i)
+            text += "\nW";
+        return calc(text, kEdit).Height();
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        UINT format;
+        int lines;
+        bool fits;
+    } cases[] = {
+        {"one long word", std::string(40, 'W'), kEdit, 4, true},
+        {"a short word keeps its own line", "aaaa " + std::string(25, 'b'), kEdit, 4, true},
+        {"words that fit break between words", "aaaa bbbb cccc", kEdit, 2, true},
+        {"a line break before the long word", "aaaa\n" + std::string(30, 'b'), kEdit, 4, true},
+        {"spaces where the line breaks", "aaaa bbbb" + std::string(10, ' ') + std::string(30, 'c'), kEdit, 4, true},
+        {"plain word break leaves the word whole", std::string(40, 'W'), kEdit & ~DT_EDITCONTROL, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const RECT r = calc(k.text, k.format);
+        EXPECT_EQ(r.Height(), linesHigh(k.lines));
+        EXPECT_EQ(r.right <= 100, k.fits) << r.right;
+    }
+
+    // Drawn: nothing past the line's end, and the word's last letters on the fourth line.
+    QImage image(200, 120, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    CDC dc(&image);
+    dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    RECT box{0, 0, 100, 120};
+    EXPECT_EQ(dc.DrawText(std::string(40, 'W'), &box, kEdit), linesHigh(4));
+    int past = 0, fourth = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const bool ink = image.pixel(x, y) != qRgb(255, 255, 255);
+            past += ink && x >= 100;
+            fourth += ink && y >= linesHigh(3) && y < linesHigh(4);
+        }
+    EXPECT_EQ(past, 0);
+    EXPECT_GT(fourth, 20);
+}
+
 TEST(DC, MonochromeBlitsUseTheContextColours)
 {
     CBitmap colour;

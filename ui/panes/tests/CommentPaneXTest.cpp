@@ -1,6 +1,6 @@
 // The comment pane in a real window on the X server, driven with the server's own pointer and
 // keyboard (xdotool): an entry selected, the title typed, an entry dragged to a new place and
-// one edited in place; screenshots of each step are kept.
+// one edited in place, a label of one overlong word wrapped; screenshots of each step are kept.
 #include "ui/panes/APhotoCommentPane.h"
 
 #include "core/AppSettings.h"
@@ -11,8 +11,10 @@
 #include "ui/panes/tests/PaneTestSupport.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,19 @@ QStringList Move(QPoint p)
     return {"mousemove", Num(p.x()), Num(p.y())};
 }
 
+// The pane filling an owner window of the given size at the screen's top left.
+APhotoCommentPane* MakePane(PaneTestOwner& owner, QSize size)
+{
+    owner.setWindowTitle(QStringLiteral("comment pane"));
+    owner.resize(size);
+    owner.move(40, 40);
+    auto* pane = new APhotoCommentPane(&owner);
+    pane->setGeometry(QRect(QPoint(0, 0), size));
+    pane->SetOwner(&owner);
+    owner.pane = pane;
+    return pane;
+}
+
 TEST(CommentPaneOnX, SelectTypeDragAndEditWithTheRealPointer)
 {
     ProgramResources resources;
@@ -35,13 +50,7 @@ TEST(CommentPaneOnX, SelectTypeDragAndEditWithTheRealPointer)
     GetAppSettings().userName = "Kanako";
     GetAppSettings().showDateTime = 1;
     PaneTestOwner owner;
-    owner.setWindowTitle(QStringLiteral("comment pane"));
-    owner.resize(720, 560);
-    owner.move(40, 40);
-    auto* pane = new APhotoCommentPane(&owner);
-    pane->setGeometry(0, 0, 720, 560);
-    pane->SetOwner(&owner);
-    owner.pane = pane;
+    APhotoCommentPane* pane = MakePane(owner, QSize(720, 560));
     CAnoEntryArray entries;
     entries.emplace_back(0, MakeTextItem("港の朝: 漁船が戻ってくる"));
     entries.emplace_back(1, MakeTextItem("左の船は三隻目"));
@@ -101,6 +110,57 @@ TEST(CommentPaneOnX, SelectTypeDragAndEditWithTheRealPointer)
     EXPECT_EQ(tree->GetAnoItem(3).GetText(), "左の船は三隻目 (port)");
     EXPECT_EQ(tree->GetAnoItem(3).GetAuthor(), "Kanako");
     SaveScreenScreenshot(&owner, "commentpane_edited");
+}
+
+// A label that is one word of 600 letters breaks at the line's end like the text of an edit:
+// its row is as tall as the wrapped lines, every line is drawn inside the outline, and the
+// in-place edit opened on it by a right click shows the whole text from its first line.
+TEST(CommentPaneOnX, AWordLongerThanTheLineWrapsInTheRowAndItsEdit)
+{
+    ProgramResources resources;
+    GetAppSettings().showDateTime = 0;
+    PaneTestOwner owner;
+    APhotoCommentPane* pane = MakePane(owner, QSize(720, 560));
+    const std::string word(600, 'W');
+    CAnoEntryArray entries;
+    entries.emplace_back(0, MakeTextItem("港"));
+    entries.emplace_back(0, MakeTextItem(word));
+    entries.emplace_back(0, MakeTextItem("灯台"));
+    ASSERT_TRUE(pane->SetContent(entries));
+    pane->SetContentLoaded(true);
+    CAPhotoTree* tree = pane->GetTree();
+    owner.show();
+    ASSERT_TRUE(WaitUntilShown(&owner));
+    SaveScreenScreenshot(&owner, "commentpane_long_word");
+
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(tree->GetAnoItem(2).GetFont()));
+    const QFontMetrics metrics(font.ToQFont());
+    const RECT text = tree->GetTextRect(2);
+    ASSERT_LE(text.right, tree->viewport()->width());
+    const int lines = (metrics.horizontalAdvance(QString::fromStdString(word)) + text.Width() - 1) / text.Width();
+    ASSERT_GT(lines, 3);
+    EXPECT_GE(text.Height(), lines * metrics.height()) << "the row holds every line";
+    EXPECT_EQ(tree->GetItemRect(3).top, tree->GetItemRect(2).bottom + 9);
+    // Letters on the last line: the word was drawn down to the row's bottom.
+    const QImage shown = tree->viewport()->grab().toImage();
+    int ink = 0;
+    for (int y = text.bottom - metrics.height(); y < text.bottom; ++y)
+        for (int x = text.left; x < text.right; ++x)
+            ink += shown.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(ink, 20) << "the last line is drawn";
+
+    const QPoint last = tree->viewport()->mapToGlobal(QPoint(text.left + 12, text.bottom - 8));
+    ASSERT_EQ(RunXdoTool(Move(last) << "click" << "3"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return tree->GetEditControl() && tree->GetEditControl()->hasFocus(); }));
+    QPlainTextEdit* edit = tree->GetEditControl();
+    QTest::qWait(50);
+    SaveScreenScreenshot(&owner, "commentpane_long_word_editing");
+    EXPECT_EQ(edit->toPlainText().size(), 600);
+    EXPECT_GE(edit->height(), text.Height()) << "the edit covers the wrapped text";
+    EXPECT_EQ(edit->verticalScrollBar()->maximum(), 0) << "no line of the text is scrolled out of the edit";
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+    tree->EndEdit();
 }
 
 } // namespace
