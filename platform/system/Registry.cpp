@@ -6,6 +6,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace registry {
@@ -47,10 +51,135 @@ std::string WriteTarget(HKEY root)
     }
 }
 
-RegistryFile LoadOrEmpty(const std::string& path)
+int64_t NowNs()
 {
-    auto file = RegistryFile::Load(path);
-    return file ? std::move(*file) : RegistryFile{};
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// The programs read and write some fifty values each as they start, and the store reads the
+// file again for each, since the other program may have written it since; parsing a file of
+// many values every time made the start take minutes. A parse is kept for as long as
+// the file's stamp stays the same, and a write keeps what it wrote. A stamp alone can't tell
+// apart two writes within one tick of the file system's clock, so while the file is that
+// young a read also compares its text with the text parsed.
+class ParsedFiles {
+public:
+    // The file as it is now: empty when it is missing, nullptr when it can't be read.
+    std::shared_ptr<const RegistryFile> Get(const std::string& path)
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        bool unreadable = false;
+        const Entry* entry = Current(path, unreadable);
+        if (!entry)
+            return unreadable ? nullptr : m_empty;
+        return entry->file;
+    }
+
+    // The file as it is now, for a writer to change: nullopt when it can't be read. The parse
+    // kept is handed over without a copy where no reader holds it.
+    std::optional<RegistryFile> Take(const std::string& path)
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        bool unreadable = false;
+        Entry* entry = Current(path, unreadable);
+        if (!entry)
+            return unreadable ? std::nullopt : std::optional<RegistryFile>(RegistryFile{});
+        std::optional<RegistryFile> file;
+        if (entry->file.use_count() == 1)
+            file.emplace(std::move(*entry->file));
+        else
+            file.emplace(*entry->file);
+        m_entries.erase(path);
+        return file;
+    }
+
+    // After a write of `text` from `file`: kept as the parse of the file when the file holds
+    // just that text now.
+    void Keep(const std::string& path, RegistryFile file, std::string_view text)
+    {
+        std::lock_guard<std::mutex> hold(m_mutex);
+        const int64_t openedAfter = NowNs();
+        RegistrySource source(path);
+        auto onDisk = source.GetState() == RegistrySource::State::Open ? source.ReadText() : std::nullopt;
+        if (!onDisk || *onDisk != text)
+            return;
+        Store(path, source.Stamp(), openedAfter, std::move(*onDisk),
+              std::make_shared<RegistryFile>(std::move(file)));
+    }
+
+    const std::shared_ptr<const RegistryFile>& Empty() const { return m_empty; }
+
+private:
+    // Well above the clock tick of any local file system, and of one with 2-second times.
+    static constexpr int64_t kSettleNs = 3'000'000'000;
+
+    struct Entry {
+        FileStamp stamp;
+        bool settled = false;
+        std::string text; // while not settled
+        std::shared_ptr<RegistryFile> file;
+    };
+
+    // The entry for the file as it is now, parsed again when it changed; nullptr when the file
+    // is missing or (`unreadable`) can't be read. Called with the mutex held.
+    Entry* Current(const std::string& path, bool& unreadable)
+    {
+        const int64_t openedAfter = NowNs();
+        RegistrySource source(path);
+        unreadable = source.GetState() == RegistrySource::State::Unreadable;
+        if (source.GetState() != RegistrySource::State::Open) {
+            m_entries.erase(path);
+            return nullptr;
+        }
+        const FileStamp& stamp = source.Stamp();
+        auto it = m_entries.find(path);
+        Entry* kept = it != m_entries.end() && it->second.stamp == stamp ? &it->second : nullptr;
+        if (kept && kept->settled)
+            return kept;
+        auto text = source.ReadText();
+        if (!text) {
+            m_entries.erase(path);
+            unreadable = true;
+            return nullptr;
+        }
+        if (kept && kept->text == *text) {
+            auto file = std::move(kept->file);
+            return Store(path, stamp, openedAfter, std::move(*text), std::move(file));
+        }
+        auto file = std::make_shared<RegistryFile>(RegistryFile::Parse(*text));
+        return Store(path, stamp, openedAfter, std::move(*text), std::move(file));
+    }
+
+    Entry* Store(const std::string& path, const FileStamp& stamp, int64_t openedAfter, std::string text,
+                 std::shared_ptr<RegistryFile> file)
+    {
+        Entry& entry = m_entries[path];
+        entry.stamp = stamp;
+        // Any change after the file was opened gets a later change time than one this old.
+        entry.settled = openedAfter - stamp.changedNs >= kSettleNs;
+        entry.text = entry.settled ? std::string() : std::move(text);
+        entry.file = std::move(file);
+        return &entry;
+    }
+
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+    const std::shared_ptr<const RegistryFile> m_empty = std::make_shared<const RegistryFile>();
+};
+
+ParsedFiles& Parsed()
+{
+    // Never destroyed: the destructor of another static may still read or write a setting.
+    static ParsedFiles* const files = new ParsedFiles;
+    return *files;
+}
+
+std::shared_ptr<const RegistryFile> LoadOrEmpty(const std::string& path)
+{
+    auto file = Parsed().Get(path);
+    return file ? file : Parsed().Empty();
 }
 
 } // namespace
@@ -117,28 +246,32 @@ bool UpdateFile(const std::string& path, std::string_view title,
     if (!lock)
         return false;
     // A file that exists but can't be read is left alone rather than replaced by a new one.
-    auto file = RegistryFile::Load(path);
+    auto file = Parsed().Take(path);
     if (!file || !change(*file))
         return false;
-    return WriteFileAtomically(path, file->Serialize(title), 0600);
+    const std::string text = file->Serialize(title);
+    if (!WriteFileAtomically(path, text, 0600))
+        return false;
+    Parsed().Keep(path, std::move(*file), text);
+    return true;
 }
 
 std::optional<RegValue> QueryValue(HKEY root, std::string_view key, std::string_view name)
 {
     const RegValue* found = nullptr;
-    RegistryFile primary;
-    RegistryFile machine;
+    std::shared_ptr<const RegistryFile> primary;
+    std::shared_ptr<const RegistryFile> machine;
     switch (root) {
     case HKEY_CURRENT_USER:
         primary = LoadOrEmpty(CurrentUserFilePath());
-        found = primary.Find(key, name);
+        found = primary->Find(key, name);
         break;
     case HKEY_LOCAL_MACHINE:
         primary = LoadOrEmpty(MachineOverlayFilePath());
-        found = primary.Find(key, name);
+        found = primary->Find(key, name);
         if (!found) {
             machine = LoadOrEmpty(MachineFilePath());
-            found = machine.Find(key, name);
+            found = machine->Find(key, name);
         }
         break;
     default:
@@ -151,10 +284,10 @@ bool KeyExists(HKEY root, std::string_view key)
 {
     switch (root) {
     case HKEY_CURRENT_USER:
-        return LoadOrEmpty(CurrentUserFilePath()).HasKey(key);
+        return LoadOrEmpty(CurrentUserFilePath())->HasKey(key);
     case HKEY_LOCAL_MACHINE:
-        return LoadOrEmpty(MachineOverlayFilePath()).HasKey(key)
-            || LoadOrEmpty(MachineFilePath()).HasKey(key);
+        return LoadOrEmpty(MachineOverlayFilePath())->HasKey(key)
+            || LoadOrEmpty(MachineFilePath())->HasKey(key);
     default:
         return false;
     }

@@ -11,8 +11,10 @@
 // the module holding this code (the program, or a host plug-in), else "registry" one folder up
 // (for Reader/VelostraReader in the installation). Tests set both variables to folders of their own.
 //
-// Every read re-reads the file; every write locks "<file>.lock", re-reads, changes and
-// renames a new file into place, so concurrent writers never lose each other's values.
+// Every read sees the file as it is now (its parse is kept while the file is unchanged); every
+// write locks "<file>.lock", re-reads, changes and renames a new file into place, so concurrent
+// writers never lose each other's values. What is not a regular file where a registry file
+// belongs (a named pipe, a device, a folder) is neither read nor written: reads find nothing.
 #pragma once
 
 #include "platform/system/RegistryFile.h"

@@ -24,15 +24,9 @@ std::string Fold(std::string_view text)
     return folded;
 }
 
-bool SameFolded(std::string_view a, std::string_view b)
+int64_t Nanoseconds(const struct timespec& t)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    }
-    return true;
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 const char kHex[] = "0123456789abcdef";
@@ -43,11 +37,21 @@ void AppendHexByte(std::string& out, uint8_t b)
     out += kHex[b & 15];
 }
 
+bool NeedsEscape(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F || c == '\\' || c == '"';
+}
+
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    size_t plain = 0; // the start of the run of characters that go out as they are
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (!NeedsEscape(c))
+            continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -55,14 +59,11 @@ void AppendQuoted(std::string& out, std::string_view text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (c < 0x20 || c == 0x7F) {
-                out += "\\x";
-                AppendHexByte(out, c);
-            } else {
-                out += ch;
-            }
+            out += "\\x";
+            AppendHexByte(out, c);
         }
     }
+    out.append(text.substr(plain));
     out += '"';
 }
 
@@ -263,10 +264,8 @@ RegistryFile RegistryFile::Parse(std::string_view text)
         if (!name || line.empty() || line[0] != '=')
             continue;
         line.remove_prefix(1);
-        if (auto value = ParseData(line)) {
-            const std::string keyPath = current->path;
-            file.Set(keyPath, *name, std::move(*value));
-        }
+        if (auto value = ParseData(line))
+            Put(*current, *name, std::move(*value));
     }
     return file;
 }
@@ -286,32 +285,67 @@ std::string RegistryFile::Serialize(std::string_view title) const
     return out;
 }
 
-std::optional<RegistryFile> RegistryFile::Load(const std::string& path)
+RegistrySource::RegistrySource(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? std::optional<RegistryFile>(RegistryFile{}) : std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
-        ::close(fd);
-        return std::nullopt;
+    // Without O_NONBLOCK opening a named pipe waits for a writer that may never come. Links are
+    // followed, as the atomic write that replaces the file follows them.
+    do {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (m_fd < 0 && errno == EINTR);
+    if (m_fd < 0) {
+        m_state = errno == ENOENT ? State::Missing : State::Unreadable;
+        return;
     }
+    // The type is checked on what was opened: a name checked first could be swapped after.
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileSize) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_state = State::Unreadable;
+        return;
+    }
+    m_state = State::Open;
+    m_stamp = FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                        static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+RegistrySource::~RegistrySource()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::optional<std::string> RegistrySource::ReadText()
+{
+    if (m_fd < 0)
+        return std::nullopt;
     std::string text;
+    text.reserve(static_cast<size_t>(m_stamp.size));
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize)) {
-            ::close(fd);
+        if (n < 0 || text.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxFileSize))
             return std::nullopt;
-        }
         if (n == 0)
-            break;
+            return text;
         text.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return Parse(text);
+}
+
+std::optional<RegistryFile> RegistryFile::Load(const std::string& path)
+{
+    RegistrySource source(path);
+    switch (source.GetState()) {
+    case RegistrySource::State::Missing: return RegistryFile{};
+    case RegistrySource::State::Unreadable: return std::nullopt;
+    case RegistrySource::State::Open: break;
+    }
+    auto text = source.ReadText();
+    if (!text)
+        return std::nullopt;
+    return Parse(*text);
 }
 
 const RegistryFile::Key* RegistryFile::FindKey(std::string_view key) const
@@ -336,11 +370,8 @@ const RegValue* RegistryFile::Find(std::string_view key, std::string_view name) 
     const Key* k = FindKey(key);
     if (!k)
         return nullptr;
-    for (const auto& [valueName, value] : k->values) {
-        if (SameFolded(valueName, name))
-            return &value;
-    }
-    return nullptr;
+    auto it = k->byName.find(Fold(name));
+    return it == k->byName.end() ? nullptr : &k->values[it->second].second;
 }
 
 bool RegistryFile::HasKey(std::string_view key) const
@@ -350,14 +381,14 @@ bool RegistryFile::HasKey(std::string_view key) const
         return false;
     if (normalized->empty())
         return true; // the root itself
-    // Keys below this one sort after it, though siblings like "a\b c" may come between.
-    const std::string folded = Fold(*normalized);
-    for (auto it = m_keys.lower_bound(folded); it != m_keys.end() && it->first.starts_with(folded);
-         ++it) {
-        if (it->first.size() == folded.size() || it->first[folded.size()] == '\\')
-            return true;
-    }
-    return false;
+    // Keys below this one sort together from "<key>\\" on; siblings such as "a\\b c" sort
+    // between, and there may be any number of them.
+    std::string folded = Fold(*normalized);
+    if (m_keys.contains(folded))
+        return true;
+    folded += '\\';
+    auto below = m_keys.lower_bound(folded);
+    return below != m_keys.end() && below->first.starts_with(folded);
 }
 
 bool RegistryFile::CreateKey(std::string_view key)
@@ -374,13 +405,15 @@ bool RegistryFile::Set(std::string_view key, std::string_view name, RegValue val
     auto normalized = NormalizeKey(key);
     if (!normalized || (value.type == RegType::Dword && value.data.size() != 4))
         return false;
-    Key* k = FindOrCreate(*normalized);
-    for (auto& [valueName, existing] : k->values) {
-        if (SameFolded(valueName, name)) {
-            existing = std::move(value);
-            return true;
-        }
-    }
-    k->values.emplace_back(std::string(name), std::move(value));
+    Put(*FindOrCreate(*normalized), name, std::move(value));
     return true;
+}
+
+void RegistryFile::Put(Key& key, std::string_view name, RegValue value)
+{
+    auto [it, added] = key.byName.try_emplace(Fold(name), key.values.size());
+    if (added)
+        key.values.emplace_back(std::string(name), std::move(value));
+    else
+        key.values[it->second].second = std::move(value);
 }

@@ -7,6 +7,7 @@
 //
 // Key and value names compare ignoring ASCII letter case and keep the spelling they were
 // created with. Lines that cannot be read are skipped, so a damaged file loses only them.
+// Reading and looking up take time in proportion to the file, however many values a key holds.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,39 @@ struct RegValue {
     static RegValue FromString(std::string_view text);
     static RegValue FromDword(uint32_t value);
     static RegValue FromBinary(std::vector<uint8_t> bytes);
+};
+
+// One version of a file on disk. A change in place shows in its size or times, a new file
+// renamed over it is another inode, and the change time follows both (no caller can set it).
+struct FileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// A registry file opened for reading as it is now. Opening never waits: what is not a regular
+// file in its place (a named pipe, a device) is refused unread, as is one past the size limit.
+class RegistrySource {
+public:
+    enum class State { Missing, Unreadable, Open };
+
+    explicit RegistrySource(const std::string& path);
+    ~RegistrySource();
+    RegistrySource(const RegistrySource&) = delete;
+    RegistrySource& operator=(const RegistrySource&) = delete;
+
+    State GetState() const { return m_state; }
+    const FileStamp& Stamp() const { return m_stamp; } // of the opened file
+    // The whole text; nullopt when it can't be read (or grew past the limit while read).
+    std::optional<std::string> ReadText();
+
+private:
+    int m_fd = -1;
+    State m_state = State::Missing;
+    FileStamp m_stamp;
 };
 
 class RegistryFile {
@@ -52,10 +87,12 @@ public:
 private:
     struct Key {
         std::string path;
-        std::vector<std::pair<std::string, RegValue>> values;
+        std::vector<std::pair<std::string, RegValue>> values; // in the order they were added
+        std::unordered_map<std::string, size_t> byName;       // letter-case-folded name -> index
     };
     Key* FindOrCreate(const std::string& normalizedPath);
     const Key* FindKey(std::string_view key) const;
+    static void Put(Key& key, std::string_view name, RegValue value);
 
     std::map<std::string, Key> m_keys; // by letter-case-folded path
 };

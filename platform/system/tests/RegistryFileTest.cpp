@@ -1,5 +1,7 @@
 #include "platform/system/RegistryFile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 TEST(RegistryFile, EveryKindOfValueSurvivesTheTextForm)
@@ -79,4 +81,29 @@ TEST(RegistryFile, DamagedLinesAreSkippedAndTheRestKept)
     for (const char* name : {"Bad1", "Bad2", "Bad3", "Bad4", "Bad5", "Bad6", "Lost"})
         EXPECT_EQ(file.Find("Good", name), nullptr) << name;
     EXPECT_FALSE(file.HasKey("Unclosed"));
+}
+
+// A key of many values, as years of use (or a file made to stall the start) leave it: every
+// value is found, and a name given again keeps its place and first spelling with the later value.
+TEST(RegistryFile, AKeyOfManyValuesKeepsEveryValueInItsPlace)
+{
+    constexpr int kValues = 10000;
+    std::string text = "[Big]\n";
+    char line[64];
+    for (int i = 0; i < kValues; ++i) {
+        std::snprintf(line, sizeof line, "\"Value%d\"=dword:%08x\n", i, i);
+        text += line;
+    }
+    text += "\"VALUE5\"=\"again\"\n";
+    const RegistryFile file = RegistryFile::Parse(text);
+    for (int i = 0; i < kValues; i += 997)
+        EXPECT_EQ(*file.Find("big", "value" + std::to_string(i)), RegValue::FromDword(i)) << i;
+    EXPECT_EQ(*file.Find("Big", "Value5"), RegValue::FromString("again"));
+    EXPECT_EQ(file.Find("Big", "Value10000"), nullptr);
+
+    const std::string out = file.Serialize("t");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '='), kValues);
+    EXPECT_LT(out.find("\"Value4\"="), out.find("\"Value5\"=\"again\""));
+    EXPECT_LT(out.find("\"Value5\"="), out.find("\"Value6\"="));
+    EXPECT_EQ(out.find("VALUE5"), std::string::npos);
 }

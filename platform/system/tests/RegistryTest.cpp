@@ -2,11 +2,16 @@
 
 #include "platform/system/ProgramPath.h"
 
+#include "platform/system/tests/NamedPipeWatch.h"
 #include "platform/system/tests/ScratchFolder.h"
 
+#include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +109,98 @@ TEST_F(RegistryTest, AFileThatCannotBeReadIsNeverReplaced)
     struct stat st{};
     ASSERT_EQ(::stat(machinePath.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+// A named pipe, a link to a device or a folder where the settings file belongs: reading a pipe
+// would wait for a writer that never comes. None is read or written, even once the store has
+// read a real file there; reads find nothing, writes are refused and it stays as it is.
+TEST_F(RegistryTest, WhatIsNotARegularFileIsNeitherReadNorWritten)
+{
+    const std::string path = registry::CurrentUserFilePath();
+    const struct {
+        const char* name;
+        mode_t type;
+    } cases[] = {{"named pipe", S_IFIFO}, {"link to a device", S_IFLNK}, {"folder", S_IFDIR}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(path.c_str());
+        ::rmdir(path.c_str());
+        ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "V", 1));
+        ASSERT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "V"), 1u);
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        std::optional<NamedPipeWatch> pipe;
+        if (c.type == S_IFIFO)
+            ASSERT_TRUE(pipe.emplace(path).Made());
+        else if (c.type == S_IFLNK)
+            ASSERT_EQ(::symlink("/dev/null", path.c_str()), 0);
+        else
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+
+        EXPECT_FALSE(registry::ReadDword(HKEY_CURRENT_USER, key, "V"));
+        EXPECT_FALSE(registry::KeyExists(HKEY_CURRENT_USER, key));
+        EXPECT_FALSE(registry::WriteDword(HKEY_CURRENT_USER, key, "W", 2));
+        if (pipe) {
+            EXPECT_FALSE(pipe->Finish()) << "the store waited on the pipe";
+        }
+        struct stat st{};
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+}
+
+// The store keeps what it parsed while the file stays the same, and must still see a change
+// that keeps the file's size and modified time: made in place or by a new file renamed over it,
+// just after the file was written or long after (when the stamp alone is trusted).
+TEST_F(RegistryTest, AChangeKeepingSizeAndModifiedTimeIsStillSeen)
+{
+    const struct {
+        const char* name;
+        bool inPlace;
+        bool settled;
+    } cases[] = {
+        {"in place, just written", true, false},
+        {"renamed over, just written", false, false},
+        {"in place, long written", true, true},
+        {"renamed over, long written", false, true},
+    };
+    auto folderOf = [&](const char* name) { return user.Path() + "/" + name; };
+    for (const auto& c : cases) {
+        if (c.settled) {
+            ScopedEnv folder(registry::kUserDirVariable, folderOf(c.name));
+            ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "V", 1));
+        }
+    }
+    // Longer than the store's own margin for the file system's clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3200));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv folder(registry::kUserDirVariable, folderOf(c.name));
+        if (!c.settled) {
+            ASSERT_TRUE(registry::WriteDword(HKEY_CURRENT_USER, key, "V", 1));
+        }
+        ASSERT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "V"), 1u);
+
+        const std::string path = registry::CurrentUserFilePath();
+        struct stat before{};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        std::string text = ScratchFolder::ReadFile(path);
+        const size_t at = text.find("dword:00000001");
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, 14, "dword:00000002");
+        if (c.inPlace) {
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            ASSERT_GE(fd, 0);
+            EXPECT_EQ(::pwrite(fd, text.data(), text.size(), 0), ssize_t(text.size()));
+            ::close(fd);
+        } else {
+            ScratchFolder::WriteFile(path + ".new", text);
+            ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+
+        EXPECT_EQ(registry::ReadDword(HKEY_CURRENT_USER, key, "V"), 2u);
+    }
 }
 
 TEST_F(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
