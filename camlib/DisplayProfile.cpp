@@ -2,6 +2,7 @@
 // through its command-line client when colord answers; none otherwise.
 #include "camlib/ColorMatching.h"
 #include "camlib/PlaneFile.h"
+#include "platform/system/ProgramSignals.h"
 
 #include <cerrno>
 #include <chrono>
@@ -35,7 +36,13 @@ std::optional<std::string> RunAndCapture(const std::vector<std::string>& args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    // The client starts with the signals the programs ignore back at their defaults.
+    posix_spawnattr_t attributes;
+    int spawned = ENOMEM;
+    if (InitChildSpawnAttributes(attributes)) {
+        spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+    }
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {

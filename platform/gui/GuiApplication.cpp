@@ -1,10 +1,10 @@
 #include "platform/gui/GuiApplication.h"
 
 #include "platform/gui/WinApp.h"
+#include "platform/system/ProgramSignals.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <csignal>
 #include <exception>
 
 namespace {
@@ -15,9 +15,8 @@ constexpr const char* kQtTranslationName = "pvx-qtbase-ja";
 
 CGuiApplication::CGuiApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
-    // Under a file-size limit a write past it would end the program with the user's work;
-    // ignored, the write fails with EFBIG and is reported as any failed write (a full disk).
-    std::signal(SIGXFSZ, SIG_IGN);
+    // Programs started from here get these back at their defaults (ProcessStart).
+    IgnoreProgramSignals();
 }
 
 bool CGuiApplication::notify(QObject* receiver, QEvent* event)

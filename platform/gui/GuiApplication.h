@@ -2,7 +2,8 @@
 // and so every command, timer, paint and input handler, is delivered through its notify: an
 // exception that leaves a handler ends there and is reported by the application object
 // (CWinApp::ReportException) instead of unwinding through Qt's event loop. A file-size limit
-// makes writes fail (EFBIG) instead of ending the program (SIGXFSZ is ignored).
+// makes writes fail (EFBIG) instead of ending the program (SIGXFSZ is ignored, in this program
+// only: see platform/system/ProgramSignals.h).
 #pragma once
 
 #include <QApplication>

@@ -1,5 +1,7 @@
 #include "platform/system/ProcessStart.h"
 
+#include "platform/system/ProgramSignals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,8 +19,13 @@
 
 extern char** environ;
 
-std::optional<pid_t> SpawnProcess(const std::string& program, const std::vector<std::string>& args,
-                                  int* error)
+namespace {
+
+// Every child starts here: argv[0] is the program, a name without '/' is looked up in $PATH,
+// and the signals the programs ignore are back at their defaults in the child. posix_spawn's
+// error number, 0 on success.
+int Spawn(const std::string& program, const std::vector<std::string>& args,
+          const posix_spawn_file_actions_t* actions, pid_t* pid)
 {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
@@ -27,10 +34,23 @@ std::optional<pid_t> SpawnProcess(const std::string& program, const std::vector<
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
+    posix_spawnattr_t attributes;
+    if (!InitChildSpawnAttributes(attributes))
+        return ENOMEM;
     const bool search = program.find('/') == std::string::npos;
-    const int rc = search ? ::posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    const int rc = search ? ::posix_spawnp(pid, program.c_str(), actions, &attributes, argv.data(), environ)
+                          : ::posix_spawn(pid, program.c_str(), actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    return rc;
+}
+
+} // namespace
+
+std::optional<pid_t> SpawnProcess(const std::string& program, const std::vector<std::string>& args,
+                                  int* error)
+{
+    pid_t pid = 0;
+    const int rc = Spawn(program, args, nullptr, &pid);
     if (rc != 0) {
         if (error)
             *error = rc;
@@ -74,16 +94,8 @@ std::optional<std::string> RunProcessForOutput(const std::string& program, const
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const bool search = program.find('/') == std::string::npos;
-    const int rc = search ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = Spawn(program, args, &actions, &pid);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (rc != 0) {

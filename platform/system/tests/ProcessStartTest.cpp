@@ -1,10 +1,14 @@
 #include "platform/system/ProcessStart.h"
 
+#include "platform/system/ProgramSignals.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <set>
 #include <sys/stat.h>
@@ -89,6 +93,46 @@ TEST(ProcessStart, OutputIsCollectedAndFailuresOrHangsGiveNothing)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(RunProcessForOutput("sleep", {"30"}, 200));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
+// The "SigIgn" mask of a process status text (/proc/<pid>/status): bit n-1 for signal n.
+uint64_t IgnoredSignals(std::istream& status)
+{
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigIgn:", 0) == 0)
+            return std::stoull(line.substr(7), nullptr, 16);
+    ADD_FAILURE() << "no SigIgn line";
+    return 0;
+}
+
+uint64_t IgnoredSignalsOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    return IgnoredSignals(status);
+}
+
+// Both programs ignore SIGXFSZ, and an ignored signal survives exec: every program they start
+// (xdg-open, xdg-email, the desktop database tools) must still get it back at its default.
+TEST(ProcessStart, StartedProgramsGetTheSignalsTheProgramsIgnoreBackAtTheirDefaults)
+{
+    IgnoreProgramSignals(); // as the programs' application object does
+    const uint64_t xfsz = uint64_t{1} << (SIGXFSZ - 1);
+    ASSERT_NE(IgnoredSignalsOf(::getpid()) & xfsz, 0u);
+
+    // A child that runs while its status is read; posix_spawn returns once it has exec'd.
+    const auto pid = SpawnProcess("sleep", {"30"});
+    ASSERT_TRUE(pid);
+    EXPECT_EQ(IgnoredSignalsOf(*pid) & xfsz, 0u);
+    ::kill(*pid, SIGKILL);
+    WaitFor(*pid);
+
+    // A child whose output is read reports its own status.
+    const auto own = RunProcessForOutput("cat", {"/proc/self/status"});
+    ASSERT_TRUE(own);
+    std::istringstream status(*own);
+    EXPECT_EQ(IgnoredSignals(status) & xfsz, 0u);
+    std::signal(SIGXFSZ, SIG_DFL);
 }
 
 TEST(ProcessStart, ProgramOfADesktopEntrysExecLine)
