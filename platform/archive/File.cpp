@@ -17,6 +17,8 @@ int ToOpenFlags(UINT flags)
     case CFile::modeReadWrite: oflags |= O_RDWR; break;
     default: oflags |= O_RDONLY; break;
     }
+    if (flags & CFile::modeCreateNew)
+        return oflags | O_CREAT | O_EXCL | O_NOFOLLOW;
     if (flags & CFile::modeCreate) {
         oflags |= O_CREAT;
         if (!(flags & CFile::modeNoTruncate))

@@ -30,6 +30,10 @@ public:
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
         typeBinary = 0x8000,
+        // Not in the class library: creates a new file only, exclusively and never through a
+        // link, so a name that exists (a link planted under it too) fails the open instead of
+        // sending the bytes where the link leads.
+        modeCreateNew = 0x10000,
     };
     enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
 
@@ -42,7 +46,8 @@ public:
     CFile& operator=(const CFile&) = delete;
 
     // Opens `path`; on failure returns false and fills *error when given. modeCreate
-    // creates or truncates (keeps the contents with modeNoTruncate). Only regular files open:
+    // creates or truncates (keeps the contents with modeNoTruncate); modeCreateNew only creates.
+    // Only regular files open:
     // folders, named pipes and devices are refused (accessDenied) without waiting on them.
     virtual bool Open(const std::string& path, UINT openFlags, CFileException* error = nullptr);
     virtual bool IsOpen() const { return m_fd >= 0; }

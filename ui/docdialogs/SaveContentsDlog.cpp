@@ -80,6 +80,14 @@ void WriteLines(std::ostream& out, const std::string& text)
     }
 }
 
+// Every file of the contents is made anew, as the exporters make the pictures: the old one is
+// removed and the new one created exclusively, so a link planted under the name in between (in
+// a folder others can write) fails the export instead of having the file written through it.
+bool CreateNewFile(CFile& file, const std::string& path)
+{
+    return DeleteFileIfExists(path) && file.Open(path, CFile::modeCreateNew | CFile::modeWrite);
+}
+
 // The folder chosen last for the contents in this run of the program.
 std::string& LastContentsFolder()
 {
@@ -305,7 +313,7 @@ bool CSaveContentsDlog::WriteAttachment(const CAnoItem& item, const std::string&
 {
     const std::string path = PathOf(name);
     CFile file;
-    if (!DeleteFileIfExists(path) || !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+    if (!CreateNewFile(file, path)) {
         Fail({kWriteFailedString, {}});
         return false;
     }
@@ -331,7 +339,7 @@ void CSaveContentsDlog::StorePage(const std::string& html)
 {
     const std::string path = PathOf(GetPageName());
     CFile file;
-    if (!DeleteFileIfExists(path) || !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
+    if (!CreateNewFile(file, path)) {
         Fail({kWriteFailedString, {}});
         return;
     }

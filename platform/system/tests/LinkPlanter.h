@@ -38,6 +38,11 @@ public:
     }
 };
 
+[[gnu::noinline]] inline bool IsNullPath(const char* path)
+{
+    return path == nullptr;
+}
+
 // Default visibility: the build hides everything else, and a hidden symbol is never exported.
 extern "C" __attribute__((visibility("default"))) int unlink(const char* path) noexcept
 {
@@ -45,7 +50,8 @@ extern "C" __attribute__((visibility("default"))) int unlink(const char* path) n
     static const auto real = reinterpret_cast<Unlink>(::dlsym(RTLD_NEXT, "unlink"));
     const int result = real(path);
     const int error = errno;
-    if (path && ScopedLinkPlanter::Current()) {
+    // unlink's path is declared non-null, so the test of a null one is left to a call.
+    if (ScopedLinkPlanter::Current() && !IsNullPath(path)) {
         const std::string target = ScopedLinkPlanter::Current()(path);
         if (!target.empty() && ::symlink(target.c_str(), path) == 0)
             ++ScopedLinkPlanter::Planted();

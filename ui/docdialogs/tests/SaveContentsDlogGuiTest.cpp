@@ -7,6 +7,7 @@
 #include "media/image/ImageBuffer.h"
 #include "platform/archive/File.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/tests/LinkPlanter.h"
 #include "controls/shelltree/ShellTreeCtrl.h"
 #include "ui/docdialogs/FolderSelectDlog.h"
 #include "ui/docdialogs/tests/DocDialogsTestSupport.h"
@@ -293,6 +294,37 @@ TEST_F(SaveContentsTest, FilesThatCannotBeWrittenFailTheExportOnceAndAreNotLinke
         const size_t last = page.rfind("text ");
         ASSERT_NE(last, std::string::npos);
         EXPECT_EQ(page.substr(last, page.find('\n', last) - last), c.lastText) << page;
+    }
+}
+
+// Saving again into a folder others can write: someone plants a link under a name in the moment
+// after the old file went. The page, a sound and an image annotation's picture are each created
+// as the pictures are, so the link fails the export once and is never written through.
+TEST_F(SaveContentsTest, ALinkPlantedAfterAnOldFileWentIsNeverWrittenThrough)
+{
+    CSaveContentsDlog first(nullptr, picture, "旅行", Trip(), folder);
+    ASSERT_EQ(Run(first), IDOK);
+    ScratchFolder elsewhere;
+    const std::string victim = elsewhere / "victim.txt";
+    for (const char* name : {"旅行.htm", "旅行_001_001.wav", "旅行_001_001.jpg"}) {
+        SCOPED_TRACE(name);
+        ScratchFolder::WriteFile(victim, "someone else's file");
+        messages.shown.clear();
+        const std::string target = folder + "/" + name;
+        CSaveContentsDlog again(nullptr, picture, "旅行", Trip(), folder);
+        {
+            ScopedLinkPlanter planter([&](const std::string& unlinked) {
+                return unlinked == target && ScopedLinkPlanter::Planted() == 0 ? victim : std::string();
+            });
+            EXPECT_EQ(Run(again), IDCANCEL);
+            ASSERT_EQ(ScopedLinkPlanter::Planted(), 1) << "the old file was not removed";
+        }
+        EXPECT_TRUE(again.HasFailed());
+        EXPECT_EQ(ScratchFolder::ReadFile(victim), "someone else's file");
+        EXPECT_TRUE(fs::is_symlink(target)) << "the planted link is left as it was";
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_EQ(messages.shown[0].text, Text(6131));
+        fs::remove(target);
     }
 }
 
