@@ -97,6 +97,11 @@ bool CAPhotoApp::InitInstance()
     const CInstanceHandOver::Start start = m_instance.CheckOtherInstance(kReaderInstanceName, handedOver);
     if (start == CInstanceHandOver::Start::OtherInstanceRuns)
         return false;
+    // Ending silently would lose the file the user asked for without a word.
+    if (start == CInstanceHandOver::Start::OtherInstanceUnreachable) {
+        AfxMessageBox(kMsgInstanceUnreachable, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     // Without a lock nothing can tell whether the other program runs: said once, then started.
     if (start == CInstanceHandOver::Start::Failed)
         AfxMessageBox(kMsgNoInstanceLock, MB_OK | MB_ICONEXCLAMATION);

@@ -35,6 +35,8 @@ inline constexpr UINT kMsgNoMemory = 6066;        // "メモリが足りませ�
 inline constexpr UINT kMsgUnexpectedError = 6071; // "予期せぬエラーが発生しました　処理を中断します"
 // No instance lock could be had: the program starts without knowing whether another runs.
 inline constexpr UINT kMsgNoInstanceLock = 6305;
+// Another instance holds the lock but does not answer: this start can hand nothing over.
+inline constexpr UINT kMsgInstanceUnreachable = 6306;
 // The help page's name in the private help folder.
 inline constexpr const char* kHelpFileName = "VelostraPI.html";
 

@@ -28,20 +28,17 @@ CInstanceHandOver::~CInstanceHandOver()
     Release();
 }
 
-std::optional<std::string> CInstanceHandOver::GetSocketPath(std::string_view name)
+std::optional<std::string> CInstanceHandOver::GetSocketName(std::string_view name)
 {
-    const auto lockPath = GetInstanceLockPath(name);
-    if (!lockPath)
-        return std::nullopt;
-    return *lockPath + ".socket";
+    return GetInstanceSocketName(name);
 }
 
 CInstanceHandOver::Start CInstanceHandOver::CheckOtherInstance(std::string_view name,
                                                                const std::string& fileToOpen,
                                                                std::chrono::milliseconds wait)
 {
-    const auto socketPath = GetSocketPath(name);
-    if (!socketPath)
+    const auto socketName = GetSocketName(name);
+    if (!socketName)
         return Start::Failed;
     InstanceLockStatus status{};
     auto lock = AcquireInstanceLock(name, wait, &status);
@@ -49,27 +46,20 @@ CInstanceHandOver::Start CInstanceHandOver::CheckOtherInstance(std::string_view 
         return Start::Failed;
     if (lock) {
         m_lock = std::move(lock);
-        // Holding the lock, this instance owns the socket name: a socket file left by an
-        // instance that died is removed, so a crash never blocks the next start.
-        Listen(*socketPath);
+        Listen(*socketName);
         return Start::FirstInstance;
     }
-    if (!fileToOpen.empty()) {
-        std::error_code ec;
-        const auto absolute = std::filesystem::absolute(fileToOpen, ec);
-        WriteHandedOverFile(ec ? fileToOpen : absolute.lexically_normal().string());
-    }
-    HandOver(*socketPath, fileToOpen);
-    return Start::OtherInstanceRuns;
+    return HandOver(*socketName, fileToOpen) ? Start::OtherInstanceRuns : Start::OtherInstanceUnreachable;
 }
 
-bool CInstanceHandOver::Listen(const std::string& socketPath)
+bool CInstanceHandOver::Listen(const std::string& socketName)
 {
-    QLocalServer::removeServer(QString::fromStdString(socketPath));
+    // An abstract socket goes with the process that held it, so a crashed instance leaves
+    // nothing behind to remove.
     m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(QString::fromStdString(socketPath))) {
-        m_server.reset(); // this instance still runs; later ones just can't reach it
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    if (!m_server->listen(QString::fromStdString(socketName))) {
+        m_server.reset(); // this instance still runs; later ones are told they can't reach it
         return false;
     }
     QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
@@ -79,6 +69,11 @@ bool CInstanceHandOver::Listen(const std::string& socketPath)
 void CInstanceHandOver::OnConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!IsPeerOfThisUser(static_cast<int>(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             while (socket->canReadLine()) {
@@ -103,17 +98,30 @@ void CInstanceHandOver::OnConnection()
     }
 }
 
-bool CInstanceHandOver::HandOver(const std::string& socketPath, const std::string& fileToOpen)
+bool CInstanceHandOver::HandOver(const std::string& socketName, const std::string& fileToOpen)
 {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        socket.connectToServer(QString::fromStdString(socketPath));
+        socket.connectToServer(QString::fromStdString(socketName));
         if (socket.waitForConnected(kConnectTimeoutMs))
             break;
         QThread::msleep(100);
     }
     if (socket.state() != QLocalSocket::ConnectedState)
         return false;
+    // Anyone may listen under an abstract name: only our own user's program is told anything.
+    if (!IsPeerOfThisUser(static_cast<int>(socket.socketDescriptor()))) {
+        socket.abort();
+        return false;
+    }
+    // The file goes to the settings only once someone is there to read it; the running
+    // instance has its own working folder, so a relative path is made absolute here.
+    if (!fileToOpen.empty()) {
+        std::error_code ec;
+        const auto absolute = std::filesystem::absolute(fileToOpen, ec);
+        WriteHandedOverFile(ec ? fileToOpen : absolute.lexically_normal().string());
+    }
     std::string request = std::string(kActivate) + "\n";
     if (!fileToOpen.empty())
         request += std::string(kCommand) + std::to_string(ID_EX_OPEN_FILE) + "\n";

@@ -1,8 +1,8 @@
 // Only one instance of the authoring program (or the reader, which shares the name) runs.
-// The first instance holds the instance lock for its lifetime and listens on a local socket
-// beside the lock file. A later instance fails to take the lock within 200 ms: it writes the
-// file it was given to the profile value "ExOpenFile" (section "Preference"), asks the first
-// instance to come to the front and to run command 349, and ends.
+// The first instance holds the instance lock for its lifetime and listens on the local socket
+// named after the lock. A later instance fails to take the lock within 200 ms: it connects to
+// the first, writes the file it was given to the profile value "ExOpenFile" (section
+// "Preference"), asks the first instance to come to the front and to run command 349, and ends.
 #pragma once
 
 #include "platform/system/FileLock.h"
@@ -24,7 +24,8 @@ class CInstanceHandOver {
 public:
     enum class Start {
         FirstInstance, // this instance runs; the handlers get what later instances send
-        OtherInstanceRuns, // handed over (or the other instance did not answer): end now
+        OtherInstanceRuns, // handed over: end now
+        OtherInstanceUnreachable, // another instance holds the lock but could not be reached: tell, then end
         Failed, // no lock could be had at all (no private folder or lock file): run without the check
     };
 
@@ -48,12 +49,12 @@ public:
     void Release();
 
     bool IsFirstInstance() const { return m_lock.has_value(); }
-    // The socket path of an instance name, beside its lock file.
-    static std::optional<std::string> GetSocketPath(std::string_view name);
+    // The running instance's socket name (abstract namespace) for an instance name.
+    static std::optional<std::string> GetSocketName(std::string_view name);
 
 private:
-    bool Listen(const std::string& socketPath);
-    static bool HandOver(const std::string& socketPath, const std::string& fileToOpen);
+    bool Listen(const std::string& socketName);
+    static bool HandOver(const std::string& socketName, const std::string& fileToOpen);
     void OnConnection();
 
     std::optional<FileLock> m_lock;

@@ -2,10 +2,15 @@
 
 #include "platform/system/TempFile.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +40,31 @@ std::string HostName()
     return host;
 }
 
+// The machine's own id (systemd's or D-Bus's, else this boot's): two machines that share a
+// home may well report the same host name, and only the id tells them apart. Lower-case hex;
+// empty when none can be read.
+std::string MachineId()
+{
+    for (const char* file : {"/etc/machine-id", "/var/lib/dbus/machine-id", "/proc/sys/kernel/random/boot_id"}) {
+        std::ifstream in(file);
+        std::string line;
+        if (!std::getline(in, line))
+            continue;
+        std::string id;
+        for (const char c : line) {
+            if (std::isxdigit(static_cast<unsigned char>(c))) {
+                id += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            } else if (c != '-') {
+                id.clear();
+                break;
+            }
+        }
+        if (id.size() >= 16 && id.size() <= 64)
+            return id;
+    }
+    return std::string();
+}
+
 // Without a runtime folder: the user's cache folder, which only the user can create things in.
 // One folder per machine, since a home may be shared by several: a lock held on another machine
 // must not send this start's file to a program that does not run here.
@@ -50,7 +80,8 @@ std::optional<std::string> HomeLockFolder()
     if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
     const std::string pelora = cache + "/Pelora";
-    const std::string folder = pelora + "/instance-" + HostName();
+    const std::string id = MachineId();
+    const std::string folder = pelora + "/instance-" + HostName() + (id.empty() ? "" : "-" + id);
     if (!MakeUserPrivateFolder(pelora) || !MakeUserPrivateFolder(folder))
         return std::nullopt;
     return folder;
@@ -69,6 +100,31 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name)
     if (!folder)
         return std::nullopt;
     return *folder + "/" + std::string(name);
+}
+
+std::optional<std::string> GetInstanceSocketName(std::string_view name)
+{
+    const auto lockPath = GetInstanceLockPath(name);
+    if (!lockPath)
+        return std::nullopt;
+    // FNV-1a: the same in every build, so programs of different builds still find each other.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : *lockPath) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "Pelora-%u-%016llx", static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(hash));
+    return std::string(text);
+}
+
+bool IsPeerOfThisUser(int fd)
+{
+    struct ucred peer{};
+    socklen_t size = sizeof peer;
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+           peer.uid == ::getuid();
 }
 
 std::optional<FileLock> AcquireInstanceLock(std::string_view name, std::chrono::milliseconds wait,

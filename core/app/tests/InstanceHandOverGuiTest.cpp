@@ -6,6 +6,7 @@
 #include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SingleInstance.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +152,69 @@ TEST_F(InstanceHandOverTest, SecondInstanceHandsItsFileToTheFirst)
     EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/旅行 1.jpg");
 }
 
+// Without a runtime folder the lock lies in the cache folder of the home; a home deep enough
+// that a socket file's path would pass 107 bytes still hands the file over.
+TEST_F(InstanceHandOverTest, AFileIsHandedOverWhereTheHomePathIsLong)
+{
+    ::unsetenv("XDG_RUNTIME_DIR"); // m_runtime puts the test's value back
+    const std::string home = m_scratch / (std::string(60, 'h') + "/" + std::string(40, 'u'));
+    fs::create_directories(home);
+    ScopedEnv cache("XDG_CACHE_HOME", home + "/.cache");
+    CInstanceHandOver first;
+    Listen(first);
+    ASSERT_GT(GetInstanceLockPath(kName).value_or("").size() + sizeof ".socket", 108u);
+    EXPECT_EQ(WaitForChild(StartChild("second", m_scratch / "photos/a.pvx")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_commands.empty(); }));
+    EXPECT_EQ(m_activations, 1);
+    EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/a.pvx");
+}
+
+// An instance that holds the lock but cannot be reached: the later start says so instead of
+// pretending it handed its file over, and leaves no file in the settings for nobody.
+TEST_F(InstanceHandOverTest, AnInstanceThatCannotBeReachedIsToldApart)
+{
+    auto silent = AcquireInstanceLock(kName, std::chrono::milliseconds(0));
+    ASSERT_TRUE(silent);
+    CInstanceHandOver second;
+    EXPECT_EQ(second.CheckOtherInstance(kName, m_scratch / "photos/a.pvx"),
+              CInstanceHandOver::Start::OtherInstanceUnreachable);
+    EXPECT_FALSE(second.IsFirstInstance());
+    EXPECT_EQ(ReadHandedOverFile(), "");
+}
+
+// Anyone may connect to an abstract socket: a process of another user is not listened to.
+TEST_F(InstanceHandOverTest, AnotherUsersProcessIsNotListenedTo)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    CInstanceHandOver first;
+    Listen(first);
+    const std::string name = *CInstanceHandOver::GetSocketName(kName);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int done = 1;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            const char request[] = "activate\ncommand 349\n";
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+                ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+                done = 0;
+            }
+            ::close(fd);
+        }
+        ::_exit(done);
+    }
+    EXPECT_EQ(WaitForChild(child), 0) << "the other user's process could not even connect";
+    PumpUntil([&] { return m_activations != 0 || !m_commands.empty(); }, 1000);
+    EXPECT_EQ(m_activations, 0);
+    EXPECT_TRUE(m_commands.empty());
+}
+
 TEST_F(InstanceHandOverTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
 {
     const pid_t holder = StartChild("holder");
@@ -159,7 +227,7 @@ TEST_F(InstanceHandOverTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
     int status = 0;
     ::waitpid(holder, &status, 0);
 
-    // The lock went with the process, and the socket it left behind is taken over.
+    // The lock and the socket went with the process.
     CInstanceHandOver next;
     Listen(next);
     EXPECT_TRUE(next.IsFirstInstance());
@@ -178,7 +246,8 @@ TEST_F(InstanceHandOverTest, OnlyTheHandOverCommandIsTakenFromOutside)
     CInstanceHandOver first;
     Listen(first);
     QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(*CInstanceHandOver::GetSocketPath(kName)));
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(QString::fromStdString(*CInstanceHandOver::GetSocketName(kName)));
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("command 57665\ncommand 349x\nnonsense\n" + QByteArray(1000, 'x') + "\ncommand 349\n");
     socket.flush();

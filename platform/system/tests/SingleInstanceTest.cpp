@@ -4,7 +4,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,17 +28,21 @@ protected:
     ScopedEnv cacheEnv{"XDG_CACHE_HOME", home / "cache"};
 };
 
-std::string HostName()
+// The folder of this machine's locks in a cache folder: named by host and machine id.
+std::string MachineFolder()
 {
     char name[256] = {};
     ::gethostname(name, sizeof name - 1);
-    return name;
+    std::ifstream in("/etc/machine-id");
+    std::string id;
+    std::getline(in, id);
+    return std::string("Pelora/instance-") + name + "-" + id;
 }
 
 TEST_F(SingleInstanceTest, TheLockFileLiesInTheRuntimeFolderOrAPrivateOneInTheHome)
 {
     EXPECT_EQ(GetInstanceLockPath(kReaderInstanceName), runtime.Path() + "/Varosen.PVReader");
-    const std::string inCache = home / ("cache/Pelora/instance-" + HostName() + "/Varosen.PVReader");
+    const std::string inCache = home / ("cache/" + MachineFolder() + "/Varosen.PVReader");
     {
         ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
         EXPECT_EQ(GetInstanceLockPath(kReaderInstanceName), inCache);
@@ -43,7 +51,7 @@ TEST_F(SingleInstanceTest, TheLockFileLiesInTheRuntimeFolderOrAPrivateOneInTheHo
         EXPECT_EQ(st.st_mode & 0777, 0700u);
         ScopedEnv noCache("XDG_CACHE_HOME", "");
         EXPECT_EQ(GetInstanceLockPath(kReaderInstanceName),
-                  home / (".cache/Pelora/instance-" + HostName() + "/Varosen.PVReader"));
+                  home / (".cache/" + MachineFolder() + "/Varosen.PVReader"));
     }
     {
         ScopedEnv missing("XDG_RUNTIME_DIR", runtime / "missing");
@@ -51,6 +59,82 @@ TEST_F(SingleInstanceTest, TheLockFileLiesInTheRuntimeFolderOrAPrivateOneInTheHo
     }
     EXPECT_FALSE(GetInstanceLockPath("a/b"));
     EXPECT_FALSE(GetInstanceLockPath(""));
+}
+
+// Runs `part` in a child process and reads back the one character it gives (0 when it gave
+// none). The child then stays until killed when `stay` is set, else ends at once; the caller
+// waits for it.
+std::pair<pid_t, char> RunInChild(const std::function<char()>& part, bool stay)
+{
+    int report[2];
+    if (::pipe(report) != 0)
+        return {-1, 0};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const char flag = part();
+        (void)!::write(report[1], &flag, 1);
+        while (stay)
+            ::pause();
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char flag = 0;
+    if (child < 0 || ::read(report[0], &flag, 1) != 1)
+        flag = 0;
+    ::close(report[0]);
+    return {child, flag};
+}
+
+// A socket file's path holds at most 107 bytes, which a long home passes; the instance's socket
+// name does not grow with it, and every start that shares a lock has the same one.
+TEST_F(SingleInstanceTest, TheSocketNameFitsWhateverTheHomeAndFollowsTheLock)
+{
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
+    const std::string deep = home / (std::string(120, 'h') + "/" + std::string(120, 'c'));
+    std::filesystem::create_directories(deep);
+    const auto inRuntime = [&] {
+        ScopedEnv runtimeAgain("XDG_RUNTIME_DIR", runtime.Path());
+        return GetInstanceSocketName(kReaderInstanceName);
+    }();
+    const auto shallow = GetInstanceSocketName(kReaderInstanceName);
+    ScopedEnv deepCache("XDG_CACHE_HOME", deep);
+    const auto inDeep = GetInstanceSocketName(kReaderInstanceName);
+    ASSERT_TRUE(inRuntime && shallow && inDeep);
+    EXPECT_GT(GetInstanceLockPath(kReaderInstanceName)->size(), 300u);
+    for (const std::string* socket : {&*inRuntime, &*shallow, &*inDeep})
+        EXPECT_LT(socket->size(), 60u) << *socket;
+    EXPECT_EQ(GetInstanceSocketName(kReaderInstanceName), inDeep);
+    EXPECT_NE(*inDeep, *shallow);
+    EXPECT_NE(*inDeep, *inRuntime);
+    EXPECT_NE(inDeep->find("-" + std::to_string(::getuid()) + "-"), std::string::npos) << *inDeep;
+}
+
+// Two machines that share a home and report the same host name: each has its own lock, so a
+// start on one never hands its file to a program that runs on the other. The second machine is
+// played by a child that sees another machine id (a mount of its own over /etc/machine-id).
+TEST_F(SingleInstanceTest, TwoMachinesWithOneHostNameDoNotShareALock)
+{
+    ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
+    const std::string otherId = home / "other-machine-id";
+    ScratchFolder::WriteFile(otherId, "0123456789abcdef0123456789abcdef\n");
+    auto here = AcquireInstanceLock(kReaderInstanceName, 0ms);
+    ASSERT_TRUE(here);
+
+    const auto [child, flag] = RunInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(otherId.c_str(), "/etc/machine-id", nullptr, MS_BIND, nullptr) != 0)
+            return 's'; // no other machine could be played
+        InstanceLockStatus status{};
+        const auto there = AcquireInstanceLock(kReaderInstanceName, 0ms, &status);
+        return there ? '1' : status == InstanceLockStatus::HeldByAnother ? 'h' : 'u';
+    }, false);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (flag == 's')
+        GTEST_SKIP() << "playing another machine needs a mount namespace (root)";
+    EXPECT_EQ(flag, '1') << "the other machine found the lock held";
 }
 
 // Another local user who creates the temporary folder's "Pelora-<uid>" first (a file, or a
@@ -66,8 +150,9 @@ TEST_F(SingleInstanceTest, ANamePlantedInTheTemporaryFolderDoesNotSwitchTheCheck
         if (asFolder) {
             ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
             ASSERT_EQ(::chmod(planted.c_str(), 0777), 0);
-            if (::getuid() == 0)
+            if (::getuid() == 0) {
                 ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0); // as another user would own it
+            }
         } else {
             ScratchFolder::WriteFile(planted, "planted");
         }
@@ -111,22 +196,11 @@ TEST_F(SingleInstanceTest, ASecondHolderWaitsThenGivesUp)
 
 TEST_F(SingleInstanceTest, TheLockIsFreedWhenItsHolderIsKilled)
 {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(ready[0]);
-        auto lock = AcquireInstanceLock(kReaderInstanceName, 0ms);
-        const char flag = lock ? '1' : '0';
-        (void)!::write(ready[1], &flag, 1);
-        for (;;)
-            ::pause();
-    }
-    ::close(ready[1]);
-    char flag = 0;
-    ASSERT_EQ(::read(ready[0], &flag, 1), 1);
-    ::close(ready[0]);
+    const auto [child, flag] = RunInChild([] {
+        static auto lock = AcquireInstanceLock(kReaderInstanceName, 0ms); // held until killed
+        return lock ? '1' : '0';
+    }, true);
+    ASSERT_GT(child, 0);
     ASSERT_EQ(flag, '1');
 
     EXPECT_FALSE(AcquireInstanceLock(kReaderInstanceName, 50ms));

@@ -1,7 +1,9 @@
 // A later start of the real program (bin/VelostraPI) handing its file to the running one, as a
 // user starts it from a file manager or a shell: under the open print preview or a message box
-// the document stays until it has closed, names that begin with "-" are handed over too, and
-// a file no importer reads is reported once while the document stays.
+// the document stays until it has closed, names that begin with "-" are handed over too, a
+// file no importer reads is reported once while the document stays, a home too deep for a
+// socket file's path still hands over, and a running program that cannot be reached is reported
+// once by the later start.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
@@ -12,6 +14,8 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/ProcessStart.h"
+#include "platform/system/SingleInstance.h"
+#include "resources/VelostraPI/ResourceIds.h"
 #include "ui/print/APhotoPrintDlog.h"
 
 #include <QApplication>
@@ -188,4 +192,43 @@ TEST_F(HandOver, AFileNoImporterReadsIsReportedOnceAndTheDocumentStays)
             EXPECT_EQ(session.Outline().size(), 1u);
         }
     }
+}
+
+// Without a runtime folder the lock and the hand-over live under the home's cache folder. A
+// home of about a hundred characters puts a socket file there past the 107 bytes a socket's
+// path can hold: the later start's file must still open in the running program.
+TEST(HandOverLongHome, AFileHandedOverWhereTheHomePathIsLongOpens)
+{
+    ScratchFolder scratch;
+    ProgramSession session{scratch.Path()};
+    const std::string home = scratch / (std::string(60, 'h') + "/" + std::string(40, 'u'));
+    fs::create_directories(home);
+    ScopedEnv homeEnv("HOME", home);
+    ScopedEnv cache("XDG_CACHE_HOME", home + "/.cache");
+    ::unsetenv("XDG_RUNTIME_DIR"); // the session puts the test's value back
+    const std::string first = MakeDocument(scratch / "first.pvx", "最初の文書");
+    const std::string second = MakeDocument(scratch / "second.pvx", "二番目");
+    ASSERT_TRUE(session.Start({first}));
+    ASSERT_GT(GetInstanceLockPath(kReaderInstanceName).value_or("").size() + sizeof ".socket", 108u);
+
+    EXPECT_EQ(StartAgain({second}, scratch.Path()), 0);
+    EXPECT_TRUE(WaitForDocument(session, second)) << session.Doc().GetPathName();
+    EXPECT_TRUE(session.messages.empty());
+}
+
+// Another program holds the lock but answers nobody: a start with a file says once that the
+// running program could not be reached, and ends without a window of its own.
+TEST(HandOverUnreachable, AStartThatCannotReachTheRunningProgramSaysSoOnce)
+{
+    ScratchFolder scratch;
+    ProgramSession session{scratch.Path()};
+    auto silent = AcquireInstanceLock(kReaderInstanceName, std::chrono::milliseconds(0));
+    ASSERT_TRUE(silent);
+    const std::string document = MakeDocument(scratch / "a.pvx", "a");
+    EXPECT_FALSE(session.Start({document}));
+    RegisterResourceModule(VelostraPIResources()); // the program's tables, for the expected text
+    const std::string unreachable = LoadStringResource(kMsgInstanceUnreachable);
+    UnregisterResourceModule(VelostraPIResources());
+    EXPECT_FALSE(unreachable.empty());
+    EXPECT_EQ(session.messages, std::vector<std::string>{unreachable});
 }
