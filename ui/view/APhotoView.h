@@ -174,6 +174,8 @@ private:
     void FreeImages();
     void MakeScreenImage();
     void MakeScreenBitmap();
+    // The picture changed (or the colour settings did): both matchings may run again.
+    void ForgetMatchingFailures();
     void OnRotate(bool right);
     void OnUndo();
     void OnPaste();
@@ -205,9 +207,11 @@ private:
     CImageBuffer m_screenImage;
     CImageBuffer m_printImage;
     CDib m_screenBitmap;
-    // A matching of the screen picture failed: it is not tried (nor reported) again for this
-    // picture until the colour settings change.
-    bool m_screenMatchingFailed = false;
+    // The input and the display matching of the screen picture each remember their own failure:
+    // a failed one is not tried (nor reported) again for this picture until the picture or the
+    // colour settings change, and never keeps the other from running.
+    bool m_inputMatchingFailed = false;
+    bool m_displayMatchingFailed = false;
     int m_currentPage = 1;
     int m_rotation = 0;
     CAnoTextStyle m_textStyle;

@@ -192,7 +192,7 @@ void CAPhotoView::RegisterNotices()
     AddCommand(ID_FILEDROPPED, [this] { OnFileDropped(); });
     for (UINT id : {ID_CMCHANGED, ID_CMCHANGEDMSG}) {
         AddCommand(id, [this] {
-            m_screenMatchingFailed = false;
+            ForgetMatchingFailures();
             MakeScreenImage();
             MakeScreenBitmap();
             if (m_imgPane)

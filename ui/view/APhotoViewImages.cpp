@@ -95,7 +95,13 @@ void CAPhotoView::FreeImages()
     m_screenImage.Free();
     m_printImage.Free();
     m_screenBitmap.Destroy();
-    m_screenMatchingFailed = false;
+    ForgetMatchingFailures();
+}
+
+void CAPhotoView::ForgetMatchingFailures()
+{
+    m_inputMatchingFailed = false;
+    m_displayMatchingFailed = false;
 }
 
 // ---- loading -------------------------------------------------------------------------------
@@ -239,6 +245,7 @@ bool CAPhotoView::AddParentImage(const std::string& path)
     m_commentPane->OffsetAreas(left.left, left.top);
     m_commentPane->SaveAreas(m_areasAfter);
     m_rotation = 0;
+    ForgetMatchingFailures();
     RefreshImages();
     return true;
 }
@@ -252,7 +259,7 @@ void CAPhotoView::MakeScreenImage()
     CColorMatching* matching = GetColorMatching();
     // The reader matches no colours, whatever colour matching the process may have.
     if (IsReader() || !matching || !matching->IsInputMatchingOn() || !content.GetMainImage().IsValid() ||
-        m_screenMatchingFailed)
+        m_inputMatchingFailed)
         return;
     // Input matching works on a copy; a cancel or a failure leaves the picture unmatched.
     CImageBuffer work(content.GetMainImage());
@@ -266,7 +273,7 @@ void CAPhotoView::MakeScreenImage()
     const CColorMatching::Outcome outcome = matching->MatchPictures(this, &input, nullptr, nullptr);
     if (outcome == CColorMatching::Outcome::Matched)
         m_screenImage.Attach(work);
-    m_screenMatchingFailed = outcome == CColorMatching::Outcome::Failed;
+    m_inputMatchingFailed = outcome == CColorMatching::Outcome::Failed;
 }
 
 void CAPhotoView::MakeScreenBitmap()
@@ -278,12 +285,14 @@ void CAPhotoView::MakeScreenBitmap()
     if (!image.IsValid() || !CreateDibSharingImage(image, m_screenBitmap))
         return;
     CColorMatching* matching = GetColorMatching();
-    if (IsReader() || !matching || !matching->IsDisplayMatchingOn() || m_screenMatchingFailed)
+    // Display matching starts from the working colour space (from the picture's own profile
+    // only when that space says so): it runs even where input matching from that profile failed.
+    if (IsReader() || !matching || !matching->IsDisplayMatchingOn() || m_displayMatchingFailed)
         return;
     CMPictureRecord display;
     display.bitmap = &m_screenBitmap;
     display.source.SetBytes(Content().GetProfileBytes());
-    m_screenMatchingFailed =
+    m_displayMatchingFailed =
         matching->MatchPictures(this, nullptr, &display, nullptr) == CColorMatching::Outcome::Failed;
 }
 
@@ -360,6 +369,7 @@ void CAPhotoView::OnUndo()
     main.Attach(m_undoImage);
     m_undoImage.Attach(swap);
     m_commentPane->RestoreAreas(target == 2 ? m_areasAfter : m_areasBefore);
+    ForgetMatchingFailures();
     RefreshImages();
     if (doc)
         doc->SetImageState(target);
@@ -386,6 +396,7 @@ void CAPhotoView::OnPaste()
     EndUndo();
     m_rotation = 0;
     CreatePanes(false);
+    ForgetMatchingFailures();
     RefreshImages();
     const std::string name = doc->GetDocTemplate() ? doc->GetDocTemplate()->GetDocString(CDocTemplate::docName)
                                                    : std::string();

@@ -1,7 +1,7 @@
 // Colour matching as a user sets it up on a real X server: ツール -> カラーマッチング設定, the
 // switches ticked with the pointer, a monitor profile chosen with 参照..., a colour space picked
 // from the list and OK. The picture on screen is then checked against Little CMS's transform of
-// the same picture with the same profiles; a matching that cannot run is reported once and
+// the same picture with the same profiles; each matching that cannot run is reported once and
 // leaves the picture as it was. Screenshots: test-output/screenshots/colour_matching_*.png.
 #include "ui/program/tests/ProgramSession.h"
 
@@ -181,10 +181,10 @@ TEST_F(ColourMatchingOnX, TheScreenPictureIsMatchedToTheMonitorProfileAsLittleCm
     EXPECT_LE(d.p99, kP99DeltaE);
 }
 
-TEST_F(ColourMatchingOnX, AMatchingThatCannotRunIsReportedOnceAndLeavesThePicture)
+TEST_F(ColourMatchingOnX, EachMatchingThatCannotRunIsReportedOnceAndLeavesThePicture)
 {
     // The photo's own profile and the monitor profile are both unreadable: neither the input
-    // nor the display matching can run.
+    // nor the display matching can run, and each says so once.
     const std::string photo = Photo("broken-profile.jpg");
     {
         std::ifstream in(photo, std::ios::binary);
@@ -202,10 +202,11 @@ TEST_F(ColourMatchingOnX, AMatchingThatCannotRunIsReportedOnceAndLeavesThePictur
     const std::vector<uint8_t> before = Samples(*session.Picture().GetImage());
 
     SetUpMatching(monitor, 2, "broken"); // AdobeRGB
-    EXPECT_TRUE(WaitUntil([&] { return session.messages.size() >= 2; }, 20000));
+    EXPECT_TRUE(WaitUntil([&] { return session.messages.size() >= 3; }, 20000));
     ProgramSession::Pump(500);
     SaveScreenScreenshot(&session.Frame(), "colour_matching_broken_after");
-    EXPECT_EQ(session.messages, (std::vector<std::string>{LoadStringResource(6246), LoadStringResource(6256)}));
+    EXPECT_EQ(session.messages, (std::vector<std::string>{LoadStringResource(6246), LoadStringResource(6256),
+                                                          LoadStringResource(6256)}));
     EXPECT_EQ(Samples(*session.Picture().GetImage()), before) << "the picture stays as it was";
 }
 

@@ -43,6 +43,7 @@
 #include <QUrl>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -757,6 +758,64 @@ TEST_F(APhotoViewTest, TheShownBitmapStaysWholeWhenItsPictureGoes)
     Doc().DeleteContents();
     EXPECT_FALSE(bitmap.IsValid());
     paint();
+}
+
+// Input and display matching fail apart: a picture whose own profile cannot be used (a display
+// profile header with no tags) is still display-matched from the working colour space, and a
+// monitor profile that cannot be used still leaves the picture input-matched. A failed matching
+// says so once for each picture: opening it, adding a second picture beside it and undoing that
+// are each a new picture on which both matchings run again.
+TEST_F(APhotoViewTest, EachMatchingFailsOnItsOwnAndIsTriedAgainForEachNewPicture)
+{
+    struct Restore {
+        ~Restore() { SetColorSettings(ColorSettings{}); }
+    } restore;
+    std::string emptyProfile(132, '\0');
+    emptyProfile[3] = char(132);
+    emptyProfile.replace(12, 12, "mntrRGB XYZ ");
+    emptyProfile.replace(36, 4, "acsp");
+    const std::string profileFile = m_scratch / "no-tags.icc";
+    std::ofstream(profileFile, std::ios::binary) << emptyProfile;
+    const std::string badPhoto = MakeJpeg(m_scratch / "bad-profile.jpg", 200, 100);
+    ASSERT_EQ(Shell("exiftool -q -q -overwrite_original '-ICC_Profile<=" + profileFile + "' '" + badPhoto + "'"), 0);
+    const std::string goodPhoto = MakeJpeg(m_scratch / "good.jpg", 200, 100);
+    const std::string second = MakeJpeg(m_scratch / "second.jpg", 120, 100);
+    const std::string badMonitor = m_scratch / "monitor.icc";
+    std::ofstream(badMonitor, std::ios::binary) << std::string(300, '\x11');
+
+    struct Case {
+        const char* what;
+        std::string photo, monitor;
+        bool inputMatched, displayMatched;
+    };
+    for (const Case& c : {Case{"the picture's own profile is unusable", badPhoto,
+                               "/usr/share/color/icc/colord/AppleRGB.icc", false, true},
+                          Case{"the monitor profile is unusable", goodPhoto, badMonitor, true, false}}) {
+        SCOPED_TRACE(c.what);
+        ColorSettings s;
+        s.master = s.display = 1;
+        s.colorSpaceKind = 7;
+        s.displayProfilePath = c.monitor;
+        SetColorSettings(s);
+        m_messages.clear();
+        Doc().SetModifiedFlag(false);
+        auto check = [&](const char* step, size_t reports) {
+            SCOPED_TRACE(step);
+            const CImageBuffer& shown = View().GetMainImage();
+            EXPECT_EQ(&shown != &Doc().GetContent().GetMainImage(), c.inputMatched);
+            EXPECT_EQ(PixelsOf(View().GetScreenBitmap()) != PixelsOf(shown), c.displayMatched);
+            EXPECT_EQ(m_messages, std::vector<std::string>(reports, "カラーマッチング処理に失敗しました"));
+        };
+        ASSERT_TRUE(Open(c.photo));
+        check("opened", 1);
+        ASSERT_TRUE(Template().AddParentImageFile(second));
+        Pump();
+        ASSERT_EQ(Doc().GetImageState(), 2);
+        check("second picture added", 2);
+        ASSERT_TRUE(Run(ID_EDIT_UNDO));
+        ASSERT_EQ(Doc().GetImageState(), 1);
+        check("undone", 3);
+    }
 }
 
 } // namespace
