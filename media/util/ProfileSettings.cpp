@@ -3,6 +3,7 @@
 #include "platform/system/ScreenArea.h"
 #include "platform/system/StringResource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -194,4 +195,25 @@ BOOL IsRectOnScreen(const RECT& rect)
     if (!GetScreenArea(&screen))
         return FALSE;
     return IntersectRects(rect, screen).IsEmpty() ? FALSE : TRUE;
+}
+
+BOOL FitRectToScreen(RECT* rect)
+{
+    RECT screen;
+    if (!rect || !IsRectOnScreen(*rect) || !GetScreenArea(&screen))
+        return FALSE;
+    // A window takes memory by its size (its backing store, the X server's shared memory), so
+    // a settings file may not choose it: nothing larger than the screen is restored. In 64 bits,
+    // as a stored rectangle may span the whole int32 range.
+    auto fit = [](LONG low, LONG high, LONG screenLow, LONG screenHigh, LONG* outLow, LONG* outHigh) {
+        const int64_t length = std::min<int64_t>(int64_t(high) - low, int64_t(screenHigh) - screenLow);
+        const int64_t start = std::clamp<int64_t>(low, screenLow, screenHigh - length);
+        *outLow = LONG(start);
+        *outHigh = LONG(start + length);
+    };
+    RECT fitted;
+    fit(rect->left, rect->right, screen.left, screen.right, &fitted.left, &fitted.right);
+    fit(rect->top, rect->bottom, screen.top, screen.bottom, &fitted.top, &fitted.bottom);
+    *rect = fitted;
+    return TRUE;
 }

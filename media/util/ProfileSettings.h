@@ -47,6 +47,10 @@ void WriteSettingRectById(uint32_t sectionId, uint32_t nameId, const RECT& rect)
 // TRUE when the rectangle has positive width and height and meets the display area. Without a
 // display (no screen-area provider installed) no rectangle is on the screen.
 BOOL IsRectOnScreen(const RECT& rect);
+// A stored rectangle as a window may take it again: FALSE (and the rectangle untouched) when
+// it is not on the screen (IsRectOnScreen); otherwise it is made no larger than the display
+// area and moved, size kept, until it lies wholly inside it.
+BOOL FitRectToScreen(RECT* rect);
 
 // The primitives under the functions above; a root of HKEY_NONE means the default root.
 bool RegReadString(HKEY root, std::string_view key, std::string_view name, std::string* text);

@@ -32,6 +32,14 @@ RECT ToRect(const QRect& r)
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+bool ApplyStoredRect(QWidget* window, BOOL stored, RECT rect)
+{
+    if (!window || !stored || !FitRectToScreen(&rect))
+        return false;
+    window->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    return true;
+}
+
 } // namespace
 
 BOOL GetChildWindowRect(RECT* out, const QWidget* parent, const QWidget* child)
@@ -81,4 +89,16 @@ void SaveWindowRectById(uint32_t sectionId, uint32_t nameId, const QWidget* wind
 {
     if (window)
         WriteSettingRectById(sectionId, nameId, ToRect(ScreenRect(window)));
+}
+
+bool RestoreWindowRect(QWidget* window, std::string_view section, std::string_view name)
+{
+    RECT rect{};
+    return ApplyStoredRect(window, ReadSettingRect(section, name, &rect), rect);
+}
+
+bool RestoreWindowRectById(QWidget* window, uint32_t sectionId, uint32_t nameId)
+{
+    RECT rect{};
+    return ApplyStoredRect(window, ReadSettingRectById(sectionId, nameId, &rect), rect);
 }

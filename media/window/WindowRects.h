@@ -1,6 +1,6 @@
 // Window geometry of the shared utilities: a child's rectangle in its parent's client
 // coordinates, a dialog item's, the window under a screen point, and a window's rectangle kept
-// in the settings.
+// in the settings, and giving it back.
 #pragma once
 
 #include "platform/system/WinTypes.h"
@@ -26,3 +26,8 @@ QWidget* ChildWindowFromScreenPoint(int x, int y);
 // manager's frame is not included).
 void SaveWindowRect(const QWidget* window, std::string_view section, std::string_view name);
 void SaveWindowRectById(uint32_t sectionId, uint32_t nameId, const QWidget* window);
+// Gives the window the rectangle SaveWindowRect stored, fitted into the display area
+// (FitRectToScreen); false, and the window untouched, when none is stored or it lies off the
+// display.
+bool RestoreWindowRect(QWidget* window, std::string_view section, std::string_view name);
+bool RestoreWindowRectById(QWidget* window, uint32_t sectionId, uint32_t nameId);

@@ -26,7 +26,8 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-// The whole desktop (all screens), as the settings' on-screen test expects.
+// The desktop over all screens, without what panels and docks keep for themselves: where the
+// settings' restored windows may go.
 bool QtScreenArea(RECT* area)
 {
     if (!qApp)
@@ -34,7 +35,7 @@ bool QtScreenArea(RECT* area)
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return false;
-    const QRect r = screen->virtualGeometry();
+    const QRect r = screen->availableVirtualGeometry();
     if (r.isEmpty())
         return false;
     if (area)

@@ -6,6 +6,7 @@
 #include "controls/statushelp/StatusBarHelp.h"
 #include "core/app/APhotoDoc.h"
 #include "media/util/ProfileSettings.h"
+#include "media/window/WindowRects.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DC.h"
 #include "platform/gui/DrawGuards.h"
@@ -32,11 +33,8 @@ CAnoMainFrame::CAnoMainFrame(QWidget* parent) : CKezFrameWnd(parent)
     m_toolBarVisible = ReadSettingInt(kSettingsSection, kToolBarSetting, 1);
     m_statusBarVisible = ReadSettingInt(kSettingsSection, kStatusBarSetting, 1);
 
-    // The last placement, when it still meets the display.
-    RECT rect{};
-    if (ReadSettingRectById(kSettingsSection, kFrameRectName, &rect) && IsRectOnScreen(rect))
-        setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
-    else
+    // The last placement, fitted into the screen; the default size when it lies off it.
+    if (!RestoreWindowRectById(this, kSettingsSection, kFrameRectName))
         resize(960, 720);
 
     CreateMenuBar(kMenuId);
@@ -160,8 +158,7 @@ void CAnoMainFrame::OnTimer(UINT id)
 
 void CAnoMainFrame::SaveFrameState()
 {
-    const QRect r = geometry();
-    WriteSettingRectById(kSettingsSection, kFrameRectName, RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    SaveWindowRectById(kSettingsSection, kFrameRectName, this);
     WriteSettingInt(kSettingsSection, kToolBarSetting, m_toolBarVisible);
     WriteSettingInt(kSettingsSection, kStatusBarSetting, m_statusBarVisible);
 }

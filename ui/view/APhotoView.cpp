@@ -182,6 +182,15 @@ void CAPhotoView::resizeEvent(QResizeEvent* event)
         m_splitter->setGeometry(rect());
 }
 
+void CAPhotoView::showEvent(QShowEvent* event)
+{
+    CView::showEvent(event);
+    // The layouts before the window first showed kept the stored image pane width as it was
+    // (CanRecalcLayout): one wider than the window gives the comment pane its room now.
+    if (m_splitter)
+        m_splitter->RecalcLayout();
+}
+
 void CAPhotoView::OnInitialUpdate()
 {
     CView::OnInitialUpdate();

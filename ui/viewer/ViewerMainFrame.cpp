@@ -2,6 +2,7 @@
 
 #include "controls/bars/ToolBarEx.h"
 #include "media/util/ProfileSettings.h"
+#include "media/window/WindowRects.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
@@ -36,12 +37,8 @@ const std::vector<UINT>& CViewerMainFrame::ReaderToolbarButtons()
 CViewerMainFrame::CViewerMainFrame(QWidget* parent, ProgramProfile profile)
     : CKezFrameWnd(parent), m_profile(profile)
 {
-    // The last placement, when it still meets the display.
-    RECT rect{};
-    const std::string section = LoadStringResource(kSettingsSection);
-    if (ReadSettingRect(section, kFrameSetting, &rect) && IsRectOnScreen(rect))
-        setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
-    else
+    // The last placement, fitted into the screen; the default size when it lies off it.
+    if (!RestoreWindowRect(this, LoadStringResource(kSettingsSection), kFrameSetting))
         resize(640, 480);
 
     CreateMenuBar();
@@ -113,9 +110,7 @@ void CViewerMainFrame::SaveFrameState()
 {
     WriteSettingInt(kSettingsSection, kToolBarSetting, m_toolBarVisible);
     WriteSettingInt(kSettingsSection, kStatusBarSetting, m_statusBarVisible);
-    const QRect r = geometry();
-    WriteSettingRect(LoadStringResource(kSettingsSection), kFrameSetting,
-                     RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
+    SaveWindowRect(this, LoadStringResource(kSettingsSection), kFrameSetting);
     m_stateSaved = true;
 }
 

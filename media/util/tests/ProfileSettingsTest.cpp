@@ -165,4 +165,54 @@ TEST_F(ProfileSettingsTest, OnlyNonEmptyRectanglesMeetingTheScreenAreOnIt)
     }
 }
 
+RECT g_screen;
+
+bool ChosenScreen(RECT* area)
+{
+    *area = g_screen;
+    return true;
+}
+
+std::string Text(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+// A settings file may hold any rectangle; the window made from it is never larger than the
+// screen nor partly off it, and one wholly off the screen (or empty) is not used at all.
+TEST_F(ProfileSettingsTest, StoredRectanglesAreFittedIntoTheScreen)
+{
+    RECT untouched{5, 5, 50, 50};
+    EXPECT_FALSE(FitRectToScreen(&untouched)); // no screen known
+    EXPECT_EQ(Text(untouched), "5,5,50,50");
+    SetScreenAreaProvider(&ChosenScreen);
+    const RECT full{0, 0, 1920, 1080};
+    const RECT beside{-1280, 56, 0, 1080}; // a second screen left of the first, below a panel
+    struct Case {
+        RECT screen, stored;
+        BOOL used;
+        RECT fitted;
+    };
+    for (const Case& c : {
+             Case{full, {10, 10, 200, 200}, TRUE, {10, 10, 200, 200}},
+             Case{full, {0, 0, 0x7fffffff, 0x7fffffff}, TRUE, {0, 0, 1920, 1080}},
+             Case{full, {100, 100, 20100, 20100}, TRUE, {0, 0, 1920, 1080}},
+             Case{full, {INT_MIN, INT_MIN, INT_MAX, INT_MAX}, TRUE, {0, 0, 1920, 1080}},
+             Case{full, {1800, 1000, 2200, 1300}, TRUE, {1520, 780, 1920, 1080}},
+             Case{full, {-100, -50, 300, 250}, TRUE, {0, 0, 400, 300}},
+             Case{full, {-5000, 10, 5000, 110}, TRUE, {0, 10, 1920, 110}},
+             Case{full, {1920, 0, 2000, 100}, FALSE, {1920, 0, 2000, 100}},
+             Case{full, {10, 10, 10, 200}, FALSE, {10, 10, 10, 200}},
+             Case{full, {INT_MAX, 0, INT_MIN, 10}, FALSE, {INT_MAX, 0, INT_MIN, 10}},
+             Case{beside, {-1300, 0, -300, 700}, TRUE, {-1280, 56, -280, 756}},
+             Case{beside, {-1000, 500, 2000, 3000}, TRUE, {-1280, 56, 0, 1080}},
+         }) {
+        g_screen = c.screen;
+        RECT r = c.stored;
+        EXPECT_EQ(FitRectToScreen(&r), c.used) << Text(c.stored);
+        EXPECT_EQ(Text(r), Text(c.fitted)) << Text(c.stored);
+    }
+}
+
 } // namespace

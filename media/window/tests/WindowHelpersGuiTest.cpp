@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -85,18 +86,43 @@ TEST(WindowRects, TheWindowUnderAScreenPointBelongsToTheMainWindow)
     EXPECT_EQ(ChildWindowFromScreenPoint(1000, 900), nullptr) << "nothing there";
 }
 
-TEST(WindowRects, AWindowsRectangleIsKeptInTheSettings)
+// A window comes back where it was kept; a rectangle from a settings file that the window
+// could not have had (larger than the screen, partly or wholly off it) is fitted or refused.
+TEST(WindowRects, AWindowsRectangleIsKeptInTheSettingsAndComesBackOnTheScreen)
 {
     ScratchFolder scratch;
     ScopedEnv user("PVX_REGISTRY_USER_DIR", scratch.Path());
     ScopedEnv machine("PVX_REGISTRY_MACHINE_DIR", scratch.Path());
     SetSettingsPath("SOFTWARE\\Pelora\\Test");
+    CWinApp app{"テスト"}; // the display area comes from the application
     CWnd frame;
     frame.setGeometry(40, 50, 320, 240);
     SaveWindowRect(&frame, "Settings", "ViewerFrame");
     RECT r{};
     ASSERT_TRUE(ReadSettingRect("Settings", "ViewerFrame", &r));
     EXPECT_EQ(r, (RECT{40, 50, 360, 290}));
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    struct Case {
+        RECT stored;
+        bool restored;
+        QRect geometry;
+    };
+    for (const Case& c : {Case{{40, 50, 360, 290}, true, QRect(40, 50, 320, 240)},
+                          Case{{0, 0, 0x7fffffff, 0x7fffffff}, true, screen},
+                          Case{{screen.right() - 99, 10, screen.right() + 101, 110}, true,
+                               QRect(screen.right() - 199, 10, 200, 100)},
+                          Case{{screen.right() + 1, 0, screen.right() + 400, 300}, false, QRect(1, 2, 30, 40)}}) {
+        SCOPED_TRACE(std::to_string(c.stored.left) + "," + std::to_string(c.stored.top) + "," +
+                     std::to_string(c.stored.right) + "," + std::to_string(c.stored.bottom));
+        WriteSettingRect("Settings", "ViewerFrame", c.stored);
+        CWnd restored;
+        restored.setGeometry(1, 2, 30, 40);
+        EXPECT_EQ(RestoreWindowRect(&restored, "Settings", "ViewerFrame"), c.restored);
+        EXPECT_EQ(restored.geometry(), c.geometry);
+    }
+    CWnd none;
+    EXPECT_FALSE(RestoreWindowRect(&none, "Settings", "Nothing"));
     SetSettingsPath("");
 }
 

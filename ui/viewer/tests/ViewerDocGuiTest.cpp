@@ -12,6 +12,7 @@
 #include "media/color/ColorMatcher.h"
 #include "media/color/tests/DeviceMatchingSettings.h"
 #include "media/image/ImageBuffer.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Clipboard.h"
@@ -36,6 +37,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -746,6 +748,12 @@ TEST_F(ViewerTest, TheFrameKeepsItsPlaceAndBarsBetweenOpenings)
     ASSERT_TRUE(OpenPicture(100, 80));
     EXPECT_EQ(Frame()->size(), QSize(640, 480));
     EXPECT_TRUE(Frame()->IsToolBarShown());
+    // One no screen here could show (a damaged settings file's) comes back inside the screen.
+    EXPECT_TRUE(Frame()->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WriteSettingRect("Preference", "ViewerFrame", RECT{100, 100, 0x7fffffff, 0x7fffffff});
+    ASSERT_TRUE(OpenPicture(100, 80));
+    EXPECT_EQ(Frame()->size(), QGuiApplication::primaryScreen()->availableVirtualGeometry().size());
 }
 
 } // namespace

@@ -1,0 +1,145 @@
+// Both programs started for real from the build's bin/ folder, as a user starts them, with a
+// settings file whose stored main-window rectangle no screen could have shown (written by hand,
+// damaged, or kept from a far larger desktop): each comes up with its window inside the X
+// server's screen, as the window system reports it. A window of the stored size would cost its
+// size in memory (the X connection's shared memory for its picture).
+// Screenshots: test-output/screenshots/start_placement_*.png.
+#include "platform/gui/testmain/TestScreenshots.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;      // below the build folder
+    QStringList arguments;
+    const char* settingsKey;
+};
+
+// The rectangle as the settings file keeps it: left, top, right, bottom as little-endian int32.
+std::string HexRect(const int64_t (&edges)[4])
+{
+    std::string out;
+    for (const int64_t edge : edges) {
+        const auto u = static_cast<uint32_t>(edge);
+        for (int i = 0; i < 4; ++i) {
+            char byte[4];
+            std::snprintf(byte, sizeof byte, "%02x", (u >> (8 * i)) & 0xff);
+            out += (out.empty() ? "" : ",") + std::string(byte);
+        }
+    }
+    return out;
+}
+
+// Runs xdotool and gives what it printed; empty when it failed or took longer than `ms`.
+QString XdoTool(const QStringList& arguments, int ms = 30000)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(ms)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return {};
+    }
+    return xdotool.exitCode() == 0 ? QString::fromUtf8(xdotool.readAllStandardOutput()) : QString();
+}
+
+std::string Text(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// Where the window system shows the window.
+QRect WindowGeometry(const QString& window)
+{
+    QRect r;
+    for (const QString& line : XdoTool({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            r.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            r.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            r.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            r.setHeight(value.toInt());
+    }
+    return r;
+}
+
+TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen.topLeft(), QPoint(0, 0));
+    const int w = screen.width(), h = screen.height();
+    const Program programs[] = {
+        {"authoring", "bin/VelostraPI", {}, "SOFTWARE\\Pelora\\PVPI\\Preference"},
+        {"reader", "bin/Reader/VelostraReader", {"--no-splash"}, "SOFTWARE\\Pelora\\PVReader\\Preference"},
+    };
+    struct Case {
+        const char* name;
+        int64_t stored[4];
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"huge", {0, 0, 0x7fffffff, 0x7fffffff}, screen},
+        {"20000", {100, 100, 20100, 20100}, screen},
+        {"beyond_the_corner", {w - 300, h - 200, w + 500, h + 400}, QRect(w - 800, h - 600, 800, 600)},
+    };
+    for (const Program& program : programs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program.name) + " " + c.name);
+            ScratchFolder scratch;
+            std::ofstream(scratch / "HKEY_CURRENT_USER.reg")
+                << "[" << program.settingsKey << "]\n\"AnoFrame\"=hex:" << HexRect(c.stored) << "\n";
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("PVX_REGISTRY_USER_DIR", QString::fromStdString(scratch.Path()));
+            // The installed machine settings beside the program.
+            env.remove("PVX_REGISTRY_MACHINE_DIR");
+            // An instance lock of its own, so that no other running program takes the start.
+            env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.Path()));
+            env.insert("HOME", QString::fromStdString(scratch.Path()));
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            QProcess run;
+            run.setProcessEnvironment(env);
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start(QStringLiteral(PVX_BINARY_DIR "/") + program.path, program.arguments);
+            ASSERT_TRUE(run.waitForStarted(10000));
+
+            const QString pid = QString::number(run.processId());
+            const QStringList windows =
+                XdoTool({"search", "--sync", "--onlyvisible", "--pid", pid}, 60000).split('\n', Qt::SkipEmptyParts);
+            EXPECT_FALSE(windows.isEmpty()) << "no window came up";
+            QRect largest;
+            for (const QString& window : windows) {
+                const QRect shown = WindowGeometry(window);
+                EXPECT_TRUE(screen.contains(shown)) << "window " << window.toStdString() << " at " << Text(shown);
+                if (shown.width() * int64_t(shown.height()) > largest.width() * int64_t(largest.height()))
+                    largest = shown;
+            }
+            EXPECT_EQ(Text(largest), Text(c.expected));
+            QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
+                TestScreenshotFolder() + "/start_placement_" + program.name + "_" + c.name + ".png"));
+            run.terminate();
+            if (!run.waitForFinished(10000)) {
+                run.kill();
+                run.waitForFinished();
+            }
+        }
+    }
+}
+
+} // namespace
