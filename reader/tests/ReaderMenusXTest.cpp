@@ -323,8 +323,9 @@ TEST_F(ReaderOnX, TheViewerAnswersOnlyTheKeysOfItsOwnMenu)
         // The turns are the reader's own: the picture turns.
         const int turned = own && id == 319 ? 90 : own && id == 317 ? 270 : 0;
         EXPECT_EQ(viewerView->GetAngle(), (angle + turned) % 360);
-        if (own && id == 57642)
+        if (own && id == 57642) {
             EXPECT_FALSE(viewerView->GetImageCtrl()->GetActiveArea().IsEmpty());
+        }
         EXPECT_FALSE(modalSeen);
         EXPECT_EQ(fileQuestions, 0);
         EXPECT_EQ(printers, 0);

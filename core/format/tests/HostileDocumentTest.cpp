@@ -109,8 +109,9 @@ TEST(HostileDocumentTest, MainPictureOutsideTheLimitsIsNotDecoded)
         ASSERT_NO_THROW(content.LoadFromBytes(doc));
         EXPECT_EQ(content.GetMainImage().IsValid() != FALSE, c.decoded);
         EXPECT_EQ(content.IsMainImageDamaged(), !c.decoded);
-        if (c.decoded)
+        if (c.decoded) {
             EXPECT_EQ(content.GetMainImage().GetSize(), (SIZE{c.width, c.height}));
+        }
         EXPECT_EQ(content.GetMainPictureName(), "hostile");
         EXPECT_EQ(content.GetImageState(), 2); // read to its end
         EXPECT_FALSE(content.IsOutlineCut());

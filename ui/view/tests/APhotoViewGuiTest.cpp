@@ -373,8 +373,9 @@ TEST_F(APhotoViewTest, DropsOpenOnlyTheFilesThatCountInTheirOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(Open(c.start));
-        if (c.startComposed)
+        if (c.startComposed) {
             ASSERT_TRUE(Template().AddParentImageFile(b));
+        }
         Doc().SetModifiedFlag(false);
         Drop(c.drop);
         Pump();

@@ -22,11 +22,12 @@ std::string MakeJpeg(const std::string& path, int width, int height, const std::
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     EXPECT_EQ(Shell("convert -size " + size + " gradient:'#c04020-#2060c0' -quality 92 '" + path + "'"), 0);
-    if (!model.empty())
+    if (!model.empty()) {
         // As a camera writes it: the EXIF segment first after the start of the image.
         EXPECT_EQ(Shell("exiftool -q -overwrite_original -JFIF:all= -Make=Pelora '-Model=" + model +
                         "' '-DateTimeOriginal=2024:05:06 07:08:09' '" + path + "'"),
                   0);
+    }
     return path;
 }
 
