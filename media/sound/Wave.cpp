@@ -150,7 +150,7 @@ void CWave::Serialize(CArchive& ar)
     format.nBlockAlign = align;
     format.wBitsPerSample = bits;
     format.cbSize = 0; // no extra format bytes are ever stored
-    if (!IsPlayablePcmFormat(format))
+    if (!IsPcmSoundFormat(format))
         throw CArchiveException(CArchiveException::badIndex);
     CWaveBlockList blocks;
     blocks.Serialize(ar);

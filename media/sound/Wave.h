@@ -55,7 +55,7 @@ public:
     uint64_t GetDataSize() const { return m_blocks.GetSampleCount(); }
 
     // FALSE, with the sound unchanged, for anything but a whole RIFF WAVE of a supported
-    // PCM format (8 or 16 bits, one or two channels).
+    // PCM format (8, 16, 24 or 32 bits, one or two channels; any rate, played or not).
     BOOL LoadFromFile(const std::string& path);
     BOOL LoadFromMemory(std::span<const uint8_t> bytes);
     // Loads `path`, or a file the user picks when it is empty. A file that does not load is

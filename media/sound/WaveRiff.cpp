@@ -83,13 +83,17 @@ std::optional<WAVEFORMATEX> ParseFormat(std::span<const uint8_t> fmt)
             return std::nullopt;
         if (*validBits == 0 || *validBits > *bits)
             return std::nullopt;
+        // Taken only in the sizes the programs always took it in; wider samples are read
+        // from files with the plain PCM tag only.
+        if (*bits != 8 && *bits != 16)
+            return std::nullopt;
     } else if (*tag != WAVE_FORMAT_PCM) {
         return std::nullopt;
     }
     // The stored alignment and byte rate are recomputed: a writer that got them wrong must
     // not make us split frames or play at the wrong speed.
     const WAVEFORMATEX f = MakePcmFormat(*rate, *bits, *channels);
-    if (!checked::Mul<DWORD>(*rate, f.nBlockAlign) || !IsPlayablePcmFormat(f))
+    if (!checked::Mul<DWORD>(*rate, f.nBlockAlign) || !IsPcmSoundFormat(f))
         return std::nullopt;
     return f;
 }
@@ -201,7 +205,7 @@ std::optional<RiffWave> ReadRiffWaveFromFile(const std::string& path)
 std::optional<std::string> BuildRiffWave(const WAVEFORMATEX& format,
                                          std::span<const std::span<const uint8_t>> pieces)
 {
-    if (!IsPlayablePcmFormat(format))
+    if (!IsPcmSoundFormat(format))
         return std::nullopt;
     uint64_t dataSize = 0;
     for (const auto& p : pieces)

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/gui/SoundInputQt.h"
+#include "platform/gui/SoundOutputPulse.h"
 #include "platform/gui/SoundServerLoops.h"
-#include "platform/gui/SoundOutputQt.h"
 
 namespace {
 
@@ -84,6 +84,7 @@ void ShutdownSoundDevices()
         lock.unlock();
         device->Close();
     }
+    ShutdownPulseOutputs();
     if (dynamic_cast<QtSoundDeviceFactory*>(GetSoundDeviceFactory()))
         SetSoundDeviceFactory(nullptr);
 }
@@ -96,9 +97,11 @@ QtSoundDevicesScope::~QtSoundDevicesScope()
 
 std::unique_ptr<SoundOutputDevice> QtSoundDeviceFactory::CreateOutput()
 {
-    if (IsShutDown() || QMediaDevices::audioOutputs().isEmpty())
+    // Whether the server is there is asked at each Open: one that starts after the program,
+    // or comes back, is played to.
+    if (IsShutDown())
         return nullptr;
-    return std::make_unique<QtSoundOutput>();
+    return std::make_unique<PulseSoundOutput>();
 }
 
 std::unique_ptr<SoundInputDevice> QtSoundDeviceFactory::CreateInput()
@@ -129,6 +132,11 @@ QAudioFormat ToQtAudioFormat(const WAVEFORMATEX& format)
     QAudioFormat f;
     f.setSampleRate(static_cast<int>(format.nSamplesPerSec));
     f.setChannelCount(format.nChannels);
-    f.setSampleFormat(format.wBitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    switch (format.wBitsPerSample) {
+    case 8: f.setSampleFormat(QAudioFormat::UInt8); break;
+    case 16: f.setSampleFormat(QAudioFormat::Int16); break;
+    case 32: f.setSampleFormat(QAudioFormat::Int32); break;
+    default: break; // Qt has no 24-bit samples: no device takes the format
+    }
     return f;
 }

@@ -1,6 +1,7 @@
-// The real sound devices, on Qt Multimedia's default input and output. The program installs
-// them once at start-up, after the QApplication exists; they report on its thread. Before the
-// QApplication goes, the program ends them all (ShutdownSoundDevices, or QtSoundDevicesScope).
+// The real sound devices: Qt Multimedia's default input and the sound server's default output
+// (SoundOutputPulse.h). The program installs them once at start-up, after the QApplication
+// exists; they report on its thread. Before the QApplication goes, the program ends them all
+// (ShutdownSoundDevices, or QtSoundDevicesScope).
 #pragma once
 
 #include <QAudioFormat>
@@ -9,7 +10,8 @@
 
 class QtSoundDeviceFactory final : public SoundDeviceFactory {
 public:
-    // Null when Qt lists no such device.
+    // Null after the shutdown; an output is made even while the sound server is away (its
+    // Open fails then). An input is null when Qt lists no input device.
     std::unique_ptr<SoundOutputDevice> CreateOutput() override;
     std::unique_ptr<SoundInputDevice> CreateInput() override;
 
@@ -43,5 +45,6 @@ void NoteSoundDeviceMade(SoundInputDevice* device);
 void NoteSoundDeviceGone(SoundOutputDevice* device);
 void NoteSoundDeviceGone(SoundInputDevice* device);
 
-// The Qt form of a PCM format: 8-bit samples are unsigned, 16-bit ones signed, as in wave files.
+// The Qt form of a PCM format: 8-bit samples are unsigned, wider ones signed, as in wave files;
+// 24-bit samples, which Qt lacks, give a format no device supports.
 QAudioFormat ToQtAudioFormat(const WAVEFORMATEX& format);

@@ -16,12 +16,17 @@ SoundDeviceFactory* GetSoundDeviceFactory()
     return g_factory.load();
 }
 
-bool IsPlayablePcmFormat(const WAVEFORMATEX& f)
+bool IsPcmSoundFormat(const WAVEFORMATEX& f)
 {
     return f.wFormatTag == WAVE_FORMAT_PCM && (f.nChannels == 1 || f.nChannels == 2) &&
-           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16) && f.nSamplesPerSec > 0 &&
-           f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
+           (f.wBitsPerSample == 8 || f.wBitsPerSample == 16 || f.wBitsPerSample == 24 || f.wBitsPerSample == 32) &&
+           f.nSamplesPerSec > 0 && f.nBlockAlign == f.nChannels * f.wBitsPerSample / 8 &&
            uint64_t(f.nAvgBytesPerSec) == uint64_t(f.nSamplesPerSec) * f.nBlockAlign;
+}
+
+bool IsPlayablePcmFormat(const WAVEFORMATEX& f)
+{
+    return IsPcmSoundFormat(f) && f.nSamplesPerSec >= kMinDeviceRate && f.nSamplesPerSec <= kMaxDeviceRate;
 }
 
 WAVEFORMATEX MakePcmFormat(DWORD samplesPerSec, WORD bitsPerSample, WORD channels)

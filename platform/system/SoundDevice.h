@@ -75,8 +75,16 @@ public:
     virtual std::unique_ptr<SoundInputDevice> CreateInput() = 0;
 };
 
-// The formats the system plays and records: PCM, 8 or 16 bits, one or two channels, a rate
-// above 0, block alignment and byte rate that agree with them.
+// The formats a sound may hold: PCM, 8, 16, 24 or 32 bits, one or two channels, a rate above 0,
+// block alignment and byte rate that agree with them.
+bool IsPcmSoundFormat(const WAVEFORMATEX& format);
+
+// The sample rates the devices take. Below 50 Hz a 20 ms period of the sound server's clients
+// holds no whole sample (Qt's sink divides by that); above 384 kHz the server refuses.
+constexpr DWORD kMinDeviceRate = 50;
+constexpr DWORD kMaxDeviceRate = 384000;
+
+// The formats the system plays and records: a sound format at a device rate.
 bool IsPlayablePcmFormat(const WAVEFORMATEX& format);
 
 // A PCM format with block alignment and byte rate computed (not checked: see above).

@@ -98,6 +98,9 @@ TEST(WaveRiff, SoxFilesReadAsPythonReadsThem)
         // padded, and odd frame counts for the others.
         {"8bit-mono-odd", "-r 8100 -n -b 8 -c 1", 8100, 8, 1},
         {"16bit-stereo-odd", "-r 8100 -n -b 16 -c 2", 8100, 16, 2},
+        // Wider PCM with the plain PCM tag, as recorders write it.
+        {"24bit-stereo", "-r 44100 -n -b 24 -c 2 -t wavpcm", 44100, 24, 2},
+        {"32bit-mono", "-r 22050 -n -b 32 -c 1 -t wavpcm", 22050, 32, 1},
     };
     TempDir dir;
     for (const auto& c : cases) {
@@ -138,7 +141,7 @@ TEST(WaveRiff, SkipsUnknownChunksAndPadsOddOnes)
 }
 
 // Extensible headers are accepted when their sub-format is PCM with 8 or 16 bits and one or
-// two channels; the format is then held as plain PCM.
+// two channels; the format is then held as plain PCM. Wider ones are not PCM-tagged files.
 TEST(WaveRiff, ExtensiblePcmAcceptedOthersRefused)
 {
     const auto samples = Ramp(40);
@@ -201,7 +204,7 @@ TEST(WaveRiff, BrokenFilesRefused)
         {"fmt of 14 bytes", Riff({Chunk("fmt ", std::vector<uint8_t>(14, 1)), data})},
         {"4 bits per sample", Riff({fmtWith([](auto& f) { f[14] = 4; }), data})},
         {"0 bits per sample", Riff({fmtWith([](auto& f) { f[14] = 0; }), data})},
-        {"24 bits per sample", Riff({fmtWith([](auto& f) { f[14] = 24; }), data})},
+        {"12 bits per sample", Riff({fmtWith([](auto& f) { f[14] = 12; }), data})},
         {"no channels", Riff({fmtWith([](auto& f) { f[2] = 0; }), data})},
         {"three channels", Riff({fmtWith([](auto& f) { f[2] = 3; }), data})},
         {"rate 0", Riff({fmtWith([](auto& f) { std::memset(&f[4], 0, 4); }), data})},
@@ -240,7 +243,8 @@ TEST(WaveRiff, WrittenFilesReadBackByPythonAndSoxi)
         uint16_t bits;
         uint16_t channels;
         size_t bytes;
-    } cases[] = {{11025, 8, 1, 1001}, {8000, 8, 2, 64}, {22050, 16, 1, 202}, {44100, 16, 2, 4000}};
+    } cases[] = {{11025, 8, 1, 1001}, {8000, 8, 2, 64},  {22050, 16, 1, 202},
+                 {44100, 16, 2, 4000}, {48000, 24, 2, 600}, {1, 8, 1, 9}};
     TempDir dir;
     int i = 0;
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
-// The Qt sound devices keep the device contract that the player and recorder rely on: buffers
+// The real sound devices keep the device contract that the player and recorder rely on: buffers
 // come back in order, on this thread, never from inside Write or AddBuffer, and all of them
-// before Reset returns. Runs against the test script's PulseAudio null sink and source;
-// skipped when no sound server is there.
+// before Reset returns. The output takes only what the server plays safely and outlives the
+// server. Runs against the test script's PulseAudio null sink and source (and a server of its
+// own where one is ended); skipped when no sound server is there.
 #include <gtest/gtest.h>
 
 #include <QAudioDevice>
@@ -9,11 +10,17 @@
 #include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QThread>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundOutputPulse.h"
+#include "platform/gui/tests/PrivateSoundServer.h"
 #include "platform/gui/tests/SoundTestWait.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -43,6 +50,18 @@ protected:
     QtSoundDeviceFactory factory;
     Collector client;
 };
+
+// The streams the server at `address` plays now.
+int SinkInputs(const std::string& address)
+{
+    FILE* pipe = ::popen(("PULSE_SERVER='" + address + "' pactl list short sink-inputs 2>/dev/null").c_str(), "r");
+    int lines = 0;
+    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;)
+        lines += c == '\n';
+    if (pipe)
+        ::pclose(pipe);
+    return lines;
+}
 
 } // namespace
 
@@ -154,4 +173,113 @@ TEST_F(SoundDevices, ShutdownEndsEveryDeviceAndMakesNoNewOne)
     InstallQtSoundDevices();
     EXPECT_TRUE(GetSoundDeviceFactory()->CreateOutput());
     SetSoundDeviceFactory(nullptr);
+}
+
+TEST_F(SoundDevices, OutputPlaysTheRatesAndSampleSizesItTakesAndRefusesTheRest)
+{
+    struct Case {
+        DWORD rate;
+        WORD bits;
+        WORD channels;
+        bool plays;
+    };
+    // Below 50 Hz Qt's sink divided by zero; past 384 kHz the server refuses; 2^31 was made
+    // a negative rate on the way.
+    const Case cases[] = {{1, 8, 1, false},      {49, 8, 1, false},     {50, 8, 1, true},
+                          {384000, 16, 2, true}, {384001, 8, 1, false}, {0x80000000u, 8, 1, false},
+                          {44100, 24, 2, true},  {48000, 32, 1, true},  {22050, 24, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.bits << " bits, " << c.channels << " channels");
+        const WAVEFORMATEX format = MakePcmFormat(c.rate, c.bits, c.channels);
+        auto out = factory.CreateOutput();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->IsFormatSupported(format), c.plays);
+        client.back.clear();
+        if (!c.plays) {
+            EXPECT_FALSE(out->Open(format, &client));
+            continue;
+        }
+        ASSERT_TRUE(out->Open(format, &client));
+        // A tenth of a second of silence (at 50 Hz, five frames).
+        std::vector<uint8_t> bytes(std::max<size_t>(c.rate / 10, 1) * format.nBlockAlign, c.bits == 8 ? 0x80 : 0);
+        SoundBuffer b{bytes.data(), static_cast<uint32_t>(bytes.size()), 0, nullptr};
+        ASSERT_TRUE(out->Write(&b));
+        EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
+        out->Close();
+    }
+}
+
+// The user-interface thread is never held by the server: plays of every format follow each
+// other faster than any of them ends, and each is stopped (and its device closed and opened
+// again) while the server is still setting the last one up.
+TEST_F(SoundDevices, OutputOpenedStoppedAndClosedInQuickSuccessionStaysUsable)
+{
+    const WAVEFORMATEX formats[] = {MakePcmFormat(11025, 8, 1), MakePcmFormat(16000, 16, 1), MakePcmFormat(48000, 16, 2),
+                                    MakePcmFormat(8000, 8, 2), MakePcmFormat(44100, 24, 2), MakePcmFormat(22050, 16, 1)};
+    auto out = factory.CreateOutput();
+    ASSERT_TRUE(out);
+    std::vector<uint8_t> bytes(48000 * 6, 0x80); // a second of the widest format
+    QElapsedTimer t;
+    t.start();
+    for (int round = 0; round < 5; ++round) {
+        for (const WAVEFORMATEX& f : formats) {
+            out->Close();
+            ASSERT_TRUE(out->Open(f, &client));
+            SoundBuffer* b = new SoundBuffer{bytes.data(), f.nAvgBytesPerSec, 0, nullptr};
+            ASSERT_TRUE(out->Write(b));
+            SoundTestWait([] { return false; }, round * 10);
+            out->Reset();
+            ASSERT_EQ(client.back.back(), b);
+            delete b;
+        }
+    }
+    // The last one plays to its end and its stream goes with the device.
+    SoundBuffer last{bytes.data(), 4410, 0, nullptr};
+    ASSERT_TRUE(out->Write(&last));
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.back() == &last; }, 10000));
+    out->Close();
+    EXPECT_LT(t.elapsed(), 20000);
+}
+
+TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAnew)
+{
+    PrivateSoundServer server;
+    ScopedEnv pulse("PULSE_SERVER", server.Address());
+    struct Forget {
+        Forget() { ShutdownPulseOutputs(); }
+        ~Forget() { ShutdownPulseOutputs(); }
+    } forget; // the shared server's connection before, the private one's after
+    const WAVEFORMATEX format = MakePcmFormat(22050, 16, 1);
+    auto out = factory.CreateOutput();
+    ASSERT_TRUE(out) << "made while the server is away";
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(out->Open(format, &client)) << "no server yet";
+    EXPECT_LT(t.elapsed(), 3000);
+
+    // A server that starts after the program is played to.
+    ASSERT_TRUE(server.Start());
+    std::vector<uint8_t> bytes(44100 * 3, 0); // three seconds
+    SoundBuffer a{bytes.data(), static_cast<uint32_t>(bytes.size()), 0, nullptr};
+    ASSERT_TRUE(out->Open(format, &client));
+    ASSERT_TRUE(out->Write(&a));
+    EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 1; }, 5000));
+
+    // It ends in the middle: the play ends as on a failed device, long before the sound would.
+    t.restart();
+    server.Stop();
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 5000));
+    EXPECT_LT(t.elapsed(), 2500);
+    out->Close();
+    EXPECT_FALSE(out->Open(format, &client)) << "still away";
+
+    // Back again: the same device opens and plays to the end.
+    ASSERT_TRUE(server.Start());
+    SoundBuffer b{bytes.data(), 8820, 0, nullptr}; // 0.2 s
+    ASSERT_TRUE(out->Open(format, &client));
+    ASSERT_TRUE(out->Write(&b));
+    EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 1; }, 5000));
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 2; }, 5000));
+    out->Close();
+    EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 0; }, 5000)) << "its stream closed";
 }

@@ -2,11 +2,13 @@
 // source): a wave file chosen from the list is played and stopped, a recording made in the
 // recording dialog is stored as "New.wav" and then "New~1.wav", a take the folder can't hold
 // goes to the user's folder, a write that fails there too is reported and can be retried
-// without losing the sound, the list of roots stores into the default folder, and a file that
-// is no wave file adds nothing (message 6290).
+// without losing the sound, the list of roots stores into the default folder, a file that is
+// no wave file adds nothing (message 6290), and wave files of every PCM sample size are added
+// as they are.
 #include "ui/editors/SoundAnoEditor.h"
 
 #include "core/format/AnoItem.h"
+#include "media/sound/WaveRiff.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/tests/SoundTestWait.h"
@@ -164,6 +166,51 @@ TEST_F(SoundEditorTest, WaveFileBecomesASoundAnnotation)
     const std::string bytes = ScratchFolder::ReadFile(folder + "/tone.wav");
     EXPECT_EQ(std::string(item.GetAttachment().begin(), item.GetAttachment().end()), bytes);
     EXPECT_TRUE(messages.texts.empty());
+}
+
+// What recorders write: PCM of 24 and 32 bits is added as the file is and played; floating
+// point and the extensible header (no plain PCM tag) are refused; a rate no device plays is added (the document keeps it) but
+// its play fails instead of ending the program.
+TEST_F(SoundEditorTest, EveryPcmSampleSizeIsAddedAsItIsAndPlaysAtDeviceRates)
+{
+    const WAVEFORMATEX slow = MakePcmFormat(1, 8, 1);
+    const std::vector<uint8_t> samples(4, 0x80);
+    const std::span<const uint8_t> pieces[] = {samples};
+    ScratchFolder::WriteFile(folder + "/slow.wav", *BuildRiffWave(slow, pieces));
+    struct Case {
+        const char* file;
+        const char* sox; // empty: written above
+        bool added;
+        bool plays;
+    };
+    const Case cases[] = {
+        {"pcm24.wav", "-r 44100 -b 24 -c 2 -t wavpcm", true, true},
+        {"pcm32.wav", "-r 22050 -b 32 -c 1 -t wavpcm", true, true},
+        {"float.wav", "-r 22050 -e floating-point -b 32 -c 1", false, false},
+        {"extensible24.wav", "-r 44100 -b 24 -c 2", false, false}, // sox's own form of it
+        {"slow.wav", "", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder + "/" + c.file;
+        if (*c.sox)
+            ASSERT_EQ(Shell(std::string("sox -V1 -n ") + c.sox + " '" + path + "' synth 1 sine 440"), 0);
+        editor->SetCurrentFolder(folder);
+        Select(c.file);
+        QTest::mouseClick(Button(IDC_ANO_PLAY), Qt::LeftButton);
+        EXPECT_EQ(Playing(), c.plays);
+        QTest::mouseClick(Button(IDC_ANO_STOP), Qt::LeftButton);
+        EXPECT_FALSE(Playing());
+
+        messages.texts.clear();
+        CAnoItem item;
+        EXPECT_EQ(editor->FillAnnotation(item), c.added);
+        EXPECT_EQ(messages.Showed(kWaveImportFailedMessage), !c.added);
+        if (c.added) {
+            const std::string bytes = ScratchFolder::ReadFile(path);
+            EXPECT_EQ(std::string(item.GetAttachment().begin(), item.GetAttachment().end()), bytes);
+        }
+    }
 }
 
 TEST_F(SoundEditorTest, ReadOnlyDocumentCannotPlayButCanRecord)

@@ -1,0 +1,392 @@
+#include "platform/gui/SoundOutputPulse.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "platform/gui/SoundDevicesQt.h"
+
+namespace {
+
+constexpr int kPollMs = 15;
+// How long an Open may wait for the server to accept a connection: a server that is not
+// there refuses at once, one that hangs must not hang the program.
+constexpr auto kConnectTimeout = std::chrono::milliseconds(2000);
+// The server is asked to take this much ahead of the sink: a short sound goes over at once
+// (sinks that read in large blocks ask for more only after a whole block).
+constexpr pa_usec_t kTargetLatencyUs = 2000000;
+// A sink may report the end of a drain only after its whole latency (the test server's null
+// sink: two seconds); a clock that has stood still this long after everything was written, and
+// the time it takes to play, has played it all.
+constexpr qint64 kStalledMs = 300;
+
+// The connection the outputs share: libpulse's threaded loop and one context on it, made on
+// first use; a context the server ended is replaced by the next Open. Used on the
+// user-interface thread only (the loop's own thread runs the stream callbacks).
+struct Connection {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+};
+
+Connection& Conn()
+{
+    // Never destroyed: the loop's thread must not meet a destroyed connection at exit.
+    static Connection* connection = new Connection;
+    return *connection;
+}
+
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+pa_threaded_mainloop* Loop()
+{
+    Connection& c = Conn();
+    if (!c.loop) {
+        c.loop = pa_threaded_mainloop_new();
+        if (c.loop && pa_threaded_mainloop_start(c.loop) < 0) {
+            pa_threaded_mainloop_free(c.loop);
+            c.loop = nullptr;
+        }
+    }
+    return c.loop;
+}
+
+void DropContext(Connection& c)
+{
+    if (!c.context)
+        return;
+    pa_context_disconnect(c.context);
+    pa_context_unref(c.context);
+    c.context = nullptr;
+}
+
+// A connected context, connecting anew when there is none or the server ended the last one;
+// null when the server does not answer in time. With the loop locked.
+pa_context* ReadyContext(pa_threaded_mainloop* loop)
+{
+    Connection& c = Conn();
+    if (c.context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.context)))
+        DropContext(c);
+    if (!c.context) {
+        const QByteArray name = QCoreApplication::applicationName().toUtf8();
+        c.context = pa_context_new(pa_threaded_mainloop_get_api(loop), name.isEmpty() ? "Velostra" : name.constData());
+        if (!c.context)
+            return nullptr;
+        if (pa_context_connect(c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            DropContext(c);
+            return nullptr;
+        }
+    }
+    // The loop's thread moves the connection on, so the lock is let go while waiting.
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    pa_context_state_t state = pa_context_get_state(c.context);
+    while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && std::chrono::steady_clock::now() < deadline) {
+        pa_threaded_mainloop_unlock(loop);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pa_threaded_mainloop_lock(loop);
+        state = pa_context_get_state(c.context);
+    }
+    if (state == PA_CONTEXT_READY)
+        return c.context;
+    DropContext(c);
+    return nullptr;
+}
+
+pa_sample_spec ToSampleSpec(const WAVEFORMATEX& format)
+{
+    pa_sample_spec spec;
+    switch (format.wBitsPerSample) {
+    case 8: spec.format = PA_SAMPLE_U8; break;
+    case 16: spec.format = PA_SAMPLE_S16LE; break;
+    case 24: spec.format = PA_SAMPLE_S24LE; break;
+    default: spec.format = PA_SAMPLE_S32LE; break;
+    }
+    spec.rate = format.nSamplesPerSec;
+    spec.channels = static_cast<uint8_t>(format.nChannels);
+    return spec;
+}
+
+void OnDrained(pa_stream*, int success, void* user)
+{
+    auto& st = *static_cast<PulseSoundOutput::StreamState*>(user);
+    if (st.drains.empty())
+        return;
+    const PulseSoundOutput::Drain drain = st.drains.front();
+    st.drains.pop_front();
+    if (success)
+        st.drained = std::max(st.drained, drain.upTo);
+    pa_operation_unref(drain.operation);
+}
+
+// Hands the server up to `room` bytes of what is queued, in whole frames. With the loop locked.
+void Feed(pa_stream* stream, PulseSoundOutput::StreamState& st, size_t room)
+{
+    bool wrote = false;
+    for (const auto& q : st.queue) {
+        if (st.written >= st.queuedEnd || room < st.frameBytes)
+            break;
+        if (q.end <= st.written)
+            continue;
+        size_t n = static_cast<size_t>(std::min<uint64_t>(q.end - st.written, room));
+        n -= n % st.frameBytes;
+        // Without a free function the server's library copies the bytes: the caller's buffer
+        // is not looked at once this returns.
+        if (n == 0 || pa_stream_write(stream, q.buffer->data + (st.written - q.start), n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            break;
+        st.written += n;
+        room -= n;
+        wrote = true;
+    }
+    if (wrote && st.written == st.queuedEnd) {
+        // Draining also starts a stream whose whole sound is shorter than the server's
+        // pre-buffer, and tells when the last of it has been played.
+        if (pa_operation* op = pa_stream_drain(stream, OnDrained, &st))
+            st.drains.push_back({op, st.written});
+    }
+}
+
+void OnWritable(pa_stream* stream, size_t room, void* user)
+{
+    Feed(stream, *static_cast<PulseSoundOutput::StreamState*>(user), room);
+}
+
+void Cork(pa_stream* stream, bool corked)
+{
+    if (pa_operation* op = pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr))
+        pa_operation_unref(op);
+}
+
+void OnStateChanged(pa_stream* stream, void* user)
+{
+    // A pause asked for while the stream was still being made.
+    if (pa_stream_get_state(stream) == PA_STREAM_READY && static_cast<PulseSoundOutput::StreamState*>(user)->corked)
+        Cork(stream, true);
+}
+
+} // namespace
+
+PulseSoundOutput::PulseSoundOutput()
+{
+    m_timer.setInterval(kPollMs);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+    NoteSoundDeviceMade(this);
+}
+
+PulseSoundOutput::~PulseSoundOutput()
+{
+    Close();
+    NoteSoundDeviceGone(this);
+}
+
+bool PulseSoundOutput::IsFormatSupported(const WAVEFORMATEX& format)
+{
+    return IsPlayablePcmFormat(format);
+}
+
+bool PulseSoundOutput::Open(const WAVEFORMATEX& format, SoundOutputClient* client)
+{
+    if (IsOpen() || !client || !IsFormatSupported(format))
+        return false;
+    m_format = format;
+    m_paused = false;
+    if (!EnsureStream())
+        return false;
+    m_client = client;
+    return true;
+}
+
+bool PulseSoundOutput::EnsureStream()
+{
+    if (m_stream)
+        return true;
+    pa_threaded_mainloop* loop = Loop();
+    if (!loop)
+        return false;
+    LoopLock lock(loop);
+    pa_context* context = ReadyContext(loop);
+    if (!context)
+        return false;
+    const pa_sample_spec spec = ToSampleSpec(m_format);
+    m_stream = pa_stream_new(context, "sound", &spec, nullptr);
+    if (!m_stream)
+        return false;
+    m_state.frameBytes = pa_frame_size(&spec);
+    m_state.corked = m_paused;
+    m_sinceStart.start();
+    m_sinceProgress.start();
+    m_lastClock = 0;
+    pa_stream_set_write_callback(m_stream, OnWritable, &m_state);
+    pa_stream_set_state_callback(m_stream, OnStateChanged, &m_state);
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
+    if (m_paused)
+        flags |= PA_STREAM_START_CORKED;
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr, nullptr) < 0) {
+        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_unref(m_stream);
+        m_stream = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void PulseSoundOutput::EndStream()
+{
+    if (!m_stream)
+        return;
+    pa_threaded_mainloop* loop = Conn().loop;
+    if (!loop) {
+        // The connection was ended under a live stream; its memory went with it.
+        m_stream = nullptr;
+        m_state.drains.clear();
+        return;
+    }
+    // Nothing of the stream reaches this object once the lock is let go.
+    LoopLock lock(loop);
+    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    for (const Drain& d : m_state.drains) {
+        pa_operation_cancel(d.operation);
+        pa_operation_unref(d.operation);
+    }
+    m_state.drains.clear();
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+        pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+bool PulseSoundOutput::Write(SoundBuffer* buffer)
+{
+    // A part frame cannot be played, and the server would refuse the whole write.
+    if (!IsOpen() || !buffer || buffer->size % m_format.nBlockAlign != 0 || !EnsureStream())
+        return false;
+    {
+        LoopLock lock(Conn().loop);
+        m_state.queue.push_back({buffer, m_state.queuedEnd, m_state.queuedEnd + buffer->size});
+        m_state.queuedEnd += buffer->size;
+        // A stream that ran dry has asked for more already and will not ask again.
+        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            const size_t room = pa_stream_writable_size(m_stream);
+            if (room != static_cast<size_t>(-1))
+                Feed(m_stream, m_state, room);
+        }
+    }
+    if (!m_timer.isActive())
+        m_timer.start();
+    return true;
+}
+
+void PulseSoundOutput::Pause()
+{
+    SetPaused(true);
+}
+
+void PulseSoundOutput::Restart()
+{
+    SetPaused(false);
+}
+
+void PulseSoundOutput::SetPaused(bool paused)
+{
+    m_paused = paused;
+    m_sinceProgress.start();
+    if (!m_stream)
+        return;
+    LoopLock lock(Conn().loop);
+    m_state.corked = paused;
+    if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
+        Cork(m_stream, paused);
+}
+
+void PulseSoundOutput::Reset()
+{
+    m_timer.stop();
+    EndStream();
+    m_paused = false;
+    std::deque<Queued> back;
+    back.swap(m_state.queue);
+    m_state = StreamState{};
+    SoundOutputClient* client = m_client;
+    for (const Queued& q : back)
+        client->OnOutputDone(q.buffer);
+}
+
+void PulseSoundOutput::Close()
+{
+    if (!IsOpen())
+        return;
+    Reset();
+    m_client = nullptr;
+}
+
+void PulseSoundOutput::Poll()
+{
+    if (!m_client || m_state.queue.empty() || !m_stream) {
+        m_timer.stop();
+        return;
+    }
+    std::vector<SoundBuffer*> done;
+    {
+        LoopLock lock(Conn().loop);
+        uint64_t played = m_state.queuedEnd;
+        // A stream or connection the server ended plays nothing more: everything counts as
+        // played, as on a device that went away.
+        const bool lost = pa_stream_get_state(m_stream) != PA_STREAM_READY && pa_stream_get_state(m_stream) != PA_STREAM_CREATING;
+        if (!lost) {
+            pa_usec_t usec = 0;
+            uint64_t byClock = 0;
+            if (pa_stream_get_time(m_stream, &usec) == 0)
+                byClock = usec * m_format.nSamplesPerSec / 1000000 * m_state.frameBytes;
+            played = std::min(std::max(byClock, m_state.drained), m_state.written);
+            if (byClock != m_lastClock || m_paused) {
+                m_lastClock = byClock;
+                m_sinceProgress.start();
+            }
+            const qint64 writtenMs = static_cast<qint64>(m_state.written * 1000 / m_format.nAvgBytesPerSec);
+            if (m_state.written == m_state.queuedEnd && m_sinceProgress.elapsed() >= kStalledMs &&
+                m_sinceStart.elapsed() >= writtenMs)
+                played = m_state.written;
+        }
+        while (!m_state.queue.empty() && m_state.queue.front().end <= played) {
+            done.push_back(m_state.queue.front().buffer);
+            m_state.queue.pop_front();
+        }
+    }
+    // Given back outside the lock: the client may stop, close or queue more from here.
+    SoundOutputClient* client = m_client;
+    for (SoundBuffer* buffer : done)
+        client->OnOutputDone(buffer);
+}
+
+void ShutdownPulseOutputs()
+{
+    Connection& c = Conn();
+    if (!c.loop)
+        return;
+    {
+        LoopLock lock(c.loop);
+        DropContext(c);
+    }
+    pa_threaded_mainloop_stop(c.loop);
+    pa_threaded_mainloop_free(c.loop);
+    c.loop = nullptr;
+}
