@@ -1,11 +1,12 @@
-// The reader plays a document's sound annotations as a person double-clicks through them with
-// the X server's own pointer, on the test script's sound server: sounds of several formats
+// Both programs play a document's sound annotations as a person double-clicks through them
+// with the X server's own pointer, on the test script's sound server: sounds of several formats
 // faster than they end, round after round, a sound at a rate no device plays, and PCM of 24
 // bits. The program keeps answering, the last sound plays, and its stream closes when it ends.
-// On a sound server of the test's own, that starts after the program and ends during a play,
-// a play fails while the server is away and plays once it is back.
+// On a sound server of the test's own, that starts after the reader and ends during a play, a
+// play fails while the server is away and plays once it is back.
 #include "ui/program/tests/ProgramSession.h"
 
+#include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "media/sound/WaveRiff.h"
 #include "platform/gui/CommandIds.h"
@@ -127,8 +128,20 @@ private:
     std::thread m_thread;
 };
 
-// The reader started on a document in a real window, and a person's double-click on an
-// outline row.
+// A person's double-click on an outline row.
+void DoubleClick(APhotoCommentPane& pane, int row)
+{
+    CAPhotoTree* tree = pane.GetTree();
+    tree->EnsureVisible(row);
+    ProgramSession::Pump();
+    const RECT r = tree->GetTextRect(row);
+    const QPoint at = tree->viewport()->mapToGlobal(QPoint(r.left + 12, r.top + 8));
+    EXPECT_EQ(RunXdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
+                          "--delay", "60", "1"}),
+              0);
+}
+
+// The reader started on a document in a real window.
 class Reader {
 public:
     explicit Reader(const std::string& document)
@@ -153,17 +166,6 @@ public:
     }
     CAnoMainFrame* Frame() { return dynamic_cast<CAnoMainFrame*>(m_app.GetMainWnd()); }
     APhotoCommentPane& Pane() { return *dynamic_cast<CAPhotoView*>(Frame()->GetView())->GetCommentPane(); }
-    void DoubleClick(int row)
-    {
-        CAPhotoTree* tree = Pane().GetTree();
-        tree->EnsureVisible(row);
-        ProgramSession::Pump();
-        const RECT r = tree->GetTextRect(row);
-        const QPoint at = tree->viewport()->mapToGlobal(QPoint(r.left + 12, r.top + 8));
-        EXPECT_EQ(RunXdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2",
-                              "--delay", "60", "1"}),
-                  0);
-    }
 
 private:
     // The reader finds its help and licence in the build's bin/ folder.
@@ -185,18 +187,12 @@ bool Answers()
     return WaitUntil([&] { return fired; }, 2000);
 }
 
-TEST(ReaderSoundOnX, SoundsDoubleClickedInQuickSuccessionPlayAndEnd)
+// What a user does in either program with the document of kSounds open.
+void PlayThroughQuickly(APhotoCommentPane& pane)
 {
-    ScratchFolder scratch;
-    ProgramSession settings(scratch.Path()); // the program's folders; the reader runs alone
-    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "0.6");
-    ASSERT_FALSE(HasFailure());
-    Reader reader(document);
-    ASSERT_TRUE(reader.Start());
-    APhotoCommentPane& pane = reader.Pane();
     CAPhotoTree* tree = pane.GetTree();
     ASSERT_EQ(tree->GetItemCount(), static_cast<int>(std::size(kSounds)));
-    const auto doubleClick = [&](int row) { reader.DoubleClick(row); };
+    const auto doubleClick = [&](int row) { DoubleClick(pane, row); };
     Watchdog watchdog(std::chrono::seconds(120));
 
     // A rate no device plays: the play fails, and the program goes on.
@@ -226,7 +222,32 @@ TEST(ReaderSoundOnX, SoundsDoubleClickedInQuickSuccessionPlayAndEnd)
     EXPECT_TRUE(WaitUntil([] { return OwnStreams() == 1; }, 2000));
     EXPECT_TRUE(WaitUntil([&] { return !pane.IsPlaying(); }, 5000));
     EXPECT_TRUE(WaitUntil([] { return OwnStreams() == 0; }, 5000));
+}
+
+TEST(ReaderSoundOnX, SoundsDoubleClickedInQuickSuccessionPlayAndEnd)
+{
+    ScratchFolder scratch;
+    ProgramSession settings(scratch.Path()); // the program's folders; the reader runs alone
+    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "0.6");
+    ASSERT_FALSE(HasFailure());
+    Reader reader(document);
+    ASSERT_TRUE(reader.Start());
+    PlayThroughQuickly(reader.Pane());
     SaveScreenScreenshot(reader.Frame(), "reader_sounds");
+}
+
+TEST(AuthoringSoundOnX, SoundsDoubleClickedInQuickSuccessionPlayAndEnd)
+{
+    ScratchFolder scratch;
+    ProgramSession session(scratch.Path());
+    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "0.6");
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(session.Start({document}));
+    ASSERT_TRUE(WaitUntilShown(&session.Frame()));
+    PlayThroughQuickly(session.CommentPane());
+    EXPECT_FALSE(session.Doc().IsModified()) << "playing changes nothing";
+    session.Quit();
+    EXPECT_TRUE(session.messages.empty());
 }
 
 TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReaderPlaying)
@@ -245,7 +266,7 @@ TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReader
     Watchdog watchdog(std::chrono::seconds(120));
 
     // No server yet: nothing plays, the program goes on.
-    reader.DoubleClick(1);
+    DoubleClick(pane, 1);
     ASSERT_TRUE(WaitUntil([&] { return pane.GetTree()->GetCurrent() == 1; }));
     ProgramSession::Pump(300);
     EXPECT_FALSE(pane.IsPlaying());
@@ -253,7 +274,7 @@ TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReader
 
     // The server starts after the program: the next play is heard.
     ASSERT_TRUE(server.Start());
-    reader.DoubleClick(1);
+    DoubleClick(pane, 1);
     ASSERT_TRUE(WaitUntil([&] { return pane.IsPlaying(); }));
     EXPECT_TRUE(WaitUntil([] { return OwnStreams() == 1; }, 3000));
 
@@ -261,13 +282,13 @@ TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReader
     server.Stop();
     EXPECT_TRUE(WaitUntil([&] { return !pane.IsPlaying(); }, 2500));
     ASSERT_TRUE(Answers());
-    reader.DoubleClick(1);
+    DoubleClick(pane, 1);
     ProgramSession::Pump(300);
     EXPECT_FALSE(pane.IsPlaying()) << "the server is still away";
 
     // Back again: played to the end, and the stream goes with it.
     ASSERT_TRUE(server.Start());
-    reader.DoubleClick(1);
+    DoubleClick(pane, 1);
     ASSERT_TRUE(WaitUntil([&] { return pane.IsPlaying(); }));
     EXPECT_TRUE(WaitUntil([] { return OwnStreams() == 1; }, 3000));
     EXPECT_TRUE(WaitUntil([&] { return !pane.IsPlaying(); }, 10000));
