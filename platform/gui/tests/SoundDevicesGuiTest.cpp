@@ -266,10 +266,10 @@ TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAn
     EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 1; }, 5000));
 
     // It ends in the middle: the play ends as on a failed device, long before the sound would.
-    t.restart();
     server.Stop();
+    t.restart();
     ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 5000));
-    EXPECT_LT(t.elapsed(), 2500);
+    EXPECT_LT(t.elapsed(), 2000);
     out->Close();
     EXPECT_FALSE(out->Open(format, &client)) << "still away";
 

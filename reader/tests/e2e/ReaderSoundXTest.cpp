@@ -228,7 +228,7 @@ TEST(ReaderSoundOnX, SoundsDoubleClickedInQuickSuccessionPlayAndEnd)
 {
     ScratchFolder scratch;
     ProgramSession settings(scratch.Path()); // the program's folders; the reader runs alone
-    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "0.6");
+    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "1.2");
     ASSERT_FALSE(HasFailure());
     Reader reader(document);
     ASSERT_TRUE(reader.Start());
@@ -240,7 +240,7 @@ TEST(AuthoringSoundOnX, SoundsDoubleClickedInQuickSuccessionPlayAndEnd)
 {
     ScratchFolder scratch;
     ProgramSession session(scratch.Path());
-    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "0.6");
+    const std::string document = MakeSoundDocument(scratch.Path(), kSounds, "1.2");
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(session.Start({document}));
     ASSERT_TRUE(WaitUntilShown(&session.Frame()));
