@@ -254,7 +254,8 @@ void PulseSoundOutput::EndStream()
         return;
     pa_threaded_mainloop* loop = Conn().loop;
     if (!loop) {
-        // The connection was ended under a live stream; its memory went with it.
+        // The connection was ended under a live stream (the shutdown closes every output
+        // first, so this is never reached there): without its loop the stream is let go.
         m_stream = nullptr;
         m_state.drains.clear();
         return;
