@@ -81,11 +81,9 @@ std::optional<WAVEFORMATEX> ParseFormat(std::span<const uint8_t> fmt)
             return std::nullopt;
         if (!std::equal(sub->begin(), sub->end(), kPcmSubFormat.begin()))
             return std::nullopt;
+        // Recorders write samples wider than 16 bits in this form: it is PCM all the same, and
+        // taken in every size the plain tag is.
         if (*validBits == 0 || *validBits > *bits)
-            return std::nullopt;
-        // Taken only in the sizes the programs always took it in; wider samples are read
-        // from files with the plain PCM tag only.
-        if (*bits != 8 && *bits != 16)
             return std::nullopt;
     } else if (*tag != WAVE_FORMAT_PCM) {
         return std::nullopt;

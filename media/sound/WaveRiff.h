@@ -31,7 +31,7 @@ public:
 // The first "RIFF" chunk of form "WAVE", its "fmt " chunk and the "data" chunk after it.
 // Nullopt for anything else: not RIFF WAVE, not PCM, bits other than 8, 16, 24 or 32,
 // channels other than 1 or 2, a rate of 0, or a chunk that the data does not hold in full.
-// WAVE_FORMAT_EXTENSIBLE headers are accepted when their sub-format is PCM of 8 or 16 bits.
+// WAVE_FORMAT_EXTENSIBLE headers are accepted when their sub-format is PCM of those sizes.
 std::optional<RiffWave> ReadRiffWave(RiffSource& source);
 std::optional<RiffWave> ReadRiffWaveFromMemory(std::span<const uint8_t> bytes);
 std::optional<RiffWave> ReadRiffWaveFromFile(const std::string& path);

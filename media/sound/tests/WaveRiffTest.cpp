@@ -140,8 +140,9 @@ TEST(WaveRiff, SkipsUnknownChunksAndPadsOddOnes)
     EXPECT_EQ(PythonWaveInfo(dir / "list.wav", dir / "list.frames"), "1 1 11025 9\n");
 }
 
-// Extensible headers are accepted when their sub-format is PCM with 8 or 16 bits and one or
-// two channels; the format is then held as plain PCM. Wider ones are not PCM-tagged files.
+// Extensible headers are accepted when their sub-format is PCM of a size and channel count the
+// plain tag takes (what sox and many recorders write for 24 and 32 bits); the format is then
+// held as plain PCM.
 TEST(WaveRiff, ExtensiblePcmAcceptedOthersRefused)
 {
     const auto samples = Ramp(40);
@@ -160,15 +161,22 @@ TEST(WaveRiff, ExtensiblePcmAcceptedOthersRefused)
     EXPECT_FALSE(ReadRiffWaveFromMemory(Riff({Chunk("fmt ", shortExt), Chunk("data", samples)})))
         << "extensible header cut short";
 
-    // What sox writes as extensible or non-PCM is out of our range and refused.
+    // sox's own extensible files: PCM of 24 and 32 bits is taken; three channels, u-law and
+    // floating point are not.
     TempDir dir;
-    const char* refused[] = {"-r 8000 -n -b 24 -c 1", "-r 8000 -n -b 16 -c 3", "-r 8000 -n -e u-law -c 1",
-                             "-r 8000 -n -e floating-point -b 32 -c 1", "-r 8000 -n -b 32 -c 2"};
+    const struct {
+        const char* args;
+        bool taken;
+    } soxFiles[] = {{"-r 8000 -n -b 24 -c 1", true},
+                    {"-r 8000 -n -b 32 -c 2", true},
+                    {"-r 8000 -n -b 16 -c 3", false},
+                    {"-r 8000 -n -e u-law -c 1", false},
+                    {"-r 8000 -n -e floating-point -b 32 -c 1", false}};
     int i = 0;
-    for (const char* args : refused) {
-        SCOPED_TRACE(args);
-        const std::string path = SoxFile(dir, "refused" + std::to_string(i++) + ".wav", args);
-        EXPECT_FALSE(ReadRiffWaveFromFile(path));
+    for (const auto& c : soxFiles) {
+        SCOPED_TRACE(c.args);
+        const std::string path = SoxFile(dir, "sox" + std::to_string(i++) + ".wav", c.args);
+        EXPECT_EQ(ReadRiffWaveFromFile(path).has_value(), c.taken);
     }
 }
 

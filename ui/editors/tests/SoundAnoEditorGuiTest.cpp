@@ -168,9 +168,9 @@ TEST_F(SoundEditorTest, WaveFileBecomesASoundAnnotation)
     EXPECT_TRUE(messages.texts.empty());
 }
 
-// What recorders write: PCM of 24 and 32 bits is added as the file is and played; floating
-// point and the extensible header (no plain PCM tag) are refused; a rate no device plays is added (the document keeps it) but
-// its play fails instead of ending the program.
+// What recorders write: PCM of 24 and 32 bits, with the plain tag or the extensible header, is
+// added as the file is and played; floating point is refused; a rate no device plays is added
+// (the document keeps it) but its play fails instead of ending the program.
 TEST_F(SoundEditorTest, EveryPcmSampleSizeIsAddedAsItIsAndPlaysAtDeviceRates)
 {
     const WAVEFORMATEX slow = MakePcmFormat(1, 8, 1);
@@ -187,7 +187,7 @@ TEST_F(SoundEditorTest, EveryPcmSampleSizeIsAddedAsItIsAndPlaysAtDeviceRates)
         {"pcm24.wav", "-r 44100 -b 24 -c 2 -t wavpcm", true, true},
         {"pcm32.wav", "-r 22050 -b 32 -c 1 -t wavpcm", true, true},
         {"float.wav", "-r 22050 -e floating-point -b 32 -c 1", false, false},
-        {"extensible24.wav", "-r 44100 -b 24 -c 2", false, false}, // sox's own form of it
+        {"extensible24.wav", "-r 44100 -b 24 -c 2", true, true}, // sox's own form of it
         {"slow.wav", "", true, false},
     };
     for (const Case& c : cases) {
