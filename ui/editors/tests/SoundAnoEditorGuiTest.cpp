@@ -193,8 +193,9 @@ TEST_F(SoundEditorTest, EveryPcmSampleSizeIsAddedAsItIsAndPlaysAtDeviceRates)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string path = folder + "/" + c.file;
-        if (*c.sox)
+        if (*c.sox) {
             ASSERT_EQ(Shell(std::string("sox -V1 -n ") + c.sox + " '" + path + "' synth 1 sine 440"), 0);
+        }
         editor->SetCurrentFolder(folder);
         Select(c.file);
         QTest::mouseClick(Button(IDC_ANO_PLAY), Qt::LeftButton);
