@@ -329,7 +329,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_profileCode = 0;
     m_mainImageDamaged = false;
     m_outlineCut = false;
-    m_outlineBroken = false;
+    m_cutShort = false;
     CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
@@ -353,7 +353,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     const bool outlineIntact = imageIntact && ReadOutline(ar, version);
     const bool profileIntact = outlineIntact && ReadProfile(ar, version);
     ReadTail(ar, version, profileIntact);
-    if (m_outlineCut || m_outlineBroken)
+    if (m_outlineCut || m_cutShort)
         m_readOnly = 1;
 }
 
@@ -418,7 +418,7 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
         }
         return true;
     } catch (const CArchiveException&) {
-        m_outlineBroken = true; // the entries read so far stay
+        m_cutShort = true; // the entries read so far stay
         return false;
     }
 }
@@ -433,6 +433,7 @@ bool CAPhotoContent::ReadProfile(CArchive& ar, double version)
         }
         return true;
     } catch (const CArchiveException&) {
+        m_cutShort = true; // a save would drop the picture's colour space
         return false;
     }
 }

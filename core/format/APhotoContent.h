@@ -101,10 +101,10 @@ public:
     // pvx::kMaxEntries, or deeper than pvx::kMaxOutlineLevel): that entry and everything stored
     // behind it were left unread, and the content is read-only, so that no save drops them.
     bool IsOutlineCut() const { return m_outlineCut; }
-    // The last load's outline broke off: the file ended inside it, or an entry claimed more
-    // than the file holds. The entries before stay, and the content is read-only, so that no
-    // save replaces the file with less than it holds.
-    bool IsOutlineBroken() const { return m_outlineBroken; }
+    // The last load broke off inside the outline or the profile behind it: the file ended
+    // there, or an entry claimed more than the file holds. What was read before stays, and the
+    // content is read-only, so that no save replaces the file with less than it holds.
+    bool IsCutShort() const { return m_cutShort; }
 
     // Not stored: what the view found out about the picture's source.
     CExifData& GetExifData() { return m_exif; }
@@ -138,7 +138,7 @@ private:
     PvxImageDescription m_loadedDescription;
     bool m_mainImageDamaged = false;
     bool m_outlineCut = false;
-    bool m_outlineBroken = false;
+    bool m_cutShort = false;
 
     CExifData m_exif;
     int32_t m_fileType = 3;

@@ -242,8 +242,8 @@ bool CAPhotoView::OnDocumentLoaded(CAPhotoContent& content)
     // could be read.
     m_pictureDamaged = content.IsMainImageDamaged();
     m_outlineCut = content.IsOutlineCut();
-    m_outlineBroken = content.IsOutlineBroken();
-    if (m_pictureDamaged || m_outlineCut || m_outlineBroken)
+    m_cutShort = content.IsCutShort();
+    if (m_pictureDamaged || m_outlineCut || m_cutShort)
         QTimer::singleShot(0, this, [this] { ReportLoadProblems(); });
     return true;
 }
@@ -254,7 +254,7 @@ void CAPhotoView::ReportLoadProblems()
         AfxMessageBox(kPictureNotOpened, MB_OK | MB_ICONEXCLAMATION);
     if (std::exchange(m_outlineCut, false))
         AfxMessageBox(kOutlineCut, MB_OK | MB_ICONEXCLAMATION);
-    if (std::exchange(m_outlineBroken, false))
+    if (std::exchange(m_cutShort, false))
         AfxMessageBox(kOutlineBroken, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -280,7 +280,7 @@ void CAPhotoView::ClearContent()
 {
     m_pictureDamaged = false;
     m_outlineCut = false;
-    m_outlineBroken = false;
+    m_cutShort = false;
     EndUndo();
     FreeImages();
     Content().GetMainImage().Free();

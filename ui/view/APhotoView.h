@@ -227,8 +227,8 @@ private:
     std::unique_ptr<CAPhotoContent> m_ownContent;
     bool m_destroyed = false;
     // The document just opened lost its picture, entries beyond what the program holds or the
-    // rest of an outline that broke off; cleared once told or when the content goes.
+    // rest of a file that broke off; cleared once told or when the content goes.
     bool m_pictureDamaged = false;
     bool m_outlineCut = false;
-    bool m_outlineBroken = false;
+    bool m_cutShort = false;
 };

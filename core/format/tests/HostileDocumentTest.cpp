@@ -194,10 +194,11 @@ TEST(HostileDocumentTest, OutlineBeyondWhatTheProgramsHoldStopsTheReading)
     EXPECT_EQ(loaded.GetReadOnly(), 0);
 }
 
-// A document cut short inside its outline opened without its last entries and editable, so
-// that a save replaced the file with less. The entries read so far stay and the content is
-// read-only; a cut behind the outline loses no entry, and only the tail takes its defaults.
-TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineBrokeOff)
+// A document cut short inside its outline or its profile opened without its last entries or
+// its colour space and editable, so that a save replaced the file with less. What was read
+// stays and the content is read-only; a cut inside the tail loses nothing but the tail, which
+// takes its defaults.
+TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineOrProfileBrokeOff)
 {
     const auto build = [](int entries) {
         CAPhotoContent content;
@@ -222,7 +223,7 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineBrokeOff)
         {"whole", whole.size(), 3, false, true},
         {"cut inside the image state", whole.size() - 2, 3, false, true},
         {"cut before the read-only flag", whole.size() - 8, 3, false, true},
-        {"cut inside the profile", whole.size() - behindOutline + 2, 3, false, false},
+        {"cut inside the profile", whole.size() - behindOutline + 2, 3, true, false},
         {"cut inside the last entry", whole.size() - behindOutline - 1, 2, true, false},
         {"cut inside the entry count", outlineStart + 2, 0, true, false},
     };
@@ -233,7 +234,7 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineBrokeOff)
         ASSERT_EQ(loaded.GetEntries().size(), c.entries);
         for (size_t i = 0; i < c.entries; ++i)
             EXPECT_EQ(loaded.GetEntries()[i].GetItem().GetText(), std::to_string(i));
-        EXPECT_EQ(loaded.IsOutlineBroken(), c.broken);
+        EXPECT_EQ(loaded.IsCutShort(), c.broken);
         EXPECT_FALSE(loaded.IsOutlineCut());
         EXPECT_EQ(loaded.GetReadOnly(), c.broken ? 1 : 0);
         EXPECT_EQ(loaded.GetImageState(), c.kept == whole.size() ? 2 : 1);
@@ -242,9 +243,9 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineBrokeOff)
     // The next load starts afresh.
     CAPhotoContent loaded;
     loaded.LoadFromBytes(std::span<const uint8_t>(whole).first(whole.size() - behindOutline - 1));
-    ASSERT_TRUE(loaded.IsOutlineBroken());
+    ASSERT_TRUE(loaded.IsCutShort());
     loaded.LoadFromBytes(whole);
-    EXPECT_FALSE(loaded.IsOutlineBroken());
+    EXPECT_FALSE(loaded.IsCutShort());
     EXPECT_EQ(loaded.GetReadOnly(), 0);
 }
 

@@ -147,7 +147,7 @@ TEST(PvxGoldenTest, TruncatedTailGivesDefaults)
 {
     const CAPhotoContent c = LoadFixture("pvx/truncated-tail.pvx");
     EXPECT_EQ(c.GetEntries().size(), 2u);
-    EXPECT_FALSE(c.IsOutlineBroken());
+    EXPECT_FALSE(c.IsCutShort());
     EXPECT_EQ(c.GetProfileCode(), 17);
     EXPECT_EQ(c.GetReadOnly(), 0);
     EXPECT_EQ(c.GetImageState(), 1);
@@ -197,7 +197,7 @@ TEST(PvxGoldenTest, BrokenDocuments)
         c.LoadFromBytes(ReadFixture(name));
         EXPECT_TRUE(c.GetEntries().empty());
         EXPECT_FALSE(c.IsMainImageDamaged());
-        EXPECT_TRUE(c.IsOutlineBroken());
+        EXPECT_TRUE(c.IsCutShort());
         EXPECT_FALSE(c.IsOutlineCut());
         EXPECT_EQ(c.GetReadOnly(), 1);
         EXPECT_EQ(c.GetImageState(), 1);
@@ -207,7 +207,7 @@ TEST(PvxGoldenTest, BrokenDocuments)
     c.LoadFromBytes(ReadFixture("broken/pvx-profile-length-past-end.pvx"));
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
     EXPECT_EQ(c.GetProfilePath(), "");
-    EXPECT_FALSE(c.IsOutlineBroken());
+    EXPECT_FALSE(c.IsCutShort());
     EXPECT_EQ(c.GetReadOnly(), 0);
     EXPECT_EQ(c.GetImageState(), 1);
 }
@@ -255,7 +255,7 @@ TEST(PvxGoldenTest, OutlineBrokenOffByAnAttachmentClaim)
     EXPECT_EQ(c.GetMainPictureName(), "港");
     ASSERT_EQ(c.GetEntries().size(), 1u);
     EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "kept");
-    EXPECT_TRUE(c.IsOutlineBroken());
+    EXPECT_TRUE(c.IsCutShort());
     EXPECT_FALSE(c.IsOutlineCut());
     EXPECT_EQ(c.GetReadOnly(), 1);
     EXPECT_EQ(c.GetImageState(), 1);
