@@ -203,12 +203,13 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_EQ(c.GetImageState(), 1);
     }
 
-    // A section behind the outline loses no entry: the document stays as editable as stored.
+    // A profile that breaks off loses no entry, but a save would drop the colour space: the
+    // document is read-only as well.
     c.LoadFromBytes(ReadFixture("broken/pvx-profile-length-past-end.pvx"));
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
     EXPECT_EQ(c.GetProfilePath(), "");
-    EXPECT_FALSE(c.IsCutShort());
-    EXPECT_EQ(c.GetReadOnly(), 0);
+    EXPECT_TRUE(c.IsCutShort());
+    EXPECT_EQ(c.GetReadOnly(), 1);
     EXPECT_EQ(c.GetImageState(), 1);
 }
 
