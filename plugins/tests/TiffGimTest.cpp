@@ -272,6 +272,8 @@ TEST_F(TiffGimTest, CmykFilesShowTheirBlack)
         EXPECT_EQ(dib.header.biBitCount, 24);
         EXPECT_EQ(MaxDifference(DibToRgb(dib), want), 0);
 
+        // The programs open pictures through the raw form: its complements must be those of
+        // the colour Pillow shows, and the black ink stays in the fourth byte.
         const std::string inks = ShellOutput(kPython + " -c " + Quote("import sys; from PIL import Image;"
                                                                       "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())") +
                                              " " + path);
@@ -282,8 +284,15 @@ TEST_F(TiffGimTest, CmykFilesShowTheirBlack)
         std::vector<uint8_t> raw(inks.size());
         ASSERT_EQ(c.rawData(path.c_str(), nullptr, raw.data(), nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0),
                   kImageOk);
-        EXPECT_TRUE(std::equal(raw.begin(), raw.end(), inks.begin(),
-                               [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
+        RgbPicture shown{64, 48, {}};
+        int blackKept = 0;
+        for (size_t p = 0; p < raw.size(); p += 4) {
+            for (int ch = 0; ch < 3; ++ch)
+                shown.rgb.push_back(static_cast<uint8_t>(255 - raw[p + ch]));
+            blackKept += raw[p + 3] == static_cast<uint8_t>(inks[p + 3]);
+        }
+        EXPECT_EQ(MaxDifference(shown, want), 0);
+        EXPECT_EQ(blackKept, 64 * 48);
     }
 }
 

@@ -146,7 +146,7 @@ bool ReadsInPlace(const TiffDesc& d, Target target)
 }
 
 // The conversion of a scanline already in its output row (ReadsInPlace): raw 16-bit samples
-// little-endian, raw RGBA as type 17's complements, DIB colour as B, G, R.
+// little-endian, raw RGBA and CMYK as type 17's complements, DIB colour as B, G, R.
 void ConvertInPlace(const TiffDesc& d, Target target, uint8_t* row)
 {
     const uint32_t w = d.width;
@@ -159,6 +159,10 @@ void ConvertInPlace(const TiffDesc& d, Target target, uint8_t* row)
             for (uint32_t x = 0; x < w; ++x)
                 for (int c = 0; c < 3; ++c)
                     row[4 * x + c] = static_cast<uint8_t>(255 - row[4 * x + c]);
+        } else if (pixelBits == 32 && d.photometric == PHOTOMETRIC_SEPARATED) {
+            // The programs show raw pictures: the complements must be those of the colour the
+            // inks make, black included, or every CMYK file shows far too light.
+            plugincmyk::CmykRowToInverseRgb(row, w);
         }
         return;
     }
