@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,11 +51,11 @@ std::string WriteTarget(HKEY root)
     }
 }
 
+// On the clock of the files' change times.
 int64_t NowNs()
 {
-    struct timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 // The programs read and write some fifty values each as they start, and the store reads the
@@ -66,15 +66,13 @@ int64_t NowNs()
 // young a read also compares its text with the text parsed.
 class ParsedFiles {
 public:
-    // The file as it is now: empty when it is missing, nullptr when it can't be read.
+    // The file as it is now; empty when it is missing or can't be read.
     std::shared_ptr<const RegistryFile> Get(const std::string& path)
     {
         std::lock_guard<std::mutex> hold(m_mutex);
         bool unreadable = false;
         const Entry* entry = Current(path, unreadable);
-        if (!entry)
-            return unreadable ? nullptr : m_empty;
-        return entry->file;
+        return entry ? entry->file : m_empty;
     }
 
     // The file as it is now, for a writer to change: nullopt when it can't be read. The parse
@@ -108,8 +106,6 @@ public:
         Store(path, source.Stamp(), openedAfter, std::move(*onDisk),
               std::make_shared<RegistryFile>(std::move(file)));
     }
-
-    const std::shared_ptr<const RegistryFile>& Empty() const { return m_empty; }
 
 private:
     // Well above the clock tick of any local file system, and of one with 2-second times.
@@ -178,8 +174,7 @@ ParsedFiles& Parsed()
 
 std::shared_ptr<const RegistryFile> LoadOrEmpty(const std::string& path)
 {
-    auto file = Parsed().Get(path);
-    return file ? file : Parsed().Empty();
+    return Parsed().Get(path);
 }
 
 } // namespace

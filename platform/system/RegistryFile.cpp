@@ -334,20 +334,6 @@ std::optional<std::string> RegistrySource::ReadText()
     }
 }
 
-std::optional<RegistryFile> RegistryFile::Load(const std::string& path)
-{
-    RegistrySource source(path);
-    switch (source.GetState()) {
-    case RegistrySource::State::Missing: return RegistryFile{};
-    case RegistrySource::State::Unreadable: return std::nullopt;
-    case RegistrySource::State::Open: break;
-    }
-    auto text = source.ReadText();
-    if (!text)
-        return std::nullopt;
-    return Parse(*text);
-}
-
 const RegistryFile::Key* RegistryFile::FindKey(std::string_view key) const
 {
     auto normalized = NormalizeKey(key);

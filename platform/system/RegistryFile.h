@@ -74,9 +74,6 @@ public:
     static RegistryFile Parse(std::string_view text);
     std::string Serialize(std::string_view title) const;
 
-    // A missing file reads as an empty registry; nullopt when the file exists but can't be read.
-    static std::optional<RegistryFile> Load(const std::string& path);
-
     const RegValue* Find(std::string_view key, std::string_view name) const;
     // A key exists when it was created or holds values, or when a key below it does.
     bool HasKey(std::string_view key) const;
