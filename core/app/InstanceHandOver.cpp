@@ -28,16 +28,11 @@ CInstanceHandOver::~CInstanceHandOver()
     Release();
 }
 
-std::optional<std::string> CInstanceHandOver::GetSocketName(std::string_view name)
-{
-    return GetInstanceSocketName(name);
-}
-
 CInstanceHandOver::Start CInstanceHandOver::CheckOtherInstance(std::string_view name,
                                                                const std::string& fileToOpen,
                                                                std::chrono::milliseconds wait)
 {
-    const auto socketName = GetSocketName(name);
+    const auto socketName = GetInstanceSocketName(name);
     if (!socketName)
         return Start::Failed;
     InstanceLockStatus status{};

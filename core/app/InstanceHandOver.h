@@ -49,8 +49,6 @@ public:
     void Release();
 
     bool IsFirstInstance() const { return m_lock.has_value(); }
-    // The running instance's socket name (abstract namespace) for an instance name.
-    static std::optional<std::string> GetSocketName(std::string_view name);
 
 private:
     bool Listen(const std::string& socketName);

@@ -189,7 +189,7 @@ TEST_F(InstanceHandOverTest, AnotherUsersProcessIsNotListenedTo)
         GTEST_SKIP() << "playing another user needs root";
     CInstanceHandOver first;
     Listen(first);
-    const std::string name = *CInstanceHandOver::GetSocketName(kName);
+    const std::string name = *GetInstanceSocketName(kName);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -247,7 +247,7 @@ TEST_F(InstanceHandOverTest, OnlyTheHandOverCommandIsTakenFromOutside)
     Listen(first);
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(QString::fromStdString(*CInstanceHandOver::GetSocketName(kName)));
+    socket.connectToServer(QString::fromStdString(*GetInstanceSocketName(kName)));
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("command 57665\ncommand 349x\nnonsense\n" + QByteArray(1000, 'x') + "\ncommand 349\n");
     socket.flush();
