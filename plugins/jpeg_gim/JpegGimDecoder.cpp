@@ -1,7 +1,7 @@
 #include "plugins/jpeg_gim/JpegGimDecoder.h"
 
 #include "media/jpeg/JpegCodec.h"
-#include "plugins/jpeg_gim/CmykRow.h"
+#include "plugins/CmykRow.h"
 
 #include <sys/stat.h>
 

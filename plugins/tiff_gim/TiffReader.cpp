@@ -1,6 +1,6 @@
 #include "plugins/tiff_gim/TiffReader.h"
 
-#include "plugins/jpeg_gim/CmykRow.h"
+#include "plugins/CmykRow.h"
 #include "plugins/tiff_gim/TiffClient.h"
 
 #include <fcntl.h>

@@ -28,7 +28,7 @@ constexpr UINT kSettingsSection = 7; // "Preference"
 constexpr UINT kZoomHelpText = 6255; // "クリックすると拡大します"
 constexpr UINT kPictureNotOpened = 6049; // "ファイルを開けません"
 constexpr UINT kOutlineCut = 6297;       // the rest of the annotations were left out
-constexpr UINT kOutlineBroken = 6298;    // the rest of the file could not be read
+constexpr UINT kCutShort = 6298;         // the rest of the file could not be read
 
 // The border a pane's frame adds around its client area (window minus client size).
 QSize FrameOf(const QWidget* w)
@@ -255,7 +255,7 @@ void CAPhotoView::ReportLoadProblems()
     if (std::exchange(m_outlineCut, false))
         AfxMessageBox(kOutlineCut, MB_OK | MB_ICONEXCLAMATION);
     if (std::exchange(m_cutShort, false))
-        AfxMessageBox(kOutlineBroken, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(kCutShort, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CAPhotoView::FillContent(CAPhotoContent& content)

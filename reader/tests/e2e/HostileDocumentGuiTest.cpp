@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr UINT kOutlineCut = 6297;
-constexpr UINT kOutlineBroken = 6298;
+constexpr UINT kCutShort = 6298;
 constexpr UINT kPictureNotOpened = 6049;
 
 // A document with a gradient picture of the size and `images` picture annotations.
@@ -178,7 +178,7 @@ TEST(HostileDocument, ADocumentWhoseOutlineBreaksOffOpensReadOnlyWithOneMessage)
 
     ProgramSession session(scratch.Path());
     ASSERT_TRUE(session.Start());
-    const std::string authoringText = LoadStringResource(kOutlineBroken);
+    const std::string authoringText = LoadStringResource(kCutShort);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         session.messages.clear();
@@ -199,7 +199,7 @@ TEST(HostileDocument, ADocumentWhoseOutlineBreaksOffOpensReadOnlyWithOneMessage)
 
     // The reader says it in its own words: it never writes, so it offers no read-only.
     EXPECT_EQ(OpenInReader(session, claim), 1);
-    const std::string readerText = ReaderString(kOutlineBroken);
+    const std::string readerText = ReaderString(kCutShort);
     EXPECT_EQ(readerText + "\n" + "読み込み専用で開きます。", authoringText);
     EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
 }
