@@ -5,43 +5,29 @@
 #include "ui/program/tests/ProgramSession.h"
 
 #include "media/image/DibConvert.h"
+#include "media/testsupport/MediaTestSupport.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/view/APhotoView.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
-
-namespace {
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[65536];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
-}
-
-} // namespace
 
 TEST(CmykPicture, ACmykTiffOpensWithItsBlack)
 {
     ScratchFolder scratch;
     const std::string photo = scratch / "photo.jpg";
     const std::string inks = scratch / "inks.tif";
-    ASSERT_EQ(std::system(("convert -size 96x64 -seed 7 plasma:fractal '" + photo + "'").c_str()), 0);
-    ASSERT_EQ(std::system(("convert '" + photo + "' -colorspace CMYK -depth 8 '" + inks + "'").c_str()), 0);
+    ASSERT_EQ(mediatest::Run("convert -size 96x64 -seed 7 plasma:fractal '" + photo + "'"), 0);
+    ASSERT_EQ(mediatest::Run("convert '" + photo + "' -colorspace CMYK -depth 8 '" + inks + "'"), 0);
     // Pillow's colour of the inks, as B, G, R rows top-down.
-    const std::string want = Output("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                                    "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
-                                    ".tobytes(\"raw\", \"BGR\"))' '" + inks + "'");
+    std::string want;
+    ASSERT_EQ(mediatest::Run("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
+                             ".tobytes(\"raw\", \"BGR\"))' '" + inks + "'",
+                             &want),
+              0);
     ASSERT_EQ(want.size(), 96u * 64 * 3);
 
     ProgramSession session(scratch / "session");
