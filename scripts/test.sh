@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds the sanitizer test configuration,
 # starts the sound server the device tests use and runs every test and fuzz-corpus replay.
+# Further arguments go to ctest (for example -R Sound to run only some tests).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${PVX_TEST_BUILD:-$root/build-test}
@@ -33,7 +34,12 @@ export PVX_XVFB_DISPLAY
 unset DISPLAY
 
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1
+# intercept_tls_get_addr=0: the sanitizer runtimes of GCC 12 (and of GCC up to 13 and LLVM up
+# to 16) read a dynamic TLS block that starts 16 bytes past a page boundary as if it carried a
+# glibc header, take a size and address out of the allocator's own bytes, and the leak checker's
+# tracer then dies scanning them at exit ("Tracer caught signal 11"). Whether a test meets it
+# depends only on where the allocator puts a block, so it comes and goes with the machine.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0
 export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -73,20 +73,30 @@ TEST(ShellTreeOnX, OpenedAndRenamedWithRealInput)
     }
     ASSERT_NE(photo, nullptr);
     const QPoint at = tree->viewport()->mapToGlobal(tree->visualItemRect(photo).center());
-    ASSERT_EQ(RunXdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "--delay", "80", "1"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return photo->isExpanded(); }));
+    // The server stamps each click when it takes it: on a loaded machine xdotool can be held up
+    // between the two for longer than the double-click time, and they arrive as two single
+    // clicks, which select without opening. A double click that did arrive opened the folder.
+    for (int attempt = 0; attempt < 3 && !photo->isExpanded(); ++attempt) {
+        ASSERT_EQ(RunXdoTool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+        WaitUntil([&] { return photo->isExpanded(); }, 2000);
+    }
+    EXPECT_TRUE(photo->isExpanded());
     EXPECT_EQ(photo->childCount(), 2);
     EXPECT_EQ(tree->GetSelectedItem(), photo);
     SaveScreenScreenshot(&window, "shelltree_opened");
 
     ASSERT_EQ(RunXdoTool({"key", "F2"}), 0);
-    ASSERT_TRUE(WaitUntil([&] { return tree->findChild<QLineEdit*>() != nullptr; }));
+    ASSERT_TRUE(WaitUntil([&] { return tree->findChild<QLineEdit*>() != nullptr; }, 10000));
+    QLineEdit* edit = tree->findChild<QLineEdit*>();
+    // Keys typed before the edit has the focus would go to the tree.
+    ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }, 10000));
     ASSERT_EQ(RunXdoTool({"key", "ctrl+a", "BackSpace"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return edit->text().isEmpty(); }, 10000));
     ASSERT_EQ(RunXdoTool({"type", "--delay", "20", "Bilder"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return tree->findChild<QLineEdit*>()->text() == "Bilder"; }));
+    EXPECT_TRUE(WaitUntil([&] { return edit->text() == "Bilder"; }, 10000));
     SaveScreenScreenshot(&window, "shelltree_renaming");
     ASSERT_EQ(RunXdoTool({"key", "Return"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return fs::exists(home + "/Bilder"); }));
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(home + "/Bilder"); }, 10000));
     EXPECT_TRUE(fs::is_directory(home + "/Bilder/2024"));
     EXPECT_EQ(tree->GetItemPath(tree->GetSelectedItem()), home + "/Bilder");
     SaveScreenScreenshot(&window, "shelltree_renamed");
