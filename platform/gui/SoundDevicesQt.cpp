@@ -7,6 +7,7 @@
 
 #include "platform/gui/SoundInputQt.h"
 #include "platform/gui/SoundOutputPulse.h"
+#include "platform/gui/SoundServerConnection.h"
 #include "platform/gui/SoundServerLoops.h"
 
 namespace {
@@ -84,7 +85,7 @@ void ShutdownSoundDevices()
         lock.unlock();
         device->Close();
     }
-    ShutdownPulseOutputs();
+    ShutdownSoundServerConnection();
     if (dynamic_cast<QtSoundDeviceFactory*>(GetSoundDeviceFactory()))
         SetSoundDeviceFactory(nullptr);
 }

@@ -2,20 +2,15 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerConnection.h"
 
 namespace {
 
 constexpr int kPollMs = 15;
-// How long an Open may wait for the server to accept a connection: a server that is not
-// there refuses at once, one that hangs must not hang the program.
-constexpr auto kConnectTimeout = std::chrono::milliseconds(2000);
 // The server is asked to take this much ahead of the sink: a short sound goes over at once
 // (sinks that read in large blocks ask for more only after a whole block).
 constexpr pa_usec_t kTargetLatencyUs = 2000000;
@@ -23,86 +18,6 @@ constexpr pa_usec_t kTargetLatencyUs = 2000000;
 // sink: two seconds); a clock that has stood still this long after everything was written, and
 // the time it takes to play, has played it all.
 constexpr qint64 kStalledMs = 300;
-
-// The connection the outputs share: libpulse's threaded loop and one context on it, made on
-// first use; a context the server ended is replaced by the next Open. Used on the
-// user-interface thread only (the loop's own thread runs the stream callbacks).
-struct Connection {
-    pa_threaded_mainloop* loop = nullptr;
-    pa_context* context = nullptr;
-};
-
-Connection& Conn()
-{
-    // Never destroyed: the loop's thread must not meet a destroyed connection at exit.
-    static Connection* connection = new Connection;
-    return *connection;
-}
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : m_loop(loop) { pa_threaded_mainloop_lock(m_loop); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(m_loop); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* m_loop;
-};
-
-pa_threaded_mainloop* Loop()
-{
-    Connection& c = Conn();
-    if (!c.loop) {
-        c.loop = pa_threaded_mainloop_new();
-        if (c.loop && pa_threaded_mainloop_start(c.loop) < 0) {
-            pa_threaded_mainloop_free(c.loop);
-            c.loop = nullptr;
-        }
-    }
-    return c.loop;
-}
-
-void DropContext(Connection& c)
-{
-    if (!c.context)
-        return;
-    pa_context_disconnect(c.context);
-    pa_context_unref(c.context);
-    c.context = nullptr;
-}
-
-// A connected context, connecting anew when there is none or the server ended the last one;
-// null when the server does not answer in time. With the loop locked.
-pa_context* ReadyContext(pa_threaded_mainloop* loop)
-{
-    Connection& c = Conn();
-    if (c.context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.context)))
-        DropContext(c);
-    if (!c.context) {
-        const QByteArray name = QCoreApplication::applicationName().toUtf8();
-        c.context = pa_context_new(pa_threaded_mainloop_get_api(loop), name.isEmpty() ? "Velostra" : name.constData());
-        if (!c.context)
-            return nullptr;
-        if (pa_context_connect(c.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            DropContext(c);
-            return nullptr;
-        }
-    }
-    // The loop's thread moves the connection on, so the lock is let go while waiting.
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
-    pa_context_state_t state = pa_context_get_state(c.context);
-    while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && std::chrono::steady_clock::now() < deadline) {
-        pa_threaded_mainloop_unlock(loop);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        pa_threaded_mainloop_lock(loop);
-        state = pa_context_get_state(c.context);
-    }
-    if (state == PA_CONTEXT_READY)
-        return c.context;
-    DropContext(c);
-    return nullptr;
-}
 
 pa_sample_spec ToSampleSpec(const WAVEFORMATEX& format)
 {
@@ -211,11 +126,11 @@ bool PulseSoundOutput::EnsureStream()
 {
     if (m_stream)
         return true;
-    pa_threaded_mainloop* loop = Loop();
+    pa_threaded_mainloop* loop = SoundServerLoop();
     if (!loop)
         return false;
-    LoopLock lock(loop);
-    pa_context* context = ReadyContext(loop);
+    SoundServerLock lock(loop);
+    pa_context* context = ReadySoundServerContext(loop);
     if (!context)
         return false;
     const pa_sample_spec spec = ToSampleSpec(m_format);
@@ -252,7 +167,7 @@ void PulseSoundOutput::EndStream()
 {
     if (!m_stream)
         return;
-    pa_threaded_mainloop* loop = Conn().loop;
+    pa_threaded_mainloop* loop = CurrentSoundServerLoop();
     if (!loop) {
         // The connection was ended under a live stream (the shutdown closes every output
         // first, so this is never reached there): without its loop the stream is let go.
@@ -261,7 +176,7 @@ void PulseSoundOutput::EndStream()
         return;
     }
     // Nothing of the stream reaches this object once the lock is let go.
-    LoopLock lock(loop);
+    SoundServerLock lock(loop);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     for (const Drain& d : m_state.drains) {
@@ -281,7 +196,7 @@ bool PulseSoundOutput::Write(SoundBuffer* buffer)
     if (!IsOpen() || !buffer || buffer->size % m_format.nBlockAlign != 0 || !EnsureStream())
         return false;
     {
-        LoopLock lock(Conn().loop);
+        SoundServerLock lock(CurrentSoundServerLoop());
         m_state.queue.push_back({buffer, m_state.queuedEnd, m_state.queuedEnd + buffer->size});
         m_state.queuedEnd += buffer->size;
         // A stream that ran dry has asked for more already and will not ask again.
@@ -312,7 +227,7 @@ void PulseSoundOutput::SetPaused(bool paused)
     m_sinceProgress.start();
     if (!m_stream)
         return;
-    LoopLock lock(Conn().loop);
+    SoundServerLock lock(CurrentSoundServerLoop());
     m_state.corked = paused;
     if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
         Cork(m_stream, paused);
@@ -347,7 +262,7 @@ void PulseSoundOutput::Poll()
     }
     std::vector<SoundBuffer*> done;
     {
-        LoopLock lock(Conn().loop);
+        SoundServerLock lock(CurrentSoundServerLoop());
         uint64_t played = m_state.queuedEnd;
         // A stream or connection the server ended plays nothing more: everything counts as
         // played, as on a device that went away.
@@ -376,18 +291,4 @@ void PulseSoundOutput::Poll()
     SoundOutputClient* client = m_client;
     for (SoundBuffer* buffer : done)
         client->OnOutputDone(buffer);
-}
-
-void ShutdownPulseOutputs()
-{
-    Connection& c = Conn();
-    if (!c.loop)
-        return;
-    {
-        LoopLock lock(c.loop);
-        DropContext(c);
-    }
-    pa_threaded_mainloop_stop(c.loop);
-    pa_threaded_mainloop_free(c.loop);
-    c.loop = nullptr;
 }

@@ -74,7 +74,3 @@ private:
     uint64_t m_lastClock = 0;
     bool m_paused = false;
 };
-
-// Ends the server connection the outputs share and its thread (each output must be closed);
-// the next Open makes a new one. Part of ShutdownSoundDevices.
-void ShutdownPulseOutputs();

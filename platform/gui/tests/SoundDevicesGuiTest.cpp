@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/gui/SoundDevicesQt.h"
-#include "platform/gui/SoundOutputPulse.h"
+#include "platform/gui/SoundServerConnection.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
 #include "platform/gui/tests/SoundTestWait.h"
 #include "platform/system/tests/ScratchFolder.h"
@@ -246,8 +246,8 @@ TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAn
     PrivateSoundServer server;
     ScopedEnv pulse("PULSE_SERVER", server.Address());
     struct Forget {
-        Forget() { ShutdownPulseOutputs(); }
-        ~Forget() { ShutdownPulseOutputs(); }
+        Forget() { ShutdownSoundServerConnection(); }
+        ~Forget() { ShutdownSoundServerConnection(); }
     } forget; // the shared server's connection before, the private one's after
     const WAVEFORMATEX format = MakePcmFormat(22050, 16, 1);
     auto out = factory.CreateOutput();

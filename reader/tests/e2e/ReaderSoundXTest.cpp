@@ -10,7 +10,7 @@
 #include "core/format/APhotoContent.h"
 #include "media/sound/WaveRiff.h"
 #include "platform/gui/CommandIds.h"
-#include "platform/gui/SoundOutputPulse.h"
+#include "platform/gui/SoundServerConnection.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
@@ -256,7 +256,7 @@ TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReader
     ProgramSession settings(scratch.Path());
     PrivateSoundServer server;
     ScopedEnv pulse("PULSE_SERVER", server.Address());
-    ShutdownPulseOutputs(); // as started with no server: the shared one is forgotten
+    ShutdownSoundServerConnection(); // as started with no server: the shared one is forgotten
     const Sound longSound[] = {{"long.wav", "-r 22050 -b 16 -c 1"}};
     const std::string document = MakeSoundDocument(scratch.Path(), longSound, "4");
     ASSERT_FALSE(HasFailure());
@@ -294,7 +294,7 @@ TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReader
     EXPECT_TRUE(WaitUntil([&] { return !pane.IsPlaying(); }, 10000));
     EXPECT_TRUE(WaitUntil([] { return OwnStreams() == 0; }, 5000));
     server.Stop();
-    ShutdownPulseOutputs(); // the next test finds the shared server again
+    ShutdownSoundServerConnection(); // the next test finds the shared server again
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+// The one connection to the sound server that every device of the process shares: libpulse's
+// threaded loop and one context on it, made on first use. A context the server ended, or one
+// that did not become ready in time, is dropped, and the next device that asks connects anew.
+// Used on the user-interface thread only; the loop's own thread runs the streams' callbacks.
+#pragma once
+
+#include <chrono>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+
+// How long the user-interface thread may wait for the server to accept a connection: a server
+// that is not there refuses at once, one that hangs must not hang the program.
+constexpr std::chrono::milliseconds kSoundServerConnectTimeout{2000};
+
+// The loop, made and started on first use; null when libpulse cannot make one.
+pa_threaded_mainloop* SoundServerLoop();
+// The loop if one is running, without making one.
+pa_threaded_mainloop* CurrentSoundServerLoop();
+
+// A connected context, connecting anew when there is none or the server ended the last one;
+// null when the server does not answer within kSoundServerConnectTimeout. With the loop locked.
+pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop);
+
+// Holds the loop's lock: streams and the context are touched only under it.
+class SoundServerLock {
+public:
+    explicit SoundServerLock(pa_threaded_mainloop* loop);
+    ~SoundServerLock();
+    SoundServerLock(const SoundServerLock&) = delete;
+    SoundServerLock& operator=(const SoundServerLock&) = delete;
+
+private:
+    pa_threaded_mainloop* m_loop;
+};
+
+// Ends the context and stops and frees the loop's thread (every device must be closed); the
+// next device that asks makes a new one. Part of ShutdownSoundDevices.
+void ShutdownSoundServerConnection();
