@@ -90,6 +90,26 @@ void OnStateChanged(pa_stream* stream, void* user)
         Cork(stream, true);
 }
 
+// A stream ended while the server was still making it: the library cannot disconnect it
+// before then, and the server would keep it for as long as the connection lasts, up to its
+// limit of streams, after which nothing plays. It is disconnected once made and let go once
+// it has ended or failed, on the connection's thread, so that no one waits for the server.
+void OnEndedStreamState(pa_stream* stream, void*)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 PulseSoundOutput::PulseSoundOutput()
@@ -177,16 +197,19 @@ void PulseSoundOutput::EndStream()
     }
     // Nothing of the stream reaches this object once the lock is let go.
     SoundServerLock lock(loop);
+    const pa_stream_state_t state = pa_stream_get_state(m_stream);
     pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    // A stream still being made keeps this object's reference until it has been ended.
+    pa_stream_set_state_callback(m_stream, state == PA_STREAM_CREATING ? OnEndedStreamState : nullptr, nullptr);
     for (const Drain& d : m_state.drains) {
         pa_operation_cancel(d.operation);
         pa_operation_unref(d.operation);
     }
     m_state.drains.clear();
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
+    if (state == PA_STREAM_READY)
         pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
+    if (state != PA_STREAM_CREATING)
+        pa_stream_unref(m_stream);
     m_stream = nullptr;
 }
 

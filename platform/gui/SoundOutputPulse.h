@@ -9,6 +9,7 @@
 // connection's own thread under its lock; a buffer is given back on the user-interface thread
 // (polled) once the stream's clock has passed its end, the stream has drained, or everything
 // is written and the clock has stood still after the time it takes to play.
+// A stream ended while the server is still making it is disconnected once it has been made.
 #pragma once
 
 #include <QElapsedTimer>

@@ -20,8 +20,6 @@
 #include "platform/gui/tests/SoundTestWait.h"
 #include "platform/system/tests/ScratchFolder.h"
 
-#include <cstdio>
-
 namespace {
 
 struct Collector : SoundOutputClient, SoundInputClient {
@@ -50,18 +48,6 @@ protected:
     QtSoundDeviceFactory factory;
     Collector client;
 };
-
-// The streams the server at `address` plays now.
-int SinkInputs(const std::string& address)
-{
-    FILE* pipe = ::popen(("PULSE_SERVER='" + address + "' pactl list short sink-inputs 2>/dev/null").c_str(), "r");
-    int lines = 0;
-    for (int c; pipe && (c = std::fgetc(pipe)) != EOF;)
-        lines += c == '\n';
-    if (pipe)
-        ::pclose(pipe);
-    return lines;
-}
 
 } // namespace
 
@@ -263,7 +249,7 @@ TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAn
     SoundBuffer a{bytes.data(), static_cast<uint32_t>(bytes.size()), 0, nullptr};
     ASSERT_TRUE(out->Open(format, &client));
     ASSERT_TRUE(out->Write(&a));
-    EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 1; }, 5000));
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 1; }, 5000));
 
     // It ends in the middle: the play ends as on a failed device, long before the sound would.
     server.Stop();
@@ -278,8 +264,8 @@ TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAn
     SoundBuffer b{bytes.data(), 8820, 0, nullptr}; // 0.2 s
     ASSERT_TRUE(out->Open(format, &client));
     ASSERT_TRUE(out->Write(&b));
-    EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 1; }, 5000));
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 1; }, 5000));
     ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 2; }, 5000));
     out->Close();
-    EXPECT_TRUE(SoundTestWait([&] { return SinkInputs(server.Address()) == 0; }, 5000)) << "its stream closed";
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 5000)) << "its stream closed";
 }

@@ -1,0 +1,90 @@
+// The output on the sound server keeps the device contract in the corners a user reaches by
+// stopping, pausing and playing again quickly, and leaves no stream behind on the server,
+// even when the server answers late. Each test runs against a server of its own, which it
+// stalls (SIGSTOP) as a loaded machine would and whose streams it counts with pactl.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <vector>
+
+#include "platform/gui/SoundOutputPulse.h"
+#include "platform/gui/SoundServerConnection.h"
+#include "platform/gui/tests/PrivateSoundServer.h"
+#include "platform/gui/tests/SoundTestWait.h"
+#include "platform/system/tests/ScratchFolder.h"
+
+namespace {
+
+struct Collector : SoundOutputClient {
+    std::vector<SoundBuffer*> back;
+    void OnOutputDone(SoundBuffer* b) override { back.push_back(b); }
+};
+
+void Idle(int ms)
+{
+    SoundTestWait([] { return false; }, ms);
+}
+
+class PulseOutput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!server.Start())
+            GTEST_SKIP() << "PulseAudio cannot be started here";
+        ShutdownSoundServerConnection(); // a connection made to another server before
+    }
+    void TearDown() override
+    {
+        server.Resume();
+        ShutdownSoundServerConnection(); // every device of the test is gone by now
+    }
+
+    PrivateSoundServer server;
+    ScopedEnv pulse{"PULSE_SERVER", server.Address()};
+    Collector client;
+    const WAVEFORMATEX format = MakePcmFormat(22050, 16, 1);
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(44100 * 4, 0); // four seconds
+    SoundBuffer Seconds(double s) { return {bytes.data(), static_cast<uint32_t>(s * 22050) * 2, 0, nullptr}; }
+};
+
+} // namespace
+
+// A play stopped at once, a format change: each ends a stream the server is still making.
+TEST_F(PulseOutput, StreamsEndedWhileTheServerMakesThemDoNotStayOnIt)
+{
+    PulseSoundOutput out;
+    SoundBuffer b = Seconds(0.5);
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(out.Open(i % 2 ? format : MakePcmFormat(11025, 8, 1), &client));
+        ASSERT_TRUE(out.Write(&b));
+        out.Close();
+    }
+    EXPECT_EQ(client.back.size(), 20u);
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 10000)) << server.SinkInputs() << " left";
+}
+
+TEST_F(PulseOutput, PlaysAskedForWhileTheServerStallsLeaveNoStreamOnceItAnswers)
+{
+    PulseSoundOutput out;
+    SoundBuffer first = Seconds(1.5), again = Seconds(0.2);
+    ASSERT_TRUE(out.Open(format, &client));
+    ASSERT_TRUE(out.Write(&first));
+    ASSERT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 1; }, 5000));
+
+    server.Stall();
+    QElapsedTimer t;
+    for (int i = 0; i < 6; ++i) {
+        // What playing another sound does: stop, close, open for its format and queue it.
+        t.restart();
+        out.Reset();
+        out.Close();
+        ASSERT_TRUE(out.Open(format, &client));
+        ASSERT_TRUE(out.Write(&again));
+        EXPECT_LT(t.elapsed(), 2000) << "the window thread waited for the server";
+        Idle(150);
+    }
+    server.Resume();
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 7; }, 20000)) << "the last play plays to its end";
+    out.Close();
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 10000)) << server.SinkInputs() << " left";
+}
