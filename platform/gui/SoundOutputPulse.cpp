@@ -3,7 +3,6 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/SoundServerConnection.h"
@@ -85,9 +84,12 @@ void Cork(pa_stream* stream, bool corked)
 
 void OnStateChanged(pa_stream* stream, void* user)
 {
-    // A pause asked for while the stream was still being made.
-    if (pa_stream_get_state(stream) == PA_STREAM_READY && static_cast<PulseSoundOutput::StreamState*>(user)->corked)
-        Cork(stream, true);
+    // A pause or a restart asked for while the stream was still being made.
+    if (pa_stream_get_state(stream) != PA_STREAM_READY)
+        return;
+    const bool corked = static_cast<PulseSoundOutput::StreamState*>(user)->corked;
+    if ((pa_stream_is_corked(stream) > 0) != corked)
+        Cork(stream, corked);
 }
 
 // A stream ended while the server was still making it: the library cannot disconnect it
@@ -159,7 +161,8 @@ bool PulseSoundOutput::EnsureStream()
         return false;
     m_state.frameBytes = pa_frame_size(&spec);
     m_state.corked = m_paused;
-    m_sinceStart.start();
+    m_sinceRun.start();
+    m_ranMs = 0;
     m_sinceProgress.start();
     m_lastClock = 0;
     pa_stream_set_write_callback(m_stream, OnWritable, &m_state);
@@ -246,6 +249,13 @@ void PulseSoundOutput::Restart()
 
 void PulseSoundOutput::SetPaused(bool paused)
 {
+    // Time spent paused is not playing time (a stream made paused starts its count at 0).
+    if (m_stream && paused != m_paused) {
+        if (paused)
+            m_ranMs += m_sinceRun.elapsed();
+        else
+            m_sinceRun.start();
+    }
     m_paused = paused;
     m_sinceProgress.start();
     if (!m_stream)
@@ -261,12 +271,17 @@ void PulseSoundOutput::Reset()
     m_timer.stop();
     EndStream();
     m_paused = false;
-    std::deque<Queued> back;
-    back.swap(m_state.queue);
+    ++m_resets;
+    // Buffers queued from a report below belong to the next stream.
+    for (const Queued& q : m_state.queue)
+        m_returning.push_back(q.buffer);
     m_state = StreamState{};
     SoundOutputClient* client = m_client;
-    for (const Queued& q : back)
-        client->OnOutputDone(q.buffer);
+    while (!m_returning.empty()) {
+        SoundBuffer* buffer = m_returning.front();
+        m_returning.pop_front();
+        client->OnOutputDone(buffer);
+    }
 }
 
 void PulseSoundOutput::Close()
@@ -277,16 +292,24 @@ void PulseSoundOutput::Close()
     m_client = nullptr;
 }
 
+qint64 PulseSoundOutput::PlayingMs() const
+{
+    return m_ranMs + (m_paused ? 0 : m_sinceRun.elapsed());
+}
+
 void PulseSoundOutput::Poll()
 {
     if (!m_client || m_state.queue.empty() || !m_stream) {
         m_timer.stop();
         return;
     }
-    std::vector<SoundBuffer*> done;
+    // A report that runs the event loop while a Reset gives back: those come first.
+    if (!m_returning.empty())
+        return;
+    uint64_t played = 0;
     {
         SoundServerLock lock(CurrentSoundServerLoop());
-        uint64_t played = m_state.queuedEnd;
+        played = m_state.queuedEnd;
         // A stream or connection the server ended plays nothing more: everything counts as
         // played, as on a device that went away.
         const bool lost = pa_stream_get_state(m_stream) != PA_STREAM_READY && pa_stream_get_state(m_stream) != PA_STREAM_CREATING;
@@ -302,16 +325,22 @@ void PulseSoundOutput::Poll()
             }
             const qint64 writtenMs = static_cast<qint64>(m_state.written * 1000 / m_format.nAvgBytesPerSec);
             if (m_state.written == m_state.queuedEnd && m_sinceProgress.elapsed() >= kStalledMs &&
-                m_sinceStart.elapsed() >= writtenMs)
+                PlayingMs() >= writtenMs)
                 played = m_state.written;
         }
-        while (!m_state.queue.empty() && m_state.queue.front().end <= played) {
-            done.push_back(m_state.queue.front().buffer);
+    }
+    // Given back one at a time outside the lock: the client may stop, close or queue more from
+    // a report, and what a Reset there gives back must not come again after it.
+    const uint64_t resets = m_resets;
+    while (m_resets == resets) {
+        SoundBuffer* buffer = nullptr;
+        {
+            SoundServerLock lock(CurrentSoundServerLoop());
+            if (m_state.queue.empty() || m_state.queue.front().end > played)
+                break;
+            buffer = m_state.queue.front().buffer;
             m_state.queue.pop_front();
         }
+        m_client->OnOutputDone(buffer);
     }
-    // Given back outside the lock: the client may stop, close or queue more from here.
-    SoundOutputClient* client = m_client;
-    for (SoundBuffer* buffer : done)
-        client->OnOutputDone(buffer);
 }

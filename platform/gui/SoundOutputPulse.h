@@ -8,7 +8,7 @@
 // The queued buffers' bytes are copied into the stream as the server asks for them, on the
 // connection's own thread under its lock; a buffer is given back on the user-interface thread
 // (polled) once the stream's clock has passed its end, the stream has drained, or everything
-// is written and the clock has stood still after the time it takes to play.
+// is written and the clock has stood still after the time it takes to play (pauses not counted).
 // A stream ended while the server is still making it is disconnected once it has been made.
 #pragma once
 
@@ -64,13 +64,19 @@ private:
     void EndStream();
     void SetPaused(bool paused);
     void Poll();
+    qint64 PlayingMs() const;
 
     WAVEFORMATEX m_format{};
     SoundOutputClient* m_client = nullptr;
     pa_stream* m_stream = nullptr;
     StreamState m_state;
+    // Buffers a Reset is giving back, one report at a time: a Reset made from inside a report
+    // gives back the rest itself before it returns.
+    std::deque<SoundBuffer*> m_returning;
+    uint64_t m_resets = 0; // tells a report loop that the queue it looked at has gone
     QTimer m_timer;
-    QElapsedTimer m_sinceStart;    // the stream's
+    QElapsedTimer m_sinceRun;      // since the stream started or went on after a pause
+    qint64 m_ranMs = 0;            // the stream's playing time before that
     QElapsedTimer m_sinceProgress; // the stream clock's last move
     uint64_t m_lastClock = 0;
     bool m_paused = false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <vector>
 
 #include "platform/gui/SoundOutputPulse.h"
@@ -18,6 +19,27 @@ namespace {
 struct Collector : SoundOutputClient {
     std::vector<SoundBuffer*> back;
     void OnOutputDone(SoundBuffer* b) override { back.push_back(b); }
+};
+
+// Stops the device from inside the first buffer-done report, as a listener that ends the
+// sound (or deletes it) does, and notes what had come back when that Reset returned.
+struct ResettingClient : SoundOutputClient {
+    SoundOutputDevice* device = nullptr;
+    std::vector<SoundBuffer*> back;
+    bool resetting = false;
+    bool resetDone = false;
+    size_t backWhenResetReturned = 0;
+    void OnOutputDone(SoundBuffer* b) override
+    {
+        back.push_back(b);
+        if (resetting || resetDone)
+            return;
+        resetting = true;
+        device->Reset();
+        resetting = false;
+        resetDone = true;
+        backWhenResetReturned = back.size();
+    }
 };
 
 void Idle(int ms)
@@ -87,4 +109,74 @@ TEST_F(PulseOutput, PlaysAskedForWhileTheServerStallsLeaveNoStreamOnceItAnswers)
     ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 7; }, 20000)) << "the last play plays to its end";
     out.Close();
     EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 10000)) << server.SinkInputs() << " left";
+}
+
+// Whoever stops the sound from a report relies on having every buffer back when Reset returns.
+TEST_F(PulseOutput, AResetFromInsideAReportGivesEverythingBackBeforeItReturns)
+{
+    for (const bool byPlaying : {true, false}) {
+        SCOPED_TRACE(byPlaying ? "reported as played" : "given back by a Reset");
+        PulseSoundOutput out;
+        ResettingClient resetting;
+        resetting.device = &out;
+        std::vector<SoundBuffer> buffers(5, byPlaying ? Seconds(0.02) : Seconds(0.3));
+        ASSERT_TRUE(out.Open(format, &resetting));
+        for (SoundBuffer& b : buffers)
+            ASSERT_TRUE(out.Write(&b));
+        if (byPlaying) {
+            // All of it is played before the device looks, so one look finds every buffer done.
+            QThread::msleep(1500);
+            ASSERT_TRUE(SoundTestWait([&] { return resetting.resetDone; }, 10000));
+            Idle(200);
+        } else {
+            out.Reset();
+        }
+        EXPECT_EQ(resetting.backWhenResetReturned, buffers.size());
+        ASSERT_EQ(resetting.back.size(), buffers.size());
+        for (size_t i = 0; i < buffers.size(); ++i)
+            EXPECT_EQ(resetting.back[i], &buffers[i]) << "in the order queued";
+        out.Close();
+    }
+}
+
+TEST_F(PulseOutput, APauseLongerThanTheSoundIsNotCountedAsPlayingTime)
+{
+    PulseSoundOutput out;
+    // Longer than the sink takes in ahead, so that part of it waits in the stream through the
+    // pause; paused once all of it has been handed to the server.
+    SoundBuffer a = Seconds(4);
+    ASSERT_TRUE(out.Open(format, &client));
+    ASSERT_TRUE(out.Write(&a));
+    Idle(2300);
+    out.Pause();
+    Idle(2500);
+    EXPECT_TRUE(client.back.empty()) << "given back while paused";
+    out.Restart();
+    // The clock stands still while the server does not answer; the sound has much of its
+    // time still to play.
+    server.Stall();
+    Idle(800);
+    EXPECT_TRUE(client.back.empty()) << "given back after a pause, unplayed";
+    server.Resume();
+    EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
+    out.Close();
+}
+
+TEST_F(PulseOutput, ARestartWhileAPausedStreamIsBeingMadePlaysIt)
+{
+    PulseSoundOutput out;
+    SoundBuffer a = Seconds(1);
+    ASSERT_TRUE(out.Open(format, &client));
+    ASSERT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 1; }, 5000));
+    out.Reset();
+    ASSERT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 5000));
+    out.Pause();
+    server.Stall(); // the stream is still being made when Restart comes
+    ASSERT_TRUE(out.Write(&a));
+    out.Restart();
+    server.Resume();
+    EXPECT_TRUE(SoundTestWait([&] { return server.Pactl("list sink-inputs").find("Corked: no") != std::string::npos; }, 5000))
+        << server.Pactl("list sink-inputs");
+    EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
+    out.Close();
 }
