@@ -2,6 +2,7 @@
 
 #include "camlib/PlaneFile.h"
 #include "platform/system/CheckedRead.h"
+#include "platform/system/XdgFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,15 +17,6 @@ namespace {
 
 // Raw files beyond this are not camera files; refuse before allocating.
 constexpr uint64_t kMaxRawFileSize = uint64_t(1) << 30;
-
-std::string DataHome()
-{
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
-        return xdg;
-    if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.local/share";
-    return {};
-}
 
 bool MakeFolders(const std::string& path)
 {
@@ -116,7 +108,7 @@ RawContext& Context()
 
 std::string DevelopTempFolder()
 {
-    const std::string base = DataHome();
+    const std::string base = XdgDataHome();
     if (base.empty())
         return {};
     const std::string folder = base + "/Pelora/Develib2/Temp";

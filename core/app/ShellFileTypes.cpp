@@ -4,8 +4,8 @@
 #include "platform/system/AtomicFile.h"
 #include "platform/system/MailHandOff.h"
 #include "platform/system/ProcessStart.h"
+#include "platform/system/XdgFolders.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,15 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string DataHome()
-{
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data && data[0] == '/')
-        return data;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share";
-}
 
 // Writes the file only when its content differs; true when it is right afterwards.
 bool WriteIfChanged(const fs::path& path, const std::string& content, bool* changed)
@@ -73,7 +64,12 @@ std::string MakeDesktopExec(const std::string& programPath)
 bool RegisterShellFileTypes(const std::string& programPath, const std::string& typeName,
                             const ShellProgramEntry& entry)
 {
-    const fs::path data = DataHome();
+    // Without a home there is no user's data folder; a relative one would land wherever the
+    // program was started.
+    const std::string dataHome = XdgDataHome();
+    if (dataHome.empty())
+        return false;
+    const fs::path data = dataHome;
     const std::string mime =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"

@@ -1,6 +1,7 @@
 #include "platform/system/ProcessStart.h"
 
 #include "platform/system/ProgramSignals.h"
+#include "platform/system/XdgFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,26 +151,14 @@ std::string FirstLine(const std::string& text)
     return line;
 }
 
-std::string EnvOr(const char* name, const std::string& fallback)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? std::string(value) : fallback;
-}
-
 // The folders that hold desktop entries, the user's first.
 std::vector<std::string> ApplicationFolders()
 {
     std::vector<std::string> folders;
-    const char* home = std::getenv("HOME");
-    folders.push_back(EnvOr("XDG_DATA_HOME", std::string(home ? home : "") + "/.local/share") + "/applications");
-    const std::string dirs = EnvOr("XDG_DATA_DIRS", "/usr/local/share:/usr/share");
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = std::min(dirs.find(':', start), dirs.size());
-        if (end > start)
-            folders.push_back(dirs.substr(start, end - start) + "/applications");
-        start = end + 1;
-    }
+    if (const std::string data = XdgDataHome(); !data.empty())
+        folders.push_back(data + "/applications");
+    for (const std::string& data : XdgDataDirs())
+        folders.push_back(data + "/applications");
     return folders;
 }
 

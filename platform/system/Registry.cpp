@@ -3,6 +3,7 @@
 #include "platform/system/AtomicFile.h"
 #include "platform/system/FileLock.h"
 #include "platform/system/ProgramPath.h"
+#include "platform/system/XdgFolders.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -184,14 +185,8 @@ std::string UserFolder()
     std::string dir = Env(kUserDirVariable);
     if (!dir.empty())
         return dir;
-    dir = Env("XDG_CONFIG_HOME");
-    if (dir.empty() || dir[0] != '/') {
-        const std::string home = Env("HOME");
-        if (home.empty())
-            return {};
-        dir = home + "/.config";
-    }
-    return dir + "/Pelora";
+    const std::string config = XdgConfigHome();
+    return config.empty() ? std::string() : config + "/Pelora";
 }
 
 std::string MachineFolder()

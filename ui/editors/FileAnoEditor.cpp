@@ -4,12 +4,11 @@
 #include "media/util/ProfileSettings.h"
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/XdgFolders.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/AnoCommandIds.h"
 #include "ui/editors/FileListCtrl.h"
 
-#include <QDir>
-#include <QStandardPaths>
 #include <filesystem>
 
 namespace {
@@ -68,15 +67,14 @@ std::string CFileAnoEditor::GetDefaultFolder() const
 
 std::string CFileAnoEditor::GetUserFolder() const
 {
-    const auto kind =
-        m_userFolder == UserFolder::Music ? QStandardPaths::MusicLocation : QStandardPaths::PicturesLocation;
-    const std::string folder = QStandardPaths::writableLocation(kind).toStdString();
+    const std::string folder =
+        XdgUserFolder(m_userFolder == UserFolder::Music ? XdgUserDir::Music : XdgUserDir::Pictures);
     std::error_code ec;
-    // Without the desktop's folders (no user-dirs, or the folder was never made) Qt names
-    // one that may not exist.
+    // The folder the desktop names (or its usual name) may never have been made.
     if (!folder.empty() && std::filesystem::is_directory(folder, ec))
         return folder;
-    return QDir::homePath().toStdString();
+    const std::string home = XdgHomeFolder();
+    return home.empty() ? std::string("/") : home;
 }
 
 void CFileAnoEditor::SetCurrentFolder(const std::string& folder)

@@ -100,6 +100,20 @@ TEST_F(ShellFileTypesTest, AnUnwritableDataFolderIsReported)
     ::chmod((m_scratch / "data").c_str(), 0700);
 }
 
+TEST_F(ShellFileTypesTest, WithoutAHomeNothingIsWrittenRelative)
+{
+    // Neither folder counts: a relative one would put the files below wherever the program
+    // runs, an empty home below the root folder.
+    const ScopedEnv data("XDG_DATA_HOME", "data");
+    const ScopedEnv home("HOME", "");
+    const fs::path before = fs::current_path();
+    fs::current_path(m_scratch.Path());
+    EXPECT_FALSE(RegisterShellFileTypes("/opt/VelostraPI", "x"));
+    fs::current_path(before);
+    EXPECT_FALSE(fs::exists(m_scratch / "data"));
+    EXPECT_FALSE(fs::exists(m_scratch / ".local"));
+}
+
 TEST(ShellFileTypes, ExecQuotesThePath)
 {
     const struct {
