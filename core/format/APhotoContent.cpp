@@ -353,6 +353,10 @@ void CAPhotoContent::LoadStream(CFile& document)
     const bool outlineIntact = imageIntact && ReadOutline(ar, version);
     const bool profileIntact = outlineIntact && ReadProfile(ar, version);
     ReadTail(ar, version, profileIntact);
+    // Whatever broke off before the tail left the picture, entries or colour space behind it
+    // unread: a save would replace the file with less than it holds. A tail that breaks off
+    // loses only flags, which take their defaults.
+    m_cutShort = !profileIntact && !m_outlineCut;
     if (m_outlineCut || m_cutShort)
         m_readOnly = 1;
 }
@@ -376,7 +380,8 @@ bool CAPhotoContent::ReadMainImage(CArchive& ar)
         }
         return true;
     } catch (const CException&) {
-        // A document cut short inside its picture still opens, without the picture.
+        // A document cut short inside its picture still opens, without the picture, and
+        // nothing behind the block can be found.
         m_mainImage->Free();
         m_mainImageDamaged = true;
         return false;
@@ -418,8 +423,7 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
         }
         return true;
     } catch (const CArchiveException&) {
-        m_cutShort = true; // the entries read so far stay
-        return false;
+        return false; // the entries read so far stay
     }
 }
 
@@ -433,7 +437,6 @@ bool CAPhotoContent::ReadProfile(CArchive& ar, double version)
         }
         return true;
     } catch (const CArchiveException&) {
-        m_cutShort = true; // a save would drop the picture's colour space
         return false;
     }
 }

@@ -101,9 +101,10 @@ public:
     // pvx::kMaxEntries, or deeper than pvx::kMaxOutlineLevel): that entry and everything stored
     // behind it were left unread, and the content is read-only, so that no save drops them.
     bool IsOutlineCut() const { return m_outlineCut; }
-    // The last load broke off inside the outline or the profile behind it: the file ended
-    // there, or an entry claimed more than the file holds. What was read before stays, and the
-    // content is read-only, so that no save replaces the file with less than it holds.
+    // The last load broke off before the tail, inside the main picture, the outline or the
+    // profile: the file ended there, or a count claimed more than the file holds. What was read
+    // before stays, and the content is read-only, so that no save replaces the file with less
+    // than it holds. A picture stored with a count of 0 is no picture, not a cut.
     bool IsCutShort() const { return m_cutShort; }
 
     // Not stored: what the view found out about the picture's source.

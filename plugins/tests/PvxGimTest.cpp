@@ -188,7 +188,8 @@ TEST_F(PvxGimTest, DamagedPictureAndBrokenDocuments)
 
     // A document cut short inside its picture, or whose picture claims a size outside the
     // programs' limits, is a document without a picture: status 0 and the buffer untouched.
-    for (const char* name : {"pvx-cut-inside-main-jpeg.pvx", "pvx-pictures-outside-limits.pvx"}) {
+    for (const char* name : {"pvx-cut-inside-main-jpeg.pvx", "pvx-image-count-hides-outline.pvx",
+                             "pvx-pictures-outside-limits.pvx"}) {
         SCOPED_TRACE(name);
         const std::string path = kBroken + name;
         ASSERT_EQ(info(path.c_str(), nullptr, &raw, 0), kImageOk);

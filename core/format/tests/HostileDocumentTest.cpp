@@ -2,6 +2,7 @@
 // outside 8..3840 pixels (however plausible the stream's length makes them), outlines of more
 // than 256 entries or deeper than level 7, and many image annotations, which must not cost a
 // descriptor each.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "core/format/PvxFormat.h"
 #include "core/format/tests/TestSupport.h"
 #include "platform/archive/Archive.h"
+#include "platform/archive/Exceptions.h"
 #include "platform/archive/MemFile.h"
 
 namespace {
@@ -247,6 +249,108 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineOrProfileB
     loaded.LoadFromBytes(whole);
     EXPECT_FALSE(loaded.IsCutShort());
     EXPECT_EQ(loaded.GetReadOnly(), 0);
+}
+
+// Everything a save would write again: the tail's flags aside, which a cut inside the tail
+// leaves at their defaults.
+bool SameDocument(const CAPhotoContent& a, const CAPhotoContent& b)
+{
+    const CImageBuffer& pa = a.GetMainImage();
+    const CImageBuffer& pb = b.GetMainImage();
+    if (a.GetMainPictureName() != b.GetMainPictureName() || (pa.IsValid() != FALSE) != (pb.IsValid() != FALSE) ||
+        (pa.IsValid() && pa.GetSize() != pb.GetSize()))
+        return false;
+    if (a.GetProfileBytes() != b.GetProfileBytes() || a.GetProfilePath() != b.GetProfilePath() ||
+        a.GetProfileCode() != b.GetProfileCode() || a.GetEntries().size() != b.GetEntries().size())
+        return false;
+    for (size_t i = 0; i < a.GetEntries().size(); ++i) {
+        const CAnoEntry& ea = a.GetEntries()[i];
+        const CAnoEntry& eb = b.GetEntries()[i];
+        if (ea.GetLevel() != eb.GetLevel() || !ea.GetItem().Equals(eb.GetItem()))
+            return false;
+    }
+    return true;
+}
+
+// A document cut inside its picture, or whose picture claims more bytes than the file holds,
+// loaded editable without its picture, entries and profile: nothing but the lack of a picture
+// kept a save from replacing the file with an empty document. Real documents of several
+// shapes, as the program writes them, are cut at every byte: a cut either fails to load or
+// leaves the content cut short and read-only, unless everything but the tail's flags was read.
+// A cut inside the tail is no cut short, nor is a picture stored with a count of 0.
+TEST(HostileDocumentTest, EveryCutOfARealDocumentFailsOrOpensReadOnly)
+{
+    TestDir dir;
+    WriteWhole(dir / "voice.wav", MakeTestWave());
+    CImageBuffer detail;
+    MakeTestPicture(detail, 40, 30);
+    const std::vector<uint8_t> profile(300, 0x5A);
+
+    struct Shape {
+        const char* what;
+        SIZE picture; // {0, 0}: none, stored with a count of 0
+        bool profile;
+        std::vector<std::pair<int, CAnoItem>> entries;
+    };
+    CAnoItem sound = TextItem("");
+    ASSERT_TRUE(sound.SetSoundFile((dir / "voice.wav").string()));
+    CAnoItem image = TextItem("");
+    ASSERT_TRUE(image.SetImage("/photos/detail.jpg", detail));
+    const Shape shapes[] = {
+        {"a picture alone", {64, 48}, false, {}},
+        {"a picture, nested notes and a profile", {96, 64}, true,
+         {{0, TextItem("一")}, {1, TextItem("二")}, {0, TextItem("三")}}},
+        {"a picture, a sound, an image and a note", {48, 48}, true, {{0, sound}, {0, image}, {1, TextItem("note")}}},
+        {"notes without a picture", {0, 0}, true, {{0, TextItem("only")}, {0, TextItem("two")}}},
+    };
+    // The tail: the read-only flag and the image state.
+    constexpr size_t kTail = 8;
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        CAPhotoContent written;
+        if (shape.picture.cx > 0)
+            MakeTestPicture(written.GetMainImage(), shape.picture.cx, shape.picture.cy);
+        written.SetMainPictureName("港の朝");
+        if (shape.profile) {
+            written.SetProfileBytes(CByteBlob(profile));
+            written.SetProfilePath("/profiles/camera.icc");
+            written.SetProfileCode(17);
+        }
+        for (const auto& [level, item] : shape.entries)
+            written.GetEntries().emplace_back(level, item);
+        written.SetImageState(2);
+        const std::vector<uint8_t> file = written.BuildFileBytes();
+
+        CAPhotoContent whole;
+        whole.LoadFromBytes(file);
+        ASSERT_FALSE(whole.IsCutShort());
+        ASSERT_FALSE(whole.IsMainImageDamaged());
+        ASSERT_EQ(whole.GetReadOnly(), 0);
+        ASSERT_EQ(whole.GetImageState(), 2);
+        ASSERT_EQ(whole.GetEntries().size(), shape.entries.size());
+
+        // Offsets where a load went wrong, by what went wrong.
+        std::vector<size_t> editableWithLess, cutShortButEditable, tailCalledCutShort;
+        for (size_t at = 0; at < file.size(); ++at) {
+            CAPhotoContent loaded;
+            try {
+                loaded.LoadFromBytes(std::span<const uint8_t>(file).first(at));
+            } catch (const CException&) {
+                continue; // refused: nothing opens
+            }
+            EXPECT_FALSE(loaded.IsOutlineCut()) << at;
+            // A count or an empty section cut off may lose nothing, but the loader cannot know.
+            if (loaded.IsCutShort() && loaded.GetReadOnly() != 1)
+                cutShortButEditable.push_back(at);
+            if (!loaded.IsCutShort() && (loaded.GetReadOnly() != 0 || !SameDocument(loaded, whole)))
+                editableWithLess.push_back(at);
+            if (loaded.IsCutShort() && at >= file.size() - kTail)
+                tailCalledCutShort.push_back(at);
+        }
+        EXPECT_THAT(editableWithLess, ::testing::IsEmpty()) << "of " << file.size() << " bytes";
+        EXPECT_THAT(cutShortButEditable, ::testing::IsEmpty());
+        EXPECT_THAT(tailCalledCutShort, ::testing::IsEmpty());
+    }
 }
 
 // Every image annotation has a thumbnail: kept in mappings, a document of 256 of them held

@@ -163,8 +163,10 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
     }
     // A picture cut short (or one whose count runs past the data) is no picture; the document
-    // still opens, and nothing behind the picture is read from its bytes.
-    for (const char* name : {"broken/pvx-image-count-past-end.pvx", "broken/pvx-cut-inside-main-jpeg.pvx"}) {
+    // still opens, nothing behind the picture is read from its bytes, and it is read-only: a
+    // save would replace the outline and profile the file may hold behind it with nothing.
+    for (const char* name : {"broken/pvx-image-count-past-end.pvx", "broken/pvx-cut-inside-main-jpeg.pvx",
+                             "broken/pvx-image-count-hides-outline.pvx"}) {
         SCOPED_TRACE(name);
         c.LoadFromBytes(ReadFixture("pvx/v1.51.pvx"));
         ASSERT_TRUE(c.GetMainImage().IsValid());
@@ -176,17 +178,20 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_TRUE(c.GetEntries().empty());
         EXPECT_FALSE(c.GetProfileBytes().IsSet());
         EXPECT_EQ(c.GetProfileCode(), 0);
-        EXPECT_EQ(c.GetReadOnly(), 0);
+        EXPECT_TRUE(c.IsCutShort());
+        EXPECT_EQ(c.GetReadOnly(), 1);
         EXPECT_EQ(c.GetImageState(), 1);
     }
 
     // A whole picture block that does not decode is a damaged picture too, but the outline
-    // behind it is read.
+    // behind it is read, and the document is no cut short.
     c.LoadFromBytes(ReadFixture("broken/pvx-main-jpeg-undecodable.pvx"));
     EXPECT_FALSE(c.GetMainImage().IsValid());
     EXPECT_TRUE(c.IsMainImageDamaged());
     ASSERT_EQ(c.GetEntries().size(), 1u);
     EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "kept");
+    EXPECT_FALSE(c.IsCutShort());
+    EXPECT_EQ(c.GetReadOnly(), 0);
     EXPECT_EQ(c.GetImageState(), 1);
 
     // A broken section keeps what came before it; nothing behind it is read from its bytes.
