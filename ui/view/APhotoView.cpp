@@ -250,11 +250,13 @@ bool CAPhotoView::OnDocumentLoaded(CAPhotoContent& content)
 
 void CAPhotoView::ReportLoadProblems()
 {
-    if (std::exchange(m_pictureDamaged, false))
+    // A file that broke off is told once: what could not be read may be the picture too.
+    const bool cutShort = std::exchange(m_cutShort, false);
+    if (std::exchange(m_pictureDamaged, false) && !cutShort)
         AfxMessageBox(kPictureNotOpened, MB_OK | MB_ICONEXCLAMATION);
     if (std::exchange(m_outlineCut, false))
         AfxMessageBox(kOutlineCut, MB_OK | MB_ICONEXCLAMATION);
-    if (std::exchange(m_cutShort, false))
+    if (cutShort)
         AfxMessageBox(kCutShort, MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -204,6 +204,54 @@ TEST(HostileDocument, ADocumentWhoseOutlineBreaksOffOpensReadOnlyWithOneMessage)
     EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
 }
 
+// A document cut inside its picture, or whose picture claims more bytes than the file holds,
+// opened editable without its picture, annotations and profile, with the message that the
+// picture could not be opened; only the lack of a picture kept Save from emptying the file.
+// Both programs now say once that the rest could not be read, the authoring program opens it
+// read-only, and the file is left as it was.
+TEST(HostileDocument, ADocumentCutInsideItsPictureOpensReadOnlyWithOneMessage)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch / "docs");
+    const std::vector<char> whole = Bytes(MakeDocument(scratch / "real.pvx", SIZE{320, 240}, 2));
+    const std::string cut = scratch / "docs/cut.pvx";
+    std::ofstream(cut, std::ios::binary).write(whole.data(), 200);
+    const std::string claim = scratch / "docs/claim.pvx";
+    fs::copy_file(std::string(PVX_FIXTURES_DIR) + "/broken/pvx-image-count-hides-outline.pvx", claim);
+    const std::vector<std::string> docs = {cut, claim};
+    std::vector<std::vector<char>> stored;
+    for (const std::string& doc : docs)
+        stored.push_back(Bytes(doc));
+
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start());
+    const std::string authoringText = LoadStringResource(kCutShort);
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc);
+        session.messages.clear();
+        session.AnswerFile(doc);
+        ASSERT_TRUE(session.Command(314));
+        ProgramSession::Pump(50);
+        EXPECT_EQ(session.Doc().GetPathName(), doc);
+        EXPECT_EQ(session.messages, std::vector<std::string>{authoringText});
+        EXPECT_FALSE(session.Doc().GetContent().GetMainImage().IsValid());
+        EXPECT_EQ(session.CommentPane().GetItemCount(), 0);
+        EXPECT_TRUE(session.CommentPane().IsOpenReadOnly());
+        for (UINT id : {UINT(ID_FILE_SAVE), UINT(ID_FILE_SAVE_AS)})
+            EXPECT_FALSE(session.Command(id)) << id;
+    }
+    session.Quit();
+    for (size_t i = 0; i < docs.size(); ++i)
+        EXPECT_EQ(Bytes(docs[i]), stored[i]) << docs[i];
+
+    const std::string readerText = ReaderString(kCutShort);
+    for (const std::string& doc : docs) {
+        SCOPED_TRACE(doc);
+        EXPECT_EQ(OpenInReader(session, doc), 0);
+        EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
+    }
+}
+
 // Under a file-size limit below the document's size, Save ended the program (SIGXFSZ) with the
 // user's changes, leaving a partial temporary beside the document; below the picture's size
 // even an open did. The limit is set in a child process, which reports what it saw.

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr UINT kPictureNotOpened = 6049; // "ファイルを開けません"
+constexpr UINT kCutShort = 6298; // the rest of the file could not be read, opened read-only
 
 std::vector<char> Bytes(const std::string& path)
 {
@@ -52,8 +52,8 @@ TEST(DamagedOpenOnX, NothingOfTheOldDocumentStaysOnScreen)
     const std::vector<char> whole = Bytes(document);
     ASSERT_GT(whole.size(), 400u * 1024) << "the cut must fall inside the picture";
 
-    // Cut inside the picture, the document opens without picture and outline, with the title it
-    // stores; cut inside its header, it does not open, and the window is left empty.
+    // Cut inside the picture, the document opens read-only without picture and outline, with the
+    // title it stores; cut inside its header, it does not open, and the window is left empty.
     struct Case {
         const char* name;
         size_t size;
@@ -62,8 +62,8 @@ TEST(DamagedOpenOnX, NothingOfTheOldDocumentStaysOnScreen)
         bool opens;
     };
     const Case cases[] = {
-        {"400k", 400 * 1024, kPictureNotOpened, "夕暮れの港", true},
-        {"100", 100, kPictureNotOpened, "夕暮れの港", true},
+        {"400k", 400 * 1024, kCutShort, "夕暮れの港", true},
+        {"100", 100, kCutShort, "夕暮れの港", true},
         {"60", 60, AFX_IDP_FAILED_TO_OPEN_DOC, "", false},
     };
     for (const Case& c : cases) {
