@@ -59,7 +59,10 @@ CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::ve
     AddCommand(ID_FILE_OPEN_IMAGE, [this] { DoFileOpen(false); }, always);
     AddCommand(ID_HELP_CONTENTS, [this] { OnHelpContents(); }, always);
     AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
-    AddCommand(ID_ADD_PARENT_IMAGE, [this] { DoFileOpen(true); });
+    AddCommand(ID_ADD_PARENT_IMAGE, [this] { DoFileOpen(true); }, [this](CCmdUI* ui) {
+        const CAPhotoDoc* doc = m_photoTemplate ? m_photoTemplate->GetPhotoDocument() : nullptr;
+        ui->Enable(!doc || doc->GetReadOnly() != 1);
+    });
     AddCommand(ID_PREF_CHANGED, [this] {
         if (m_photoTemplate && m_photoTemplate->GetFrame())
             m_photoTemplate->GetFrame()->PostMessage(WM_COMMAND, ID_PREF_UPDATE, 0);

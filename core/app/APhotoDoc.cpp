@@ -235,7 +235,9 @@ bool CAPhotoDoc::OpenFileChecked(const std::string& path, bool quiet, int32_t lo
 
 bool CAPhotoDoc::AddParentImage(const std::string& path)
 {
-    if (IsReader())
+    // A read-only document never changes: a picture joined to it could be neither saved nor
+    // kept, and closing it would drop the join without a question.
+    if (IsReader() || m_content.GetReadOnly() == 1)
         return false;
     IAPhotoDocView* view = GetPhotoView();
     try {
