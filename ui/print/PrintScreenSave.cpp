@@ -17,6 +17,10 @@ namespace {
 
 constexpr int kUnitsPerInch = 96;
 
+// The folder of the page saved last in this run: where the question starts for a document
+// that has no file of its own.
+std::string g_lastPageFolder;
+
 // The default printer's printable area at 96 units per inch; A4 when there is no printer.
 SIZE DefaultPageSize()
 {
@@ -53,13 +57,20 @@ bool WritePrintPage(const std::string& path, const AnoPrintDocument& document, C
     return !bytes.isEmpty() && WriteFileAtomically(path, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
-bool SavePrintScreen(QWidget* parent, const AnoPrintDocument& document, CAnoTextStyle& style, int page)
+bool SavePrintScreen(QWidget* parent, const AnoPrintDocument& document, CAnoTextStyle& style, int page,
+                     const std::string& documentPath)
 {
+    namespace fs = std::filesystem;
     const std::string filter = MakeFileFilter(LoadStringResource(kPrintScreenFilterString));
-    std::optional<std::string> chosen = AskFilePath({parent, true, std::string(), filter, document.title});
+    // A bare name would start the question in the program's working folder, where nobody
+    // looks for a document's pages.
+    const fs::path folder = !documentPath.empty() ? fs::path(documentPath).parent_path() : fs::path(g_lastPageFolder);
+    const std::string proposed = folder.empty() ? document.title : (folder / document.title).string();
+    std::optional<std::string> chosen = AskFilePath({parent, true, std::string(), filter, proposed});
     if (!chosen || chosen->empty())
         return false;
     std::string path = *chosen;
+    g_lastPageFolder = fs::path(path).parent_path().string();
     if (std::filesystem::path(path).extension().empty()) {
         // The dialog asked about the name as typed; the completed name is asked about here.
         path += ".pdf";

@@ -17,7 +17,9 @@ constexpr unsigned kPrintScreenFailedString = 6131; // "ファイルの書き出
 // then written beside the file and renamed over it. False (the file as it was) on failure.
 bool WritePrintPage(const std::string& path, const AnoPrintDocument& document, CAnoTextStyle& style, int page);
 
-// Asks for the file (proposed: the title; ".pdf" added to a bare name, asking before that
-// replaces a file), refuses a file the user cannot write (message 6274), and writes the page;
-// a failure shows message 6131. True when the page was saved.
-bool SavePrintScreen(QWidget* parent, const AnoPrintDocument& document, CAnoTextStyle& style, int page);
+// Asks for the file (proposed: the title, in the folder of `documentPath` or, without one, in
+// the folder chosen last; ".pdf" added to a bare name, asking before that replaces a file),
+// refuses a file the user cannot write (message 6274), and writes the page; a failure shows
+// message 6131. True when the page was saved.
+bool SavePrintScreen(QWidget* parent, const AnoPrintDocument& document, CAnoTextStyle& style, int page,
+                     const std::string& documentPath);

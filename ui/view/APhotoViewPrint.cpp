@@ -3,6 +3,7 @@
 #include "ui/view/APhotoView.h"
 
 #include "core/ColorMatching.h"
+#include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/DC.h"
@@ -110,5 +111,8 @@ void CAPhotoView::OnSavePrintScreen()
     int page = 1;
     if (RunPrintDialog(true, page) != IDOK)
         return;
-    SavePrintScreen(this, MakePrintDocument(), m_textStyle, page);
+    // The pages of a picture opened as the document go beside the picture.
+    const CAPhotoDoc* doc = GetPhotoDoc();
+    const std::string path = !doc ? std::string() : !doc->GetPathName().empty() ? doc->GetPathName() : doc->GetPicturePath();
+    SavePrintScreen(this, MakePrintDocument(), m_textStyle, page, path);
 }

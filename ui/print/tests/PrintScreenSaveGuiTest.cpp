@@ -48,7 +48,7 @@ protected:
         UnregisterResourceModule(VelostraPIResources());
     }
 
-    bool Save(int page = 2) { return SavePrintScreen(nullptr, view.Document(), view.style, page); }
+    bool Save(int page = 2) { return SavePrintScreen(nullptr, view.Document(), view.style, page, std::string()); }
     std::vector<std::string> FolderNames() const
     {
         std::vector<std::string> names;
@@ -81,7 +81,7 @@ TEST_F(PrintScreenSaveTest, ReplacesTheOldFileWithTheChosenPage)
     EXPECT_TRUE(messages.empty());
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].save);
-    EXPECT_EQ(requests[0].initialPath, "Snapshot");
+    EXPECT_EQ(fs::path(requests[0].initialPath).filename(), "Snapshot");
     EXPECT_NE(requests[0].filter.find("*.pdf"), std::string::npos) << requests[0].filter;
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"page.pdf"}) << "no temporary file left";
 
