@@ -1,5 +1,7 @@
 #include "core/MailMessage.h"
 
+#include "platform/system/CodePage.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -10,17 +12,6 @@
 namespace {
 
 constexpr std::string_view kCrlf = "\r\n";
-
-// The longest run of UTF-8 bytes, at most `limit`, that ends on a character boundary.
-size_t Utf8PrefixLength(std::string_view text, size_t limit)
-{
-    if (text.size() <= limit)
-        return text.size();
-    size_t n = limit;
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n > 0 ? n : limit; // not UTF-8 at all: cut anyway
-}
 
 std::string MakeBoundary()
 {

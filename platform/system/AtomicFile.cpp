@@ -1,8 +1,10 @@
 #include "platform/system/AtomicFile.h"
 
+#include "platform/system/FileNameLimit.h"
 #include "platform/system/TempFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +19,23 @@ constexpr std::string_view kUniqueChars = "XXXXXX"; // what CreateTempFile fills
 // Between the target's name and the unique letters: no name a user gives a file of their own
 // (".photo.pvx.backup") carries it, so clean-up can never take such a file for a temporary.
 constexpr std::string_view kSaveMark = ".pvx-save-";
+constexpr size_t kHashDigits = 16;
 constexpr int kCreateAttempts = 8;
+
+// The start of a save temporary's name, before the unique letters. A target whose name leaves
+// no room for the mark is cut, and a hash of its whole name follows the mark: two long names
+// that begin alike still tell their leftovers apart. Hex digits and a '-' can never end the mark
+// where a whole name's form has it, so no temporary of one form is ever read as the other.
+std::string SaveTemporaryStart(std::string_view target, size_t nameLimit)
+{
+    const size_t whole = 1 + target.size() + kSaveMark.size() + kUniqueChars.size();
+    if (whole <= nameLimit)
+        return "." + std::string(target) + std::string(kSaveMark);
+    const size_t reserve = 1 + kSaveMark.size() + kHashDigits + 1 + kUniqueChars.size();
+    char hash[kHashDigits + 2];
+    std::snprintf(hash, sizeof hash, "%016llx-", static_cast<unsigned long long>(StableNameHash(target)));
+    return "." + std::string(FitFileNamePart(target, reserve, nameLimit)) + std::string(kSaveMark) + hash;
+}
 
 bool WriteAll(int fd, std::string_view bytes)
 {
@@ -43,7 +61,7 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // whose lock can be had belongs to a save that ended without finishing (killed, power cut).
 // Only regular files of this user are taken, links are never followed, and the name must
 // still be the file that was checked when it goes.
-void RemoveStaleTemporaries(const std::string& folder, std::string_view target)
+void RemoveStaleTemporaries(const std::string& folder, std::string_view target, size_t nameLimit)
 {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
@@ -57,7 +75,7 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view target)
         return;
     }
     while (const dirent* entry = ::readdir(list)) {
-        if (!IsSaveTemporaryName(entry->d_name, target))
+        if (!IsSaveTemporaryName(entry->d_name, target, nameLimit))
             continue;
         const int fd = ::openat(dir, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -73,12 +91,14 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view target)
     ::close(dir);
 }
 
-// A new temporary ".<fileName>.pvx-save-XXXXXX" in `folder`, locked for as long as the returned
-// descriptor is open.
-int CreateLockedTemporary(const std::string& folder, const std::string& fileName, std::string& name)
+// A new temporary for `fileName` in `folder`, locked for as long as the returned descriptor is
+// open.
+int CreateLockedTemporary(const std::string& folder, const std::string& fileName, size_t nameLimit,
+                          std::string& name)
 {
+    const std::string start = SaveTemporaryStart(fileName, nameLimit);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        auto file = CreateTempFile("." + fileName + std::string(kSaveMark), folder, "");
+        auto file = CreateTempFile(start, folder, "");
         if (!file)
             return -1;
         // Another save's clean-up may have taken the file in the moment before it was locked.
@@ -95,13 +115,14 @@ int CreateLockedTemporary(const std::string& folder, const std::string& fileName
 
 } // namespace
 
-bool IsSaveTemporaryName(std::string_view name, std::string_view target)
+bool IsSaveTemporaryName(std::string_view name, std::string_view target, size_t nameLimit)
 {
-    const size_t markAt = 1 + target.size();
-    if (target.empty() || name.size() != markAt + kSaveMark.size() + kUniqueChars.size() || name[0] != '.' ||
-        name.substr(1, target.size()) != target || name.substr(markAt, kSaveMark.size()) != kSaveMark)
+    if (target.empty())
         return false;
-    for (const char c : name.substr(markAt + kSaveMark.size())) {
+    const std::string start = SaveTemporaryStart(target, nameLimit);
+    if (name.size() != start.size() + kUniqueChars.size() || !name.starts_with(start))
+        return false;
+    for (const char c : name.substr(start.size())) {
         const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
         if (!alnum)
             return false;
@@ -144,10 +165,11 @@ bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, 
     const std::filesystem::path target(path);
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string fileName = target.filename().string();
-    RemoveStaleTemporaries(folder, fileName);
+    const size_t nameLimit = GetFileNameLimit(folder);
+    RemoveStaleTemporaries(folder, fileName, nameLimit);
 
     std::string name;
-    const int fd = CreateLockedTemporary(folder, fileName, name);
+    const int fd = CreateLockedTemporary(folder, fileName, nameLimit, name);
     if (fd < 0)
         return false;
     // The lock goes with the last descriptor: the copy keeps it until the rename is done, so a

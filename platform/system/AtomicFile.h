@@ -1,8 +1,11 @@
 // Saving that never destroys what was there: the bytes go to a temporary file in the target's
 // folder, are flushed to disk, and then renamed over the target in one step. The temporary is
-// named ".<target name>.pvx-save-XXXXXX", so file lists hide it; one that a killed save left
-// behind is removed by the next save of the same target, and no other file ever is.
+// named ".<target name>.pvx-save-XXXXXX", so file lists hide it (a name too long for that keeps
+// its start and gains a hash of the whole: ".<start>.pvx-save-<hash>-XXXXXX"); one that a killed
+// save left behind is removed by the next save of the same target, and no other file ever is.
 #pragma once
+
+#include "platform/system/FileNameLimit.h"
 
 #include <string>
 #include <string_view>
@@ -26,5 +29,6 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
 std::string FollowLinks(std::string path);
 
 // True when `name` (a file name, no folder) is one a save of the file named `target` gives its
-// temporary.
-bool IsSaveTemporaryName(std::string_view name, std::string_view target);
+// temporary in a folder whose names may be `nameLimit` bytes long.
+bool IsSaveTemporaryName(std::string_view name, std::string_view target,
+                         size_t nameLimit = kDefaultFileNameLimit);

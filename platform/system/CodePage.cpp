@@ -141,6 +141,18 @@ bool IsValidUtf8(std::string_view bytes)
     return true;
 }
 
+size_t Utf8PrefixLength(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    const auto continues = [&](size_t at) { return (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    size_t n = limit;
+    // A character is at most four bytes: three steps back reach its first byte.
+    for (int step = 0; step < 3 && n > 0 && continues(n); ++step)
+        --n;
+    return continues(n) ? limit : n;
+}
+
 bool IsValidCp932(std::string_view bytes)
 {
     if (IsAscii(bytes))

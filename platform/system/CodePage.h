@@ -26,6 +26,11 @@ bool IsValidCp932(std::string_view bytes);
 // U+10FFFF).
 bool IsValidUtf8(std::string_view bytes);
 
+// The length of the longest start of `text` of at most `limit` bytes that ends on a character
+// boundary; where no boundary lies within a character's length of the limit (bytes that are not
+// UTF-8), the limit itself.
+size_t Utf8PrefixLength(std::string_view text, size_t limit);
+
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view units);
 

@@ -1,5 +1,7 @@
 #include "platform/system/AtomicFile.h"
 
+#include "platform/system/CodePage.h"
+#include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <algorithm>
@@ -87,31 +89,43 @@ std::vector<std::string> Names(const std::string& folder)
     return names;
 }
 
-// A save killed half-way (here by the file-size limit, as kill -9 would) leaves its temporary
-// hidden from file lists; the next save of the same file removes it and nothing else: not the
-// user's own hidden files beside the document (".photo.pvx.backup"), not another target's
-// temporary, not a link, not one a running save holds.
-TEST(AtomicFile, AKilledSaveLeavesAHiddenTemporaryThatTheNextSaveRemoves)
+// Saves `path` with a file-size limit that kills the save half-way, as kill -9 would, and
+// returns the name of the temporary it left (empty when it left none or more).
+std::string KillSaveHalfWay(const std::string& path)
 {
-    ScratchFolder folder;
-    const std::string doc = folder / "photo.pvx";
-    ASSERT_TRUE(WriteFileAtomically(doc, "old"));
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::vector<std::string> before = Names(folder);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    if (child < 0)
+        return {};
     if (child == 0) {
         const rlimit size{4096, 4096}, core{0, 0};
         ::setrlimit(RLIMIT_CORE, &core);
         ::setrlimit(RLIMIT_FSIZE, &size);
         ::signal(SIGXFSZ, SIG_DFL);
-        WriteFileAtomically(doc, std::string(1 << 20, 'x'));
+        WriteFileAtomically(path, std::string(1 << 20, 'x'));
         ::_exit(0);
     }
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    std::vector<std::string> left = Names(folder.Path());
-    ASSERT_EQ(left.size(), 2u);
-    const std::string leftover = left[0] == "photo.pvx" ? left[1] : left[0];
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    std::vector<std::string> added;
+    for (const std::string& name : Names(folder))
+        if (std::find(before.begin(), before.end(), name) == before.end())
+            added.push_back(name);
+    return added.size() == 1 ? added[0] : std::string();
+}
+
+// A save killed half-way leaves its temporary hidden from file lists; the next save of the same
+// file removes it and nothing else: not the user's own hidden files beside the document
+// (".photo.pvx.backup"), not another target's temporary, not a link, not one a running save holds.
+TEST(AtomicFile, AKilledSaveLeavesAHiddenTemporaryThatTheNextSaveRemoves)
+{
+    ScratchFolder folder;
+    const std::string doc = folder / "photo.pvx";
+    ASSERT_TRUE(WriteFileAtomically(doc, "old"));
+    const std::string leftover = KillSaveHalfWay(doc);
+    ASSERT_FALSE(leftover.empty());
     EXPECT_EQ(leftover[0], '.') << leftover;
     EXPECT_TRUE(IsSaveTemporaryName(leftover, "photo.pvx")) << leftover;
     EXPECT_EQ(ScratchFolder::ReadFile(doc), "old");
@@ -160,6 +174,62 @@ TEST(AtomicFile, ALinkAtTheTargetCanBeReplacedInsteadOfFollowed)
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "photo.THM"), "thumbnail");
     EXPECT_EQ(ModeOf(folder / "photo.THM"), 0644u);
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "victim"), "victim");
+}
+
+// Every name Linux takes can be saved, however little room it leaves for the temporary's mark.
+TEST(AtomicFile, NamesUpToTheLongestAreSaved)
+{
+    ScratchFolder folder;
+    for (const bool japanese : {false, true})
+        for (const size_t length : kLongNameLengths) {
+            const std::string name = NameOfLength(length, japanese, ".pvx");
+            SCOPED_TRACE(name);
+            ASSERT_EQ(name.size(), length);
+            ASSERT_TRUE(WriteFileAtomically(folder / name, "first"));
+            ASSERT_TRUE(WriteFileAtomically(folder / name, "second " + name));
+            EXPECT_EQ(ScratchFolder::ReadFile(folder / name), "second " + name);
+            EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{name});
+            std::filesystem::remove(folder / name);
+        }
+}
+
+// The temporary of a name too long for the whole mark is cut in whole characters and still
+// tells its target: the next save of that target removes it, while the leftover of a target
+// that begins alike, and a user's file of the same form, stay.
+TEST(AtomicFile, AKilledSaveOfTheLongestNameIsFoundAgainAndOnlyByItsOwnTarget)
+{
+    for (const bool japanese : {false, true}) {
+        ScratchFolder folder;
+        const std::string doc = NameOfLength(255, japanese, ".pvx");
+        const std::string sibling = doc.substr(0, 240) + NameOfLength(15, false, ".pvx");
+        SCOPED_TRACE(doc);
+        ASSERT_TRUE(WriteFileAtomically(folder / doc, "old"));
+        ASSERT_TRUE(WriteFileAtomically(folder / sibling, "sibling"));
+        const std::string leftover = KillSaveHalfWay(folder / doc);
+        const std::string siblingLeftover = KillSaveHalfWay(folder / sibling);
+        ASSERT_FALSE(leftover.empty());
+        ASSERT_FALSE(siblingLeftover.empty());
+        EXPECT_LE(leftover.size(), 255u);
+        EXPECT_TRUE(IsValidUtf8(leftover)) << "a character cut in half";
+        EXPECT_EQ(leftover.front(), '.');
+        EXPECT_TRUE(IsSaveTemporaryName(leftover, doc));
+        EXPECT_FALSE(IsSaveTemporaryName(leftover, sibling));
+        EXPECT_FALSE(IsSaveTemporaryName(siblingLeftover, doc));
+        EXPECT_EQ(ScratchFolder::ReadFile(folder / doc), "old");
+
+        // Of the leftover's form, but another hash or letters no temporary has.
+        std::string otherHash = leftover;
+        otherHash[otherHash.size() - 8] = otherHash[otherHash.size() - 8] == '0' ? '1' : '0';
+        const std::string otherLetters = leftover.substr(0, leftover.size() - 6) + "Ab_2Cd";
+        for (const std::string& name : {otherHash, otherLetters})
+            ScratchFolder::WriteFile(folder / name, "user's");
+
+        ASSERT_TRUE(WriteFileAtomically(folder / doc, "new"));
+        EXPECT_EQ(ScratchFolder::ReadFile(folder / doc), "new");
+        std::vector<std::string> want = {doc, sibling, siblingLeftover, otherHash, otherLetters};
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Names(folder.Path()), want);
+    }
 }
 
 } // namespace

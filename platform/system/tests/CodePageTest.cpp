@@ -144,3 +144,24 @@ TEST(CodePage, MalformedUtf16AndUtf8BecomeReplacementCharacters)
 }
 
 } // namespace
+
+TEST(CodePage, APrefixEndsOnACharacterBoundary)
+{
+    const struct {
+        std::string_view text;
+        size_t limit;
+        size_t length;
+    } cases[] = {
+        {"abc", 5, 3},
+        {"abc", 2, 2},
+        {"写真", 6, 6},
+        {"写真", 5, 3},
+        {"写真", 3, 3},
+        {"写真", 2, 0}, // no room for the first character
+        {"a😀b", 4, 1},  // a 4-byte character
+        {"a😀b", 5, 5},
+        {"\x80\x80\x80\x80\x80", 2, 2}, // no character at all: cut where asked
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Utf8PrefixLength(c.text, c.limit), c.length) << c.text << " " << c.limit;
+}
