@@ -14,6 +14,7 @@
 #include "platform/gui/Resources.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WaitCursor.h"
+#include "platform/system/FileNameLimit.h"
 
 #include <charconv>
 #include <filesystem>
@@ -388,8 +389,8 @@ std::string CAPhotoDoc::GetProposedSavePath() const
     if (base.empty())
         return GetTitle() + std::string(kDocumentExtension);
     fs::path proposed(base);
-    proposed.replace_extension(kDocumentExtension);
-    return proposed.string();
+    proposed.replace_extension();
+    return AppendToFileName(proposed.string(), kDocumentExtension);
 }
 
 bool CAPhotoDoc::DoSave(std::string path, bool replace)
@@ -414,7 +415,7 @@ bool CAPhotoDoc::DoSave(std::string path, bool replace)
             return false;
         path = choice->path;
         if (fs::path(path).extension().empty())
-            path += kDocumentExtension;
+            path = AppendToFileName(path, kDocumentExtension);
         if (!ConfirmSaveTarget(choice->path, path, nullptr))
             return false;
         m_content.SetReadOnly(choice->readOnly ? 1 : 0);

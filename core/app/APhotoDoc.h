@@ -9,6 +9,7 @@
 #include "platform/gui/Document.h"
 #include "platform/system/WinTypes.h"
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,7 +27,9 @@ inline constexpr UINT kMsgFileReadOnly = 6274; // "%s\nこのファイルは読�
 inline constexpr UINT kStrSaveAsTitle = 61441; // "名前を付けて保存"
 inline constexpr UINT kStrSaveTitle = 61444;
 inline constexpr size_t kMaxTitleChars = 64;
-inline constexpr size_t kMaxSavePathLength = 260;
+// The longest path the system takes, in bytes (without the terminating zero): a limit of 260
+// would refuse names Linux takes in any real folder.
+inline constexpr size_t kMaxSavePathLength = PATH_MAX - 1;
 
 class CAPhotoDoc : public CDocument {
 public:

@@ -9,6 +9,7 @@
 #include "platform/archive/File.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/system/Registry.h"
+#include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/NamedPipeWatch.h"
 #include "platform/system/tests/ScratchFolder.h"
 
@@ -289,6 +290,40 @@ TEST_F(APhotoDocFilesTest, DocumentOpenedThroughALinkIsSavedIntoItsTarget)
     saved.Load(file);
     EXPECT_EQ(saved.GetMainPictureName(), "after");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch / "real"), {}), 1);
+}
+
+// Save as takes every name Linux takes, Japanese ones too (a path of 260 characters is far more
+// than 260 bytes), and a chosen name without the document's extension is cut to make room for
+// it; the program's own loader reads each document back.
+TEST_F(APhotoDocFilesTest, NamesUpToTheLongestAreSavedAsAndReopened)
+{
+    for (const ChosenName& c : ChosenNames(".pvx")) {
+        SCOPED_TRACE(c.chosen);
+        const std::string folder = m_scratch / "saved";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ImporterView view;
+        view.picture.Create(kStorageHeap, SIZE{24, 16}, kImageTypeBgr24);
+        view.name = "写真";
+        CAPhotoDoc doc;
+        doc.SetPhotoView(&view);
+        doc.SetSaveAsChooser([&](const std::string&, const std::string&) {
+            return std::optional<CAPhotoDoc::SaveChoice>(CAPhotoDoc::SaveChoice{folder + "/" + c.chosen, false});
+        });
+        ASSERT_TRUE(doc.DoSave(std::string()));
+        EXPECT_TRUE(m_messages.empty());
+        ASSERT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);
+        const std::string saved = fs::directory_iterator(folder)->path().filename().string();
+        EXPECT_TRUE(IsSavedNameOf(saved, c, ".pvx")) << saved;
+        EXPECT_EQ(doc.GetPathName(), folder + "/" + saved);
+
+        ImporterView reopenedView;
+        CAPhotoDoc reopened;
+        reopened.SetPhotoView(&reopenedView);
+        ASSERT_TRUE(reopened.OnOpenDocument(folder + "/" + saved));
+        EXPECT_EQ(reopenedView.picture.GetSize(), (SIZE{24, 16}));
+        EXPECT_EQ(reopenedView.name, "写真");
+    }
 }
 
 } // namespace
