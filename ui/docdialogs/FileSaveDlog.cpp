@@ -4,6 +4,7 @@
 #include "media/util/PathUtils.h"
 #include "media/util/StringUtils.h"
 #include "platform/gui/FileDialog.h"
+#include "platform/system/FileNameLimit.h"
 
 #include <QAbstractButton>
 #include <QSlider>
@@ -81,7 +82,7 @@ std::string CFileSaveDlog::CompleteName(const std::string& chosen, int index) co
     if (!ext.empty() && std::any_of(extensions.begin(), extensions.end(),
                                     [&](const std::string& e) { return UpperAscii(e) == upper; }))
         return chosen;
-    return chosen + "." + extensions.front();
+    return AppendToFileName(chosen, "." + extensions.front());
 }
 
 void CFileSaveDlog::SelectFilter(int index)

@@ -8,6 +8,7 @@
 #include "media/window/ShellHelpers.h"
 #include "platform/archive/File.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/system/FileNameLimit.h"
 #include "ui/docdialogs/FolderSelectDlog.h"
 
 #include <algorithm>
@@ -101,13 +102,15 @@ CSaveContentsDlog::CSaveContentsDlog(QWidget* parent, CImageBuffer& mainImage, s
                                      CAnoEntryArray entries, std::string folder)
     : CProgressDlog(IDD_SAVE_CONTENTS, [this](CProgressDlog&, CWorkerJob&) { Run(); }, parent), m_mainImage(mainImage),
       m_title(std::move(title)), m_entries(std::move(entries)), m_folder(std::move(folder)),
-      m_base(m_title.empty() ? std::string(kUntitledBase) : m_title), m_pattern(GetExporterSearchPath())
+      m_pattern(GetExporterSearchPath())
 {
     // Names and numbers follow from the outline alone: the image and sound counters start again
-    // at every top-level annotation.
+    // at every top-level annotation. The numbered ends are made first, so that the base is cut
+    // to leave room for the longest of them.
     std::array<int, kOutlineLevels> counters{};
     int topLevel = 0, images = 1, sounds = 1;
     m_files.reserve(m_entries.size());
+    size_t longestEnd = std::max(GetPageName().size(), GetMainImageName().size());
     for (const CAnoEntry& entry : m_entries) {
         const int level = std::clamp(entry.GetLevel(), 0, kOutlineLevels - 1);
         ++counters[level];
@@ -117,15 +120,22 @@ CSaveContentsDlog::CSaveContentsDlog(QWidget* parent, CImageBuffer& mainImage, s
         if (level == 0) {
             ++topLevel;
             images = sounds = 1;
-            files.areaImage = Name(m_base, topLevel, kImageExtension);
+            files.areaImage = Name(std::string(), topLevel, kImageExtension);
         }
         switch (entry.GetItem().GetKind()) {
-        case kAnoKindImage: files.attachment = Name(m_base, topLevel, images++, kImageExtension); break;
-        case kAnoKindSound: files.attachment = Name(m_base, topLevel, sounds++, kSoundExtension); break;
+        case kAnoKindImage: files.attachment = Name(std::string(), topLevel, images++, kImageExtension); break;
+        case kAnoKindSound: files.attachment = Name(std::string(), topLevel, sounds++, kSoundExtension); break;
         default: break;
         }
+        longestEnd = std::max({longestEnd, files.areaImage.size(), files.attachment.size()});
         m_files.push_back(std::move(files));
     }
+    const std::string base = m_title.empty() ? std::string(kUntitledBase) : m_title;
+    m_base = FitFileNamePart(base, longestEnd, GetFileNameLimit(m_folder));
+    for (EntryFiles& files : m_files)
+        for (std::string* name : {&files.areaImage, &files.attachment})
+            if (!name->empty())
+                name->insert(0, m_base);
 }
 
 CSaveContentsDlog::~CSaveContentsDlog()

@@ -1,10 +1,11 @@
 // CSaveContentsDlog: saves the contents of a message document into a folder as an HTML page
 // with its pictures and sounds beside it: the main picture, each top-level annotation's area cut
 // out of it, and the file of every image and sound annotation. The files are named after the
-// document's title ("ANO" when it has none). The job writes the files while it composes the page
-// in memory, and stores the page last. A cancel or a failure stops the writing; the page is still
-// stored as far as it came, and it links only files that were written. A failure is reported
-// once, after the dialog closed, and the dialog then ends with IDCANCEL.
+// document's title ("ANO" when it has none), cut in whole characters where the folder's longest
+// name leaves no room for the longest numbered end. The job writes the files while it composes
+// the page in memory, and stores the page last. A cancel or a failure stops the writing; the
+// page is still stored as far as it came, and it links only files that were written. A failure
+// is reported once, after the dialog closed, and the dialog then ends with IDCANCEL.
 #pragma once
 
 #include "core/format/AnoEntry.h"
@@ -46,7 +47,7 @@ public:
     const ExportFailureReport& GetFailure() const { return m_failure; }
 
     const std::string& GetFolder() const { return m_folder; }
-    // The base of every name: the title, or "ANO" for an empty one.
+    // The base of every name: the title, or "ANO" for an empty one, cut to fit the folder.
     const std::string& GetBaseName() const { return m_base; }
     std::string GetPageName() const;
     std::string GetMainImageName() const;

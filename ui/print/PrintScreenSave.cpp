@@ -7,6 +7,7 @@
 #include "platform/gui/Printing.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/AtomicFile.h"
+#include "platform/system/FileNameLimit.h"
 #include "ui/print/AnoPrintPages.h"
 #include "ui/style/AnoTextStyle.h"
 
@@ -73,7 +74,7 @@ bool SavePrintScreen(QWidget* parent, const AnoPrintDocument& document, CAnoText
     g_lastPageFolder = fs::path(path).parent_path().string();
     if (std::filesystem::path(path).extension().empty()) {
         // The dialog asked about the name as typed; the completed name is asked about here.
-        path += ".pdf";
+        path = AppendToFileName(path, ".pdf");
         if (!ConfirmReplaceFile(path, parent))
             return false;
     }

@@ -13,6 +13,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/LinkPlanter.h"
+#include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/dialogs/ProgressDlog.h"
@@ -223,6 +224,31 @@ TEST_F(ExportImageTest, ATiffGetsItsThumbnailSidecarAndAJpegNone)
     EXPECT_NEAR(MeanRed(Out("a.tif")), 10, 3);
     EXPECT_LT(MeanRed(Out("a.THM")), 60);
     EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"a.THM", "a.tif", "b.jpg"}));
+}
+
+// Every name Linux takes is exported to, first as a new file and then over it (through the
+// temporary beside it), and a TIFF's sidecar, named after it, follows it at every length.
+TEST_F(ExportImageTest, NamesUpToTheLongestAreExportedAndReplaced)
+{
+    CImageBuffer picture;
+    for (const char* extension : {".jpg", ".tif", ".bmp"})
+        for (const bool japanese : {false, true})
+            for (const size_t length : kLongNameLengths) {
+                const std::string name = NameOfLength(length, japanese, extension);
+                SCOPED_TRACE(name);
+                fs::remove_all(m_dir / "out");
+                fs::create_directories(m_dir / "out");
+                MakePicture(picture, 32, 24, 40);
+                ASSERT_EQ(Export(picture, "", Out(name)), 0);
+                MakePicture(picture, 32, 24, 220);
+                ASSERT_EQ(Export(picture, "", Out(name)), 0);
+                EXPECT_NEAR(MeanRed(Out(name)), 220, 3);
+                std::vector<std::string> want{name};
+                if (std::string_view(extension) == ".tif")
+                    want.insert(want.begin(), name.substr(0, name.size() - 4) + ".THM");
+                EXPECT_EQ(FolderNames(m_dir / "out"), want);
+            }
+    EXPECT_TRUE(m_messages.shown.empty());
 }
 
 TEST_F(ExportImageTest, ACancelMidwayKeepsTheFileAndItsSidecarAndShowsNothing)

@@ -14,6 +14,7 @@
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/tests/LongFileNames.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/docdialogs/SendMailDlog.h"
 #include "ui/docdialogs/tests/DocDialogsTestSupport.h"
@@ -228,6 +229,12 @@ TEST_F(DocumentDialogsTest, ThePictureSaveDialogCompletesNamesAndFollowsTheSelec
     EXPECT_EQ(dialog.CompleteName("/a/b.jpeg", 0), "/a/b.jpeg");
     EXPECT_EQ(dialog.CompleteName("/a/b.tif", 0), "/a/b.tif.JPG");
     EXPECT_EQ(dialog.CompleteName("/a.d/b", 1), "/a.d/b.TIF");
+    // A typed name too long for the extension is cut to make room for it.
+    for (const ChosenName& c : ChosenNames(".TIF"))
+        if (c.bare) {
+            const std::string completed = dialog.CompleteName("/a.d/" + c.chosen, 1);
+            EXPECT_TRUE(completed.starts_with("/a.d/") && IsSavedNameOf(completed.substr(5), c, ".TIF")) << completed;
+        }
     // A camera raw source starts on the TIFF entry, whatever its patterns.
     for (const std::string& f : {filter, std::string("JPEG (*.JPG)|*.JPG|TIFF (*.TIF)|*.TIF||")}) {
         CFileSaveDlog raw(&quality, 48, "ZRW", "x", f);

@@ -7,7 +7,9 @@
 #include "media/image/ImageBuffer.h"
 #include "platform/archive/File.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/CodePage.h"
 #include "platform/system/tests/LinkPlanter.h"
+#include "platform/system/tests/LongFileNames.h"
 #include "controls/shelltree/ShellTreeCtrl.h"
 #include "ui/docdialogs/FolderSelectDlog.h"
 #include "ui/docdialogs/tests/DocDialogsTestSupport.h"
@@ -186,6 +188,49 @@ TEST_F(SaveContentsTest, ThePageLinksEveryFileWrittenBesideItAndEscapesItsTexts)
     EXPECT_NE(sizes.find(b + "_002_001.jpg JPEG 64 48"), std::string::npos) << sizes;
     const auto sound = entries[3].GetItem().GetAttachment();
     EXPECT_EQ(ScratchFolder::ReadFile(folder + "/" + b + "_002_001.wav"), std::string(sound.begin(), sound.end()));
+}
+
+// A title as long as a file name may be still names every file: the title is cut, in whole
+// characters and the same for every file, to leave room for the longest numbered end
+// ("_001_001.jpg"), and the page links each file by the name it got.
+TEST_F(SaveContentsTest, ALongTitleIsCutAlikeForEveryFileSoThatEachIsWritten)
+{
+    constexpr size_t kLongestEnd = std::string_view("_001_001.jpg").size();
+    for (const bool japanese : {false, true})
+        for (const size_t length : kLongNameLengths) {
+            // One letter first, so that the cut falls inside a Japanese character.
+            const std::string title = "#" + NameOfLength(length - 1, japanese, "");
+            SCOPED_TRACE(title);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            CSaveContentsDlog dialog(nullptr, picture, title, Trip(), folder);
+            const std::string& base = dialog.GetBaseName();
+            if (title.size() + kLongestEnd <= 255) {
+                EXPECT_EQ(base, title);
+            } else {
+                EXPECT_TRUE(title.starts_with(base));
+                EXPECT_GT(base.size() + 3, 255 - kLongestEnd);
+                EXPECT_LE(base.size(), 255 - kLongestEnd);
+            }
+            ASSERT_TRUE(dialog.ConfirmOverwrite());
+            ASSERT_EQ(Run(dialog), IDOK);
+            EXPECT_TRUE(messages.shown.empty());
+            std::vector<std::string> names = dialog.GetAllFileNames();
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(FolderFiles(), names);
+            for (const std::string& name : names) {
+                EXPECT_TRUE(name.starts_with(base) && IsValidUtf8(name)) << name;
+                EXPECT_LE(name.size(), 255u);
+            }
+            const std::string page = ReadPage(folder + "/" + dialog.GetPageName());
+            EXPECT_NE(page.find("img ./" + base + "_002_001.jpg ok"), std::string::npos) << page;
+            EXPECT_NE(page.find("a ./" + base + "_002_001.wav ok"), std::string::npos) << page;
+            EXPECT_EQ(page.find("missing"), std::string::npos) << page;
+            const std::string formats = RunPythonOracle("from PIL import Image\nimport glob\nprint(sorted({Image.open(f).format for f in glob.glob(" +
+                                                        PyString(folder + "/*.jpg") + ")}), len(glob.glob(" +
+                                                        PyString(folder + "/*.jpg") + ")))\n");
+            EXPECT_EQ(formats, "['JPEG'] 5\n");
+        }
 }
 
 TEST_F(SaveContentsTest, ReplacingIsAskedOnceAndReadOnlyFilesStopBeforeAnythingIsWritten)

@@ -12,6 +12,7 @@
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/print/PrintScreenSave.h"
@@ -128,6 +129,24 @@ TEST_F(PrintScreenSaveTest, ABareNameGetsTheExtensionAndIsAskedAbout)
     boxAnswer = IDYES;
     EXPECT_TRUE(Save());
     EXPECT_EQ(PdfPageCount(target), 1);
+}
+
+// Every name Linux takes is saved to, and a bare name too long for ".pdf" is cut, in whole
+// characters, to make room for it.
+TEST_F(PrintScreenSaveTest, NamesUpToTheLongestAreSaved)
+{
+    for (const ChosenName& c : ChosenNames(".pdf")) {
+        SCOPED_TRACE(c.chosen);
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        answer = folder + "/" + c.chosen;
+        ASSERT_TRUE(Save(2));
+        EXPECT_TRUE(messages.empty());
+        const std::vector<std::string> names = FolderNames();
+        ASSERT_EQ(names.size(), 1u);
+        EXPECT_TRUE(IsSavedNameOf(names[0], c, ".pdf")) << names[0];
+        EXPECT_EQ(PdfPageCount(folder + "/" + names[0]), 1);
+    }
 }
 
 TEST_F(PrintScreenSaveTest, AReadOnlyFileIsReportedAndKept)
