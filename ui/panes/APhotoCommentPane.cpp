@@ -220,6 +220,10 @@ void APhotoCommentPane::SendOwner(UINT command)
 
 void APhotoCommentPane::SetOwner(CWndBase* owner)
 {
+    // The outline goes, and its sound with it: whatever replaces or closes the document (a
+    // later start handing over a file, a new document, a drop) need not take the focus from
+    // the outline, which is what stops a sound otherwise.
+    m_player.Stop();
     m_owner = owner ? owner->GetWidget() : nullptr;
     m_title.clear();
     m_tree->Reset();

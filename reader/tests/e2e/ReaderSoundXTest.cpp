@@ -3,12 +3,15 @@
 // faster than they end, round after round, a sound at a rate no device plays, and PCM of 24
 // bits. The program keeps answering, the last sound plays, and its stream closes when it ends.
 // On a sound server of the test's own, that starts after the reader and ends during a play, a
-// play fails while the server is away and plays once it is back.
+// play fails while the server is away and plays once it is back. A sound ends with its document
+// however another replaces it, the focus left on the outline.
 #include "ui/program/tests/ProgramSession.h"
 
+#include "controls/imagectrl/ImageCtrl.h"
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "media/sound/WaveRiff.h"
+#include "platform/gui/Clipboard.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/SoundServerConnection.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
@@ -18,11 +21,16 @@
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
+#include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
 #include "ui/program/ProgramWindows.h"
 #include "ui/view/APhotoView.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,6 +40,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -295,6 +304,84 @@ TEST(ReaderSoundOnX, ASoundServerThatStartsLateAndEndsDuringAPlayLeavesTheReader
     EXPECT_TRUE(WaitUntil([] { return OwnStreams() == 0; }, 5000));
     server.Stop();
     ShutdownSoundServerConnection(); // the next test finds the shared server again
+}
+
+// A sound long enough to outlast every step below, in a folder of its own.
+std::string LongSoundDocument(const std::string& folder)
+{
+    std::filesystem::create_directories(folder);
+    const Sound longSound[] = {{"long.wav", "-r 22050 -b 16 -c 1"}};
+    return MakeSoundDocument(folder, longSound, "40");
+}
+
+// Double-clicks the sound, so that the focus stays on the outline, and waits until it plays.
+bool PlayFirstRow(APhotoCommentPane& pane)
+{
+    DoubleClick(pane, 1);
+    return WaitUntil([&] { return pane.IsPlaying(); }, 3000) && WaitUntil([] { return OwnStreams() == 1; }, 3000);
+}
+
+bool Silent(const APhotoCommentPane& pane)
+{
+    return WaitUntil([&] { return !pane.IsPlaying(); }, 2000) && WaitUntil([] { return OwnStreams() == 0; }, 3000);
+}
+
+// A document that goes takes its sound with it, though the focus never left the outline where
+// the double-click put it: two documents with a sound each, the program (or the reader's
+// folders) over the first.
+class SoundOfAReplacedDocument : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(HasFailure()) << "the documents were not made"; }
+
+    ScratchFolder scratch;
+    ProgramSession session{scratch / "session"};
+    const std::string first = LongSoundDocument(scratch / "first");
+    const std::string second = LongSoundDocument(scratch / "second");
+};
+
+// A later start handing over another document, and a picture pasted from the keyboard as a new
+// document.
+TEST_F(SoundOfAReplacedDocument, EndsInTheAuthoringProgramOnAHandOverAndAPaste)
+{
+    ASSERT_TRUE(session.Start({first}));
+    ASSERT_TRUE(WaitUntilShown(&session.Frame()));
+    APhotoCommentPane& pane = session.CommentPane();
+    Watchdog watchdog(std::chrono::seconds(180));
+
+    ASSERT_TRUE(PlayFirstRow(pane));
+    EXPECT_EQ(StartAgain({second}, scratch.Path()), 0);
+    ASSERT_TRUE(WaitForDocument(session, second));
+    EXPECT_TRUE(Silent(pane)) << "handed over";
+
+    ASSERT_TRUE(PlayFirstRow(pane));
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QGuiApplication::clipboard()->setImage(picture);
+    ProgramSession::Pump(100);
+    ASSERT_EQ(RunXdoTool({"key", "ctrl+v"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return session.Doc().GetPathName().empty(); }, 5000));
+    EXPECT_TRUE(Silent(pane)) << "pasted";
+
+    session.Doc().SetModifiedFlag(false); // the pasted picture is not to be kept
+    session.Quit();
+    EXPECT_TRUE(session.messages.empty()) << session.messages.front();
+}
+
+// The reader's document replaced by a dropped one.
+TEST_F(SoundOfAReplacedDocument, EndsInTheReaderOnADrop)
+{
+    Reader reader(first);
+    ASSERT_TRUE(reader.Start());
+    APhotoCommentPane& pane = reader.Pane();
+    Watchdog watchdog(std::chrono::seconds(120));
+
+    ASSERT_TRUE(PlayFirstRow(pane));
+    auto* view = dynamic_cast<CAPhotoView*>(reader.Frame()->GetView());
+    std::unique_ptr<QMimeData> data(MakeFileListMimeData({second}));
+    view->GetImgPane()->GetImageCtrl()->Drop(data.get(), 1, POINT{10, 10});
+    ProgramSession::Pump();
+    ASSERT_EQ(view->GetDocument()->GetPathName(), second);
+    EXPECT_TRUE(Silent(pane));
 }
 
 } // namespace

@@ -13,18 +13,15 @@
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
-#include "platform/system/ProcessStart.h"
 #include "platform/system/SingleInstance.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/print/APhotoPrintDlog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -39,39 +36,6 @@ std::string MakeDocument(const std::string& path, const std::string& text)
     content.GetEntries().back().GetItem().SetTextAnnotation(text);
     content.SaveToFile(path);
     return path;
-}
-
-// Starts the program again in `folder` with `arguments` and waits for it to end, while this
-// program's event loop runs (it answers the later start from there). Its exit status.
-int StartAgain(const std::vector<std::string>& arguments, const std::string& folder)
-{
-    const fs::path before = fs::current_path();
-    fs::current_path(folder);
-    const auto pid = SpawnProcess(std::string(PVX_BINARY_DIR) + "/bin/VelostraPI", arguments);
-    fs::current_path(before);
-    if (!pid)
-        return -1;
-    int status = 0;
-    QElapsedTimer timer;
-    timer.start();
-    pid_t done = 0;
-    while ((done = ::waitpid(*pid, &status, WNOHANG)) == 0 && timer.elapsed() < 30000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (done == 0) {
-        ::kill(*pid, SIGKILL);
-        ::waitpid(*pid, &status, 0);
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool WaitForDocument(ProgramSession& session, const std::string& path)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (session.Doc().GetPathName() != path && timer.elapsed() < 10000)
-        ProgramSession::Pump(20);
-    return session.Doc().GetPathName() == path;
 }
 
 // The running program, started on "first.pvx" of a scratch folder.

@@ -5,6 +5,7 @@
 #include "core/app/APhotoDoc.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Dialog.h"
+#include "platform/system/ProcessStart.h"
 #include "platform/system/Registry.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/dialogs/RecDlog.h"
@@ -27,9 +28,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace fs = std::filesystem;
 
@@ -427,4 +430,35 @@ void ExpectSameOutline(const CAnoEntryArray& expected, const CAnoEntryArray& act
                                e.GetAttachment().end()));
         EXPECT_TRUE(a.Equals(e));
     }
+}
+
+int StartAgain(const std::vector<std::string>& arguments, const std::string& folder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    const auto pid = SpawnProcess(std::string(PVX_BINARY_DIR) + "/bin/VelostraPI", arguments);
+    fs::current_path(before);
+    if (!pid)
+        return -1;
+    int status = 0;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t done = 0;
+    while ((done = ::waitpid(*pid, &status, WNOHANG)) == 0 && timer.elapsed() < 30000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (done == 0) {
+        ::kill(*pid, SIGKILL);
+        ::waitpid(*pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitForDocument(ProgramSession& session, const std::string& path)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (session.Doc().GetPathName() != path && timer.elapsed() < 10000)
+        ProgramSession::Pump(20);
+    return session.Doc().GetPathName() == path;
 }

@@ -123,3 +123,10 @@ private:
 
 // The outline a test compares, one entry after another with every stored field.
 void ExpectSameOutline(const CAnoEntryArray& expected, const CAnoEntryArray& actual);
+
+// A later start of the real program (bin/VelostraPI) in `folder` with `arguments`, as a user
+// starts it from a file manager or a shell; waits for it to end while this program's event
+// loop runs (it answers the later start from there). Its exit status; -1 when it did not end.
+int StartAgain(const std::vector<std::string>& arguments, const std::string& folder);
+// Waits until the session's document is the file at `path`; false when it did not come.
+bool WaitForDocument(ProgramSession& session, const std::string& path);
