@@ -5,7 +5,11 @@
 #include "platform/gui/WndBase.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QWidget>
+
+#include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -32,11 +36,45 @@ RECT ToRect(const QRect& r)
     return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-bool ApplyStoredRect(QWidget* window, BOOL stored, RECT rect)
+// Moves the window, no smaller than it can be, wholly into the display area; false when its
+// rectangle lies off the display.
+bool FitWindow(QWidget* window, RECT rect)
 {
-    if (!window || !stored || !FitRectToScreen(&rect))
+    // A window never gets smaller than its smallest size: a rectangle below it would grow past
+    // the edge it was fitted to.
+    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+    rect.right = LONG(std::max<int64_t>(rect.right, int64_t(rect.left) + least.width()));
+    rect.bottom = LONG(std::max<int64_t>(rect.bottom, int64_t(rect.top) + least.height()));
+    if (!FitRectToScreen(&rect))
         return false;
     window->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    return true;
+}
+
+// A frame takes its stored rectangle before its bars and its view exist, and they can make it
+// larger than what was fitted: it is fitted again when it first shows, before it is mapped.
+class FitOnFirstShow : public QObject {
+public:
+    explicit FitOnFirstShow(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || watched != parent())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        window->removeEventFilter(this);
+        FitWindow(window, ToRect(window->geometry()));
+        deleteLater();
+        return false;
+    }
+};
+
+bool ApplyStoredRect(QWidget* window, BOOL stored, RECT rect)
+{
+    if (!window || !stored || !FitWindow(window, rect))
+        return false;
+    if (!window->isVisible())
+        new FitOnFirstShow(window);
     return true;
 }
 

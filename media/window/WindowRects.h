@@ -26,8 +26,9 @@ QWidget* ChildWindowFromScreenPoint(int x, int y);
 // manager's frame is not included).
 void SaveWindowRect(const QWidget* window, std::string_view section, std::string_view name);
 void SaveWindowRectById(uint32_t sectionId, uint32_t nameId, const QWidget* window);
-// Gives the window the rectangle SaveWindowRect stored, fitted into the display area
-// (FitRectToScreen); false, and the window untouched, when none is stored or it lies off the
-// display.
+// Gives the window the rectangle SaveWindowRect stored, no smaller than the window's smallest
+// size and fitted into the display area (FitRectToScreen), and fits it again when it is first
+// shown (its bars and view may have made it larger meanwhile); false, and the window untouched,
+// when none is stored or it lies off the display.
 bool RestoreWindowRect(QWidget* window, std::string_view section, std::string_view name);
 bool RestoreWindowRectById(QWidget* window, uint32_t sectionId, uint32_t nameId);

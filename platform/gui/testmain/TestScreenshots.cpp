@@ -59,6 +59,35 @@ int RunXdoTool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments);
 }
 
+QString XdoToolOutput(const QStringList& arguments, int ms)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!xdotool.waitForFinished(ms)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        return {};
+    }
+    return xdotool.exitCode() == 0 ? QString::fromUtf8(xdotool.readAllStandardOutput()) : QString();
+}
+
+QRect XWindowGeometry(const QString& window)
+{
+    QRect r;
+    for (const QString& line : XdoToolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            r.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            r.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            r.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            r.setHeight(value.toInt());
+    }
+    return r;
+}
+
 void ClickScreenAt(const QPoint& global, const char* button)
 {
     ASSERT_EQ(RunXdoTool({"mousemove", QString::number(global.x()), QString::number(global.y()), "click", button}), 0);

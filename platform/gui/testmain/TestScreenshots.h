@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <QString>
 #include <QStringList>
 #include <functional>
 #include <string>
@@ -20,6 +22,10 @@ std::string SaveScreenScreenshot(QWidget* widget, const std::string& name);
 bool WaitUntilShown(QWidget* widget, int ms = 5000);
 // Real input on the X server: runs xdotool with the arguments; its exit code.
 int RunXdoTool(const QStringList& arguments);
+// Runs xdotool and gives what it printed; empty when it failed or took longer than `ms`.
+QString XdoToolOutput(const QStringList& arguments, int ms = 30000);
+// Where the X server shows the window (an id as xdotool prints or takes it).
+QRect XWindowGeometry(const QString& window);
 // A real click of the pointer at a point of the screen (button "1" the left, "3" the right);
 // a test failure when xdotool fails.
 void ClickScreenAt(const QPoint& global, const char* button = "1");

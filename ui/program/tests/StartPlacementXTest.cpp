@@ -43,41 +43,10 @@ std::string HexRect(const int64_t (&edges)[4])
     return out;
 }
 
-// Runs xdotool and gives what it printed; empty when it failed or took longer than `ms`.
-QString XdoTool(const QStringList& arguments, int ms = 30000)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForFinished(ms)) {
-        xdotool.kill();
-        xdotool.waitForFinished();
-        return {};
-    }
-    return xdotool.exitCode() == 0 ? QString::fromUtf8(xdotool.readAllStandardOutput()) : QString();
-}
-
 std::string Text(const QRect& r)
 {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
            std::to_string(r.height());
-}
-
-// Where the window system shows the window.
-QRect WindowGeometry(const QString& window)
-{
-    QRect r;
-    for (const QString& line : XdoTool({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            r.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
-            r.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
-            r.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
-            r.setHeight(value.toInt());
-    }
-    return r;
 }
 
 TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
@@ -98,6 +67,8 @@ TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
         {"huge", {0, 0, 0x7fffffff, 0x7fffffff}, screen},
         {"20000", {100, 100, 20100, 20100}, screen},
         {"beyond_the_corner", {w - 300, h - 200, w + 500, h + 400}, QRect(w - 800, h - 600, 800, 600)},
+        // Smaller than the window with its bars and panes can be: grown, it stays on the screen.
+        {"smaller_than_the_window", {100, h - 40, 300, h}, QRect()},
     };
     for (const Program& program : programs) {
         for (const Case& c : cases) {
@@ -121,16 +92,17 @@ TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
 
             const QString pid = QString::number(run.processId());
             const QStringList windows =
-                XdoTool({"search", "--sync", "--onlyvisible", "--pid", pid}, 60000).split('\n', Qt::SkipEmptyParts);
+                XdoToolOutput({"search", "--sync", "--onlyvisible", "--pid", pid}, 60000).split('\n', Qt::SkipEmptyParts);
             EXPECT_FALSE(windows.isEmpty()) << "no window came up";
             QRect largest;
             for (const QString& window : windows) {
-                const QRect shown = WindowGeometry(window);
+                const QRect shown = XWindowGeometry(window);
                 EXPECT_TRUE(screen.contains(shown)) << "window " << window.toStdString() << " at " << Text(shown);
                 if (shown.width() * int64_t(shown.height()) > largest.width() * int64_t(largest.height()))
                     largest = shown;
             }
-            EXPECT_EQ(Text(largest), Text(c.expected));
+            if (!c.expected.isNull())
+                EXPECT_EQ(Text(largest), Text(c.expected));
             QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
                 TestScreenshotFolder() + "/start_placement_" + program.name + "_" + c.name + ".png"));
             run.terminate();

@@ -9,6 +9,7 @@
 #include "controls/imagectrl/ImageCtrl.h"
 #include "core/format/AnoItem.h"
 #include "media/image/ImageBuffer.h"
+#include "media/util/ProfileSettings.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/viewer/ViewPrintDlog.h"
@@ -16,11 +17,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QScreen>
 #include <QTimer>
 #include <filesystem>
 
@@ -29,6 +32,37 @@ namespace {
 QString Num(int v)
 {
     return QString::number(v);
+}
+
+// The viewer comes up wholly inside the screen, as the X server shows it: a placement kept
+// partly below the screen moves up, and one smaller than the viewer can be grows without
+// leaving the screen.
+TEST_F(ViewerTest, TheViewerComesUpInsideTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const LONG h = screen.bottom() + 1;
+    const struct {
+        const char* name;
+        RECT stored;
+    } cases[] = {
+        {"partly_below", {100, h - 300, 740, h + 180}},
+        {"smaller_than_the_viewer", {100, h - 40, 300, h}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettingRect("Preference", "ViewerFrame", c.stored);
+        ASSERT_TRUE(OpenPicture(300, 200));
+        CViewerMainFrame* frame = Frame();
+        ASSERT_TRUE(WaitUntilShown(frame));
+        const QRect shown = XWindowGeometry(QString::number(frame->winId()));
+        EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                            << shown.height();
+        EXPECT_EQ(shown.left(), 100);
+        EXPECT_EQ(shown.bottom() + 1, h) << "moved up no further than needed";
+        SaveScreenScreenshot(frame, std::string("viewer_placement_") + c.name);
+        EXPECT_TRUE(frame->close());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
