@@ -1,5 +1,6 @@
 #include "platform/system/SingleInstance.h"
 
+#include "platform/system/FileNameLimit.h"
 #include "platform/system/TempFile.h"
 
 #include <cctype>
@@ -107,12 +108,8 @@ std::optional<std::string> GetInstanceSocketName(std::string_view name)
     const auto lockPath = GetInstanceLockPath(name);
     if (!lockPath)
         return std::nullopt;
-    // FNV-1a: the same in every build, so programs of different builds still find each other.
-    uint64_t hash = 14695981039346656037ull;
-    for (const char c : *lockPath) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
+    // The same in every build, so programs of different builds still find each other.
+    const uint64_t hash = StableNameHash(*lockPath);
     char text[64];
     std::snprintf(text, sizeof text, "Pelora-%u-%016llx", static_cast<unsigned>(::getuid()),
                   static_cast<unsigned long long>(hash));
