@@ -108,6 +108,9 @@ bool CAPhotoApp::InitInstance()
     // Without a lock nothing can tell whether the other program runs: said once, then started.
     if (start == CInstanceHandOver::Start::Failed)
         AfxMessageBox(kMsgNoInstanceLock, MB_OK | MB_ICONEXCLAMATION);
+    // Running on without a word would leave the user wondering where later starts' files went.
+    if (start == CInstanceHandOver::Start::FirstInstanceDeaf)
+        AfxMessageBox(kMsgInstanceDeaf, MB_OK | MB_ICONEXCLAMATION);
     m_instance.SetActivateHandler([this] { BringToFront(); });
     m_instance.SetCommandHandler([this](uint32_t id) {
         if (QWidget* main = GetMainWnd())

@@ -37,6 +37,8 @@ inline constexpr UINT kMsgUnexpectedError = 6071; // "予期せぬエラーが�
 inline constexpr UINT kMsgNoInstanceLock = 6305;
 // Another instance holds the lock but does not answer: this start can hand nothing over.
 inline constexpr UINT kMsgInstanceUnreachable = 6306;
+// This instance runs, but later starts can't reach it: files opened from elsewhere won't arrive.
+inline constexpr UINT kMsgInstanceDeaf = 6307;
 // The help page's name in the private help folder.
 inline constexpr const char* kHelpFileName = "VelostraPI.html";
 

@@ -4,9 +4,11 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/system/SingleInstance.h"
 
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 #include <charconv>
 #include <filesystem>
@@ -16,8 +18,22 @@ namespace {
 constexpr std::string_view kActivate = "activate";
 constexpr std::string_view kCommand = "command ";
 constexpr int kConnectTimeoutMs = 1000;
-constexpr int kConnectAttempts = 5; // the first instance may still be starting its server
+// The first instance may still be starting its server: a later start keeps trying this long.
+constexpr int kHandOverWaitMs = 2000;
+constexpr int kListenAttempts = 3;
 constexpr int kMaxRequestBytes = 256;
+// A later start writes its whole request as soon as it is connected, so a connection is never
+// kept longer than this: one that sends nothing would otherwise hold a descriptor for ever.
+constexpr int kConnectionLifetimeMs = 5000;
+// Connections held at once; a newcomer beyond them pushes the oldest out rather than being
+// refused, so someone who holds many idle connections can't shut later starts out.
+constexpr size_t kMaxConnections = 32;
+
+void Drop(QLocalSocket* socket)
+{
+    socket->abort();
+    socket->deleteLater();
+}
 
 } // namespace
 
@@ -32,84 +48,107 @@ CInstanceHandOver::Start CInstanceHandOver::CheckOtherInstance(std::string_view 
                                                                const std::string& fileToOpen,
                                                                std::chrono::milliseconds wait)
 {
-    const auto socketName = GetInstanceSocketName(name);
-    if (!socketName)
-        return Start::Failed;
     InstanceLockStatus status{};
     auto lock = AcquireInstanceLock(name, wait, &status);
     if (status == InstanceLockStatus::Unavailable)
         return Start::Failed;
     if (lock) {
+        m_name = name;
         m_lock = std::move(lock);
-        Listen(*socketName);
-        return Start::FirstInstance;
+        return Listen(name) ? Start::FirstInstance : Start::FirstInstanceDeaf;
     }
-    return HandOver(*socketName, fileToOpen) ? Start::OtherInstanceRuns : Start::OtherInstanceUnreachable;
+    return HandOver(name, fileToOpen) ? Start::OtherInstanceRuns : Start::OtherInstanceUnreachable;
 }
 
-bool CInstanceHandOver::Listen(const std::string& socketName)
+bool CInstanceHandOver::Listen(std::string_view name)
 {
     // An abstract socket goes with the process that held it, so a crashed instance leaves
-    // nothing behind to remove.
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!m_server->listen(QString::fromStdString(socketName))) {
-        m_server.reset(); // this instance still runs; later ones are told they can't reach it
-        return false;
+    // nothing behind to remove. A name already in use is only chance: another one is drawn.
+    for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
+        const std::string socketName = MakeInstanceSocketName();
+        if (socketName.empty())
+            break;
+        auto server = std::make_unique<QLocalServer>();
+        server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        if (!server->listen(QString::fromStdString(socketName)))
+            continue;
+        if (!PublishInstanceSocketName(name, socketName))
+            break;
+        m_server = std::move(server);
+        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
+        return true;
     }
-    QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
-    return true;
+    // A name an earlier instance left must not send later starts to whoever took it over.
+    PublishInstanceSocketName(name, std::string());
+    return false;
 }
 
 void CInstanceHandOver::OnConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         if (!IsPeerOfThisUser(static_cast<int>(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+            Drop(socket);
             continue;
         }
+        if (m_connections.size() >= kMaxConnections) {
+            QLocalSocket* oldest = m_connections.front();
+            m_connections.pop_front();
+            Drop(oldest);
+        }
+        m_connections.push_back(socket);
+        QObject::connect(socket, &QObject::destroyed, m_server.get(), [this, socket] { m_connections.remove(socket); });
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            while (socket->canReadLine()) {
-                const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();
-                const std::string_view request(line.constData(), static_cast<size_t>(line.size()));
-                if (request == kActivate) {
-                    if (m_onActivate)
-                        m_onActivate();
-                } else if (request.substr(0, kCommand.size()) == kCommand) {
-                    uint32_t id = 0;
-                    const std::string_view number = request.substr(kCommand.size());
-                    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
-                    // Only the hand-over command is taken from outside.
-                    if (ec == std::errc() && end == number.data() + number.size() && id == ID_EX_OPEN_FILE &&
-                        m_onCommand)
-                        m_onCommand(id);
-                }
-            }
-            if (socket->bytesAvailable() > kMaxRequestBytes)
-                socket->abort();
+        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadRequests(socket); });
+        QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] {
+            m_connections.remove(socket);
+            Drop(socket);
         });
     }
 }
 
-bool CInstanceHandOver::HandOver(const std::string& socketName, const std::string& fileToOpen)
+void CInstanceHandOver::ReadRequests(QLocalSocket* socket)
+{
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxRequestBytes).trimmed();
+        const std::string_view request(line.constData(), static_cast<size_t>(line.size()));
+        if (request == kActivate) {
+            if (m_onActivate)
+                m_onActivate();
+        } else if (request.substr(0, kCommand.size()) == kCommand) {
+            uint32_t id = 0;
+            const std::string_view number = request.substr(kCommand.size());
+            const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), id);
+            // Only the hand-over command is taken from outside.
+            if (ec == std::errc() && end == number.data() + number.size() && id == ID_EX_OPEN_FILE && m_onCommand)
+                m_onCommand(id);
+        }
+    }
+    if (socket->bytesAvailable() > kMaxRequestBytes)
+        socket->abort();
+}
+
+bool CInstanceHandOver::HandOver(std::string_view name, const std::string& fileToOpen)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
-        socket.connectToServer(QString::fromStdString(socketName));
-        if (socket.waitForConnected(kConnectTimeoutMs))
-            break;
-        QThread::msleep(100);
+    QElapsedTimer waited;
+    waited.start();
+    bool reached = false;
+    while (!reached && waited.elapsed() < kHandOverWaitMs) {
+        // Read each time: the first instance may not have published its name yet, or replace it.
+        if (const auto socketName = ReadInstanceSocketName(name)) {
+            socket.connectToServer(QString::fromStdString(*socketName));
+            // Anyone may listen under an abstract name: only our own user's program is told anything.
+            reached = socket.waitForConnected(kConnectTimeoutMs) &&
+                      IsPeerOfThisUser(static_cast<int>(socket.socketDescriptor()));
+            if (!reached)
+                socket.abort();
+        }
+        if (!reached)
+            QThread::msleep(100);
     }
-    if (socket.state() != QLocalSocket::ConnectedState)
+    if (!reached)
         return false;
-    // Anyone may listen under an abstract name: only our own user's program is told anything.
-    if (!IsPeerOfThisUser(static_cast<int>(socket.socketDescriptor()))) {
-        socket.abort();
-        return false;
-    }
     // The file goes to the settings only once someone is there to read it; the running
     // instance has its own working folder, so a relative path is made absolute here.
     if (!fileToOpen.empty()) {
@@ -132,9 +171,13 @@ bool CInstanceHandOver::HandOver(const std::string& socketName, const std::strin
 void CInstanceHandOver::Release()
 {
     if (m_server) {
+        m_connections.clear(); // the server's children, which go with it
         m_server->close();
         m_server.reset();
     }
+    // Later starts must not read the name of a socket nobody listens on any more.
+    if (m_lock)
+        PublishInstanceSocketName(m_name, std::string());
     m_lock.reset();
 }
 

@@ -1,8 +1,9 @@
 // Only one instance of the authoring program (or the reader, which shares the name) runs.
-// The first instance holds the instance lock for its lifetime and listens on the local socket
-// named after the lock. A later instance fails to take the lock within 200 ms: it connects to
-// the first, writes the file it was given to the profile value "ExOpenFile" (section
-// "Preference"), asks the first instance to come to the front and to run command 349, and ends.
+// The first instance holds the instance lock for its lifetime and listens on a local socket of
+// a random name, which it keeps in the lock file. A later instance fails to take the lock
+// within 200 ms: it reads that name, connects to the first, writes the file it was given to
+// the profile value "ExOpenFile" (section "Preference"), asks the first instance to come to
+// the front and to run command 349, and ends.
 #pragma once
 
 #include "platform/system/FileLock.h"
@@ -10,12 +11,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 class QLocalServer;
+class QLocalSocket;
 
 inline constexpr uint32_t ID_EX_OPEN_FILE = 349;
 inline constexpr std::string_view kExOpenFileValue = "ExOpenFile";
@@ -24,6 +27,7 @@ class CInstanceHandOver {
 public:
     enum class Start {
         FirstInstance, // this instance runs; the handlers get what later instances send
+        FirstInstanceDeaf, // this instance runs, but later ones can't reach it: tell, then run
         OtherInstanceRuns, // handed over: end now
         OtherInstanceUnreachable, // another instance holds the lock but could not be reached: tell, then end
         Failed, // no lock could be had at all (no private folder or lock file): run without the check
@@ -51,12 +55,16 @@ public:
     bool IsFirstInstance() const { return m_lock.has_value(); }
 
 private:
-    bool Listen(const std::string& socketName);
-    static bool HandOver(const std::string& socketName, const std::string& fileToOpen);
+    bool Listen(std::string_view name);
+    static bool HandOver(std::string_view name, const std::string& fileToOpen);
     void OnConnection();
+    void ReadRequests(QLocalSocket* socket);
 
+    std::string m_name;
     std::optional<FileLock> m_lock;
     std::unique_ptr<QLocalServer> m_server;
+    // The connections held, oldest first.
+    std::list<QLocalSocket*> m_connections;
     std::function<void()> m_onActivate;
     std::function<void(uint32_t)> m_onCommand;
 };

@@ -1,21 +1,23 @@
 #include "platform/system/SingleInstance.h"
 
-#include "platform/system/FileNameLimit.h"
 #include "platform/system/TempFile.h"
 
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// An abstract name holds up to 107 bytes; ours are far shorter.
+constexpr size_t kMaxSocketNameBytes = 100;
 
 bool IsAbsolute(const char* path)
 {
@@ -27,6 +29,17 @@ bool IsOwnFolder(const char* path)
 {
     struct stat st{};
     return IsAbsolute(path) && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// The lock file as only this user can have made it: a regular file of this user's that no one
+// else may write (nor read, since it names the socket). A file that others may read gets the
+// mode it was created with back.
+bool IsOwnPrivateFile(int fd)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    return (st.st_mode & 077) == 0 || ::fchmod(fd, st.st_mode & 0700) == 0;
 }
 
 std::string HostName()
@@ -103,17 +116,61 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name)
     return *folder + "/" + std::string(name);
 }
 
-std::optional<std::string> GetInstanceSocketName(std::string_view name)
+std::string MakeInstanceSocketName()
 {
-    const auto lockPath = GetInstanceLockPath(name);
-    if (!lockPath)
+    unsigned char bits[16];
+    size_t have = 0;
+    while (have < sizeof bits) {
+        const ssize_t got = ::getrandom(bits + have, sizeof bits - have, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return std::string();
+        have += static_cast<size_t>(got);
+    }
+    std::string name = "Pelora-" + std::to_string(::getuid()) + "-";
+    for (const unsigned char b : bits) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        name += hex;
+    }
+    return name;
+}
+
+bool PublishInstanceSocketName(std::string_view name, const std::string& socketName)
+{
+    const auto path = GetInstanceLockPath(name);
+    if (!path || socketName.size() > kMaxSocketNameBytes)
+        return false;
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const std::string text = socketName.empty() ? std::string() : socketName + "\n";
+    const bool written = IsOwnPrivateFile(fd) && ::ftruncate(fd, 0) == 0 &&
+                         ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+}
+
+std::optional<std::string> ReadInstanceSocketName(std::string_view name)
+{
+    const auto path = GetInstanceLockPath(name);
+    if (!path)
         return std::nullopt;
-    // The same in every build, so programs of different builds still find each other.
-    const uint64_t hash = StableNameHash(*lockPath);
-    char text[64];
-    std::snprintf(text, sizeof text, "Pelora-%u-%016llx", static_cast<unsigned>(::getuid()),
-                  static_cast<unsigned long long>(hash));
-    return std::string(text);
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    char text[kMaxSocketNameBytes + 2];
+    const ssize_t size = IsOwnPrivateFile(fd) ? ::pread(fd, text, sizeof text, 0) : -1;
+    ::close(fd);
+    // Written in one piece, but a start may read between the holder's truncation and its write.
+    if (size < 2 || static_cast<size_t>(size) > kMaxSocketNameBytes + 1 || text[size - 1] != '\n')
+        return std::nullopt;
+    std::string socketName(text, static_cast<size_t>(size) - 1);
+    for (const char c : socketName)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return std::nullopt;
+    return socketName;
 }
 
 bool IsPeerOfThisUser(int fd)

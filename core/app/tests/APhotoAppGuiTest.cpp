@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <functional>
 #include <new>
+#include <sched.h>
+#include <sys/mount.h>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -228,6 +230,26 @@ TEST_F(APhotoAppTest, WithoutAPlaceForTheInstanceLockItSaysSoOnceAndStarts)
     EXPECT_EQ(m_messages, std::vector<std::string>{"起動中のプログラムを確かめられませんでした（ロックを作る場所がありません）。\n"
                                                    "二重起動の確認をせずに起動します。"});
     app->ExitInstance();
+}
+
+// The runtime folder is full (a small memory file system that other programs filled): the
+// program takes the instance lock but can't write down where later starts find it. It says so
+// once and runs on, rather than leave later starts to find nobody without a word.
+TEST_F(APhotoAppTest, WhenLaterStartsCannotFindItItSaysSoOnceAndStarts)
+{
+    const std::string full = m_scratch / "full";
+    fs::create_directories(full);
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=4k,mode=0700") != 0)
+        GTEST_SKIP() << "a runtime folder of its own needs a mount namespace (root)";
+    ScratchFolder::WriteFile(full + "/filler", std::string(4096, 'x'));
+    ScopedEnv runtime("XDG_RUNTIME_DIR", full);
+    auto app = MakeApp({});
+    const bool started = app->InitInstance();
+    EXPECT_TRUE(started && app->GetMainWnd() && app->GetMainWnd()->isVisible());
+    EXPECT_EQ(m_messages, std::vector<std::string>{LoadStringResource(kMsgInstanceDeaf)});
+    app->ExitInstance();
+    ::umount2(full.c_str(), MNT_DETACH);
 }
 
 TEST_F(APhotoAppTest, AFileThatDoesNotOpenEndsTheStart)

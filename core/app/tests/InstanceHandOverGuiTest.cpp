@@ -3,6 +3,7 @@
 #include "core/app/InstanceHandOver.h"
 
 #include "media/util/ProfileSettings.h"
+#include "platform/system/FileNameLimit.h"
 #include "platform/system/ProcessStart.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
@@ -12,14 +13,19 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -71,6 +77,27 @@ int WaitForChild(pid_t pid)
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A blocking connection to the abstract socket `name`, as any local process can make; -1 when
+// it fails.
+int ConnectTo(const std::string& name)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+size_t OpenDescriptors()
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
 // Child roles.
@@ -189,23 +216,19 @@ TEST_F(InstanceHandOverTest, AnotherUsersProcessIsNotListenedTo)
         GTEST_SKIP() << "playing another user needs root";
     CInstanceHandOver first;
     Listen(first);
-    const std::string name = *GetInstanceSocketName(kName);
+    const std::string name = ReadInstanceSocketName(kName).value_or("");
+    ASSERT_FALSE(name.empty());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         int done = 1;
         if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
-            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, name.data(), name.size());
-            const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
             const char request[] = "activate\ncommand 349\n";
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0) {
+            if (const int fd = ConnectTo(name); fd >= 0) {
                 ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
+                ::close(fd);
                 done = 0;
             }
-            ::close(fd);
         }
         ::_exit(done);
     }
@@ -213,6 +236,91 @@ TEST_F(InstanceHandOverTest, AnotherUsersProcessIsNotListenedTo)
     PumpUntil([&] { return m_activations != 0 || !m_commands.empty(); }, 1000);
     EXPECT_EQ(m_activations, 0);
     EXPECT_TRUE(m_commands.empty());
+}
+
+// Another local user who knows the user id and the lock's path listens under the name that
+// once followed from them before the user's program starts (as `nobody`, kept running): the
+// program still listens, and a later start with a file hands it over.
+TEST_F(InstanceHandOverTest, AnotherUserListeningFirstDoesNotCutTheStartsOff)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    // A hash of the lock's path, as anyone can work it out.
+    const uint64_t hash = StableNameHash(GetInstanceLockPath(kName).value_or(""));
+    char predictable[64];
+    std::snprintf(predictable, sizeof predictable, "Pelora-%u-%016llx", static_cast<unsigned>(::getuid()),
+                  static_cast<unsigned long long>(hash));
+    QProcess squatter;
+    squatter.start("setpriv", {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3", "-c",
+                               "import socket, sys\n"
+                               "s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                               "s.bind('\\0' + sys.argv[1]); s.listen(64)\n"
+                               "print('listening', flush=True)\n"
+                               "held = []\n"
+                               "while True: held.append(s.accept()[0])\n",
+                               predictable});
+    if (!squatter.waitForStarted(5000))
+        GTEST_SKIP() << "no setpriv to play another user";
+    ASSERT_TRUE(squatter.waitForReadyRead(10000)) << squatter.readAllStandardError().toStdString();
+    ASSERT_EQ(squatter.readAllStandardOutput().trimmed().toStdString(), "listening");
+
+    CInstanceHandOver first;
+    Listen(first);
+    EXPECT_EQ(WaitForChild(StartChild("second", m_scratch / "photos/a.pvx")), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !m_commands.empty(); }));
+    EXPECT_EQ(m_activations, 1);
+    EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/a.pvx");
+    squatter.kill();
+    squatter.waitForFinished(5000);
+}
+
+// A process of the user's that opens a thousand connections and sends nothing (kept running):
+// the running instance holds only a few of them, drops those that stay silent, and a later
+// start still hands its file over.
+TEST_F(InstanceHandOverTest, ConnectionsThatSendNothingAreCappedAndDropped)
+{
+    CInstanceHandOver first;
+    Listen(first);
+    const std::string name = ReadInstanceSocketName(kName).value_or("");
+    ASSERT_FALSE(name.empty());
+    const size_t before = OpenDescriptors();
+
+    int report[2];
+    ASSERT_EQ(::pipe2(report, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t flood = ::fork();
+    ASSERT_GE(flood, 0);
+    if (flood == 0) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
+        char done = ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? 'd' : 'l';
+        for (int i = 0; i < 1000 && done == 'd'; ++i)
+            if (ConnectTo(name) < 0)
+                done = 'c';
+        (void)!::write(report[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(report[1]);
+    char done = 0;
+    EXPECT_TRUE(PumpUntil([&] { return done != 0 || ::read(report[0], &done, 1) == 1; }));
+    ::close(report[0]);
+    EXPECT_EQ(done, 'd') << "l: no room for the connections, c: a connection failed";
+    EXPECT_LT(OpenDescriptors(), before + 64);
+
+    EXPECT_EQ(WaitForChild(StartChild("second", m_scratch / "photos/a.pvx")), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !m_commands.empty(); }));
+    EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/a.pvx");
+    ::kill(flood, SIGKILL);
+    int status = 0;
+    ::waitpid(flood, &status, 0);
+
+    // One silent connection alone is closed from the other end after a while.
+    const int idle = ConnectTo(name);
+    ASSERT_GE(idle, 0);
+    char byte = 0;
+    EXPECT_TRUE(PumpUntil([&] { return ::recv(idle, &byte, 1, MSG_DONTWAIT) == 0; }, 30000));
+    ::close(idle);
 }
 
 TEST_F(InstanceHandOverTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
@@ -247,7 +355,7 @@ TEST_F(InstanceHandOverTest, OnlyTheHandOverCommandIsTakenFromOutside)
     Listen(first);
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(QString::fromStdString(*GetInstanceSocketName(kName)));
+    socket.connectToServer(QString::fromStdString(ReadInstanceSocketName(kName).value_or("")));
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("command 57665\ncommand 349x\nnonsense\n" + QByteArray(1000, 'x') + "\ncommand 349\n");
     socket.flush();

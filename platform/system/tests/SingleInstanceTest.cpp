@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -86,28 +87,48 @@ std::pair<pid_t, char> RunInChild(const std::function<char()>& part, bool stay)
     return {child, flag};
 }
 
-// A socket file's path holds at most 107 bytes, which a long home passes; the instance's socket
-// name does not grow with it, and every start that shares a lock has the same one.
-TEST_F(SingleInstanceTest, TheSocketNameFitsWhateverTheHomeAndFollowsTheLock)
+// Each holder draws its socket's name afresh, and later starts read it from the lock file,
+// which no other user can read: so no one can take the name before the holder listens on it.
+// The name stays short however deep the home and the lock file lie.
+TEST_F(SingleInstanceTest, TheSocketNameIsDrawnAfreshAndKeptPrivatelyInTheLockFile)
 {
+    const std::string first = MakeInstanceSocketName(), second = MakeInstanceSocketName();
+    EXPECT_NE(first, second);
+    for (const std::string* name : {&first, &second}) {
+        EXPECT_EQ(name->rfind("Pelora-" + std::to_string(::getuid()) + "-", 0), 0u) << *name;
+        EXPECT_LT(name->size(), 60u) << *name;
+    }
+
     ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
     const std::string deep = home / (std::string(120, 'h') + "/" + std::string(120, 'c'));
     std::filesystem::create_directories(deep);
-    const auto inRuntime = [&] {
-        ScopedEnv runtimeAgain("XDG_RUNTIME_DIR", runtime.Path());
-        return GetInstanceSocketName(kReaderInstanceName);
-    }();
-    const auto shallow = GetInstanceSocketName(kReaderInstanceName);
     ScopedEnv deepCache("XDG_CACHE_HOME", deep);
-    const auto inDeep = GetInstanceSocketName(kReaderInstanceName);
-    ASSERT_TRUE(inRuntime && shallow && inDeep);
-    EXPECT_GT(GetInstanceLockPath(kReaderInstanceName)->size(), 300u);
-    for (const std::string* socket : {&*inRuntime, &*shallow, &*inDeep})
-        EXPECT_LT(socket->size(), 60u) << *socket;
-    EXPECT_EQ(GetInstanceSocketName(kReaderInstanceName), inDeep);
-    EXPECT_NE(*inDeep, *shallow);
-    EXPECT_NE(*inDeep, *inRuntime);
-    EXPECT_NE(inDeep->find("-" + std::to_string(::getuid()) + "-"), std::string::npos) << *inDeep;
+    auto lock = AcquireInstanceLock(kReaderInstanceName, 0ms);
+    ASSERT_TRUE(lock);
+    const std::string lockPath = *GetInstanceLockPath(kReaderInstanceName);
+    EXPECT_GT(lockPath.size(), 300u);
+    EXPECT_FALSE(ReadInstanceSocketName(kReaderInstanceName)) << "nothing published yet";
+    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, first));
+    EXPECT_EQ(ReadInstanceSocketName(kReaderInstanceName), first);
+    struct stat st{};
+    ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    // A lock file that others may read is made private again when the name goes in.
+    ASSERT_EQ(::chmod(lockPath.c_str(), 0644), 0);
+    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, second));
+    ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u);
+
+    // What is not a whole name reads as none: a start read before the holder wrote, or junk.
+    const std::vector<std::string> broken = {"", first, first + "\n\n", "../x\n", std::string(200, 'a') + "\n"};
+    for (const std::string& text : broken) {
+        ScratchFolder::WriteFile(lockPath, text);
+        EXPECT_FALSE(ReadInstanceSocketName(kReaderInstanceName)) << text;
+    }
+    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, second));
+    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, std::string()));
+    EXPECT_FALSE(ReadInstanceSocketName(kReaderInstanceName)) << "taken back";
 }
 
 // Two machines that share a home and report the same host name: each has its own lock, so a
