@@ -18,6 +18,7 @@
 #include "platform/gui/FontDialog.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/Printing.h"
+#include "platform/gui/Resources.h"
 #include "controls/imagectrl/ImageCtrl.h"
 #include "ui/color/ColorMatchDlog.h"
 #include "ui/color/ColorMatchingLayer.h"
@@ -465,25 +466,28 @@ TEST_F(APhotoViewTest, ADocumentSavedAndOpenedAgainKeepsTitleOutlineAndReadOnlyS
 
 // A document whose picture is cut short, stored but not decodable, or of a size outside the
 // program's limits, opens without it and with what could be read behind it; the user is told
-// once, after the open.
+// once, after the open. Cut short, it is read-only and says the rest could not be read.
 TEST_F(APhotoViewTest, ADocumentWhosePictureIsDamagedOpensWithoutItAndSaysSoOnce)
 {
     const std::string fixtures = PVX_FIXTURES_DIR;
     const struct {
         const char* file;
         int annotations;
-    } cases[] = {{"/broken/pvx-cut-inside-main-jpeg.pvx", 0},
-                 {"/broken/pvx-main-jpeg-undecodable.pvx", 1},
-                 {"/broken/pvx-pictures-outside-limits.pvx", 2}};
+        bool cutShort;
+    } cases[] = {{"/broken/pvx-cut-inside-main-jpeg.pvx", 0, true},
+                 {"/broken/pvx-main-jpeg-undecodable.pvx", 1, false},
+                 {"/broken/pvx-pictures-outside-limits.pvx", 2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         m_messages.clear();
         const std::string path = fixtures + c.file;
         ASSERT_TRUE(Open(path));
-        EXPECT_EQ(m_messages, std::vector<std::string>{"ファイルを開けません"});
+        const std::string told = c.cutShort ? LoadStringResource(6298) : "ファイルを開けません";
+        EXPECT_EQ(m_messages, std::vector<std::string>{told});
         EXPECT_EQ(Doc().GetPathName(), path);
         EXPECT_FALSE(View().GetMainImage().IsValid());
         EXPECT_EQ(CommentPane().GetItemCount(), c.annotations);
+        EXPECT_EQ(CommentPane().IsOpenReadOnly(), c.cutShort);
         Pump();
         EXPECT_EQ(m_messages.size(), 1u);
     }
