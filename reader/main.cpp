@@ -3,7 +3,7 @@
 #include "core/app/CommandLine.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/GuiApplication.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv)
     const bool testClose = line.testClose;
 
     // Ends the sound devices after the application object and before the QApplication.
-    QtSoundDevicesScope sound;
+    SoundServerDevicesScope sound;
     SetProgramLook();
 
     CReaderApp app(VelostraReaderResources(), MakeProgramWindows(ProgramProfile::Reader), std::move(line));

@@ -8,7 +8,7 @@
 #include "platform/gui/FrameWnd.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/Resources.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/View.h"
 #include "platform/gui/WinApp.h"
 #include "resources/VelostraPI/ResourceIds.h"
@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     const bool testSoundExit = line.Has("--test-sound-exit");
 
     // Ends the sound devices after the application object and before the QApplication.
-    QtSoundDevicesScope sound;
+    SoundServerDevicesScope sound;
 
     SetProgramLook();
     // The colour matching the windows ask for; the reader has none.

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/gui/SoundDevicesQt.h"
 #include "platform/gui/SoundServerConnection.h"
+#include "platform/gui/SoundServerDevices.h"
 
 namespace {
 
@@ -17,20 +17,6 @@ constexpr pa_usec_t kTargetLatencyUs = 2000000;
 // sink: two seconds); a clock that has stood still this long after everything was written, and
 // the time it takes to play, has played it all.
 constexpr qint64 kStalledMs = 300;
-
-pa_sample_spec ToSampleSpec(const WAVEFORMATEX& format)
-{
-    pa_sample_spec spec;
-    switch (format.wBitsPerSample) {
-    case 8: spec.format = PA_SAMPLE_U8; break;
-    case 16: spec.format = PA_SAMPLE_S16LE; break;
-    case 24: spec.format = PA_SAMPLE_S24LE; break;
-    default: spec.format = PA_SAMPLE_S32LE; break;
-    }
-    spec.rate = format.nSamplesPerSec;
-    spec.channels = static_cast<uint8_t>(format.nChannels);
-    return spec;
-}
 
 void OnDrained(pa_stream*, int success, void* user)
 {
@@ -155,7 +141,7 @@ bool PulseSoundOutput::EnsureStream()
     pa_context* context = ReadySoundServerContext(loop);
     if (!context)
         return false;
-    const pa_sample_spec spec = ToSampleSpec(m_format);
+    const pa_sample_spec spec = ToSoundServerSampleSpec(m_format);
     m_stream = pa_stream_new(context, "sound", &spec, nullptr);
     if (!m_stream)
         return false;

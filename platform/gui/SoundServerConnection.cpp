@@ -61,6 +61,11 @@ pa_threaded_mainloop* CurrentSoundServerLoop()
 
 pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop)
 {
+    return ReadySoundServerContext(loop, std::chrono::steady_clock::now() + kSoundServerConnectTimeout);
+}
+
+pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop, SoundServerDeadline deadline)
+{
     Connection& c = Conn();
     if (c.context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(c.context)))
         DropContext(c);
@@ -74,19 +79,46 @@ pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop)
             return nullptr;
         }
     }
-    // The loop's thread moves the connection on, so the lock is let go while waiting.
-    const auto deadline = std::chrono::steady_clock::now() + kSoundServerConnectTimeout;
-    pa_context_state_t state = pa_context_get_state(c.context);
-    while (state != PA_CONTEXT_READY && PA_CONTEXT_IS_GOOD(state) && std::chrono::steady_clock::now() < deadline) {
+    pa_context* context = c.context;
+    WaitForSoundServer(loop, deadline, [context] {
+        const pa_context_state_t state = pa_context_get_state(context);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    });
+    if (pa_context_get_state(context) == PA_CONTEXT_READY)
+        return context;
+    DropContext(c);
+    return nullptr;
+}
+
+bool WaitForSoundServer(pa_threaded_mainloop* loop, SoundServerDeadline deadline, const std::function<bool()>& done)
+{
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
         pa_threaded_mainloop_unlock(loop);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         pa_threaded_mainloop_lock(loop);
-        state = pa_context_get_state(c.context);
     }
-    if (state == PA_CONTEXT_READY)
-        return c.context;
-    DropContext(c);
-    return nullptr;
+    return true;
+}
+
+void DropSoundServerContext()
+{
+    DropContext(Conn());
+}
+
+pa_sample_spec ToSoundServerSampleSpec(const WAVEFORMATEX& format)
+{
+    pa_sample_spec spec;
+    switch (format.wBitsPerSample) {
+    case 8: spec.format = PA_SAMPLE_U8; break;
+    case 16: spec.format = PA_SAMPLE_S16LE; break;
+    case 24: spec.format = PA_SAMPLE_S24LE; break;
+    default: spec.format = PA_SAMPLE_S32LE; break;
+    }
+    spec.rate = format.nSamplesPerSec;
+    spec.channels = static_cast<uint8_t>(format.nChannels);
+    return spec;
 }
 
 void ShutdownSoundServerConnection()

@@ -4,7 +4,12 @@
 // Used on the user-interface thread only; the loop's own thread runs the streams' callbacks.
 #pragma once
 
+#include <pulse/sample.h>
+
 #include <chrono>
+#include <functional>
+
+#include "platform/system/WinTypes.h"
 
 struct pa_threaded_mainloop;
 struct pa_context;
@@ -18,9 +23,25 @@ pa_threaded_mainloop* SoundServerLoop();
 // The loop if one is running, without making one.
 pa_threaded_mainloop* CurrentSoundServerLoop();
 
+using SoundServerDeadline = std::chrono::steady_clock::time_point;
+
 // A connected context, connecting anew when there is none or the server ended the last one;
-// null when the server does not answer within kSoundServerConnectTimeout. With the loop locked.
+// null when the server does not answer by the deadline (kSoundServerConnectTimeout from now
+// when none is given). With the loop locked.
 pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop);
+pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop, SoundServerDeadline deadline);
+
+// Waits with the loop locked, letting the lock go meanwhile so that the loop's thread can move
+// on, until `done` holds or the deadline has passed; what `done` says last.
+bool WaitForSoundServer(pa_threaded_mainloop* loop, SoundServerDeadline deadline, const std::function<bool()>& done);
+
+// Gives up the context after the server let a request go unanswered past its bound: a server
+// that stalls is not waited on again, and the next device connects anew. The streams on the
+// context end as on a server that went away. With the loop locked.
+void DropSoundServerContext();
+
+// The server's form of a PCM format (IsPlayablePcmFormat).
+pa_sample_spec ToSoundServerSampleSpec(const WAVEFORMATEX& format);
 
 // Holds the loop's lock: streams and the context are touched only under it.
 class SoundServerLock {

@@ -14,7 +14,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/Resources.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
@@ -160,7 +160,7 @@ protected:
 
     ScratchFolder m_scratch;
     ScopedEnv m_user, m_machine, m_runtime, m_data;
-    QtSoundDevicesScope m_sound;
+    SoundServerDevicesScope m_sound;
     std::unique_ptr<CReaderApp> m_reader;
     std::vector<std::string> messages;
     std::vector<std::string> fileAnswers;

@@ -1,11 +1,9 @@
-// Sounds on the real devices through Qt Multimedia. The test script runs a PulseAudio server
+// Sounds on the real devices (the sound server). The test script runs a PulseAudio server
 // with a null sink and a null source; without a server (no devices listed) these are skipped.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QThread>
 #include <functional>
 
@@ -13,7 +11,7 @@
 #include "media/sound/WaveInWnd.h"
 #include "media/sound/WaveOutWnd.h"
 #include "media/sound/tests/WaveTestTools.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/tests/SoundTestWait.h"
 
 using namespace wavetest;
@@ -36,9 +34,9 @@ class WaveDevice : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
+        if (const SoundServerOffer offer = AskSoundServerDevices(); !offer.output || !offer.input)
             GTEST_SKIP() << "no sound server (the test script starts one)";
-        InstallQtSoundDevices();
+        InstallSoundServerDevices();
     }
     void TearDown() override { SetSoundDeviceFactory(nullptr); }
 

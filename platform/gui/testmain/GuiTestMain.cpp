@@ -2,16 +2,13 @@
 // exception boundary), offscreen unless the caller chose a platform. Binaries named *XTest
 // show their windows for real on the X server the test script starts (PVX_XVFB_DISPLAY).
 #include "platform/gui/GuiApplication.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string_view>
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -40,12 +37,8 @@ int main(int argc, char** argv)
     CGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
-    // Qt Multimedia's PulseAudio engine now and then aborts inside libpulse while its global
-    // state is torn down at exit, after every test has passed. End before that teardown;
-    // leaks are still checked first.
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_do_leak_check();
-#endif
-    std::fflush(nullptr);
-    std::_Exit(result);
+    // Tests that use the devices without a scope leave the server connection's thread running;
+    // it ends here, before the QApplication, as in the programs.
+    ShutdownSoundDevices();
+    return result;
 }

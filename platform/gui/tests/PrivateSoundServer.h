@@ -1,12 +1,17 @@
 // A sound server of the test's own: the test script's server (scripts/start-sound.sh) started in
-// a private runtime folder, so that a test can end it and start it again while other tests go
-// on using the shared one. Point the program at it with PULSE_SERVER=Address().
+// a private runtime folder, so that a test can end it, stall it and start it again while other
+// tests go on using the shared one. Point the program at it with PULSE_SERVER=Address().
+// SilentSoundServer is a socket that takes connections and never answers.
 #pragma once
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -46,6 +51,14 @@ public:
     // until Resume.
     void Stall() { Signal(SIGSTOP); }
     void Resume() { Signal(SIGCONT); }
+    // Kills the server, stalled or not, with no chance to tidy up (SIGKILL).
+    void Kill()
+    {
+        const pid_t pid = Pid();
+        Signal(SIGKILL);
+        for (int i = 0; i < 100 && pid > 0 && ::kill(pid, 0) == 0; ++i)
+            ::usleep(50000);
+    }
 
     // What `pactl <arguments>` says about this server.
     std::string Pactl(const std::string& arguments) const
@@ -59,18 +72,29 @@ public:
         }
         return out;
     }
-    // The streams the server plays now.
-    int SinkInputs() const
+    // The streams the server plays now, the ones it records, and the lines of its clients'
+    // descriptions that hold `text`.
+    int SinkInputs() const { return Lines(Pactl("list short sink-inputs")); }
+    int SourceOutputs() const { return Lines(Pactl("list short source-outputs")); }
+    int ClientLinesWith(const std::string& text) const
     {
-        const std::string list = Pactl("list short sink-inputs");
-        return static_cast<int>(std::count(list.begin(), list.end(), '\n'));
+        const std::string list = Pactl("list clients");
+        int count = 0;
+        for (size_t at = list.find(text); at != std::string::npos; at = list.find(text, at + 1))
+            ++count;
+        return count;
     }
 
 private:
-    void Signal(int signal)
+    static int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+    pid_t Pid() const
     {
         pid_t pid = 0;
-        if (!m_dir.empty() && (std::ifstream(m_dir + "/pulse/pid") >> pid) && pid > 0)
+        return !m_dir.empty() && (std::ifstream(m_dir + "/pulse/pid") >> pid) ? pid : 0;
+    }
+    void Signal(int signal)
+    {
+        if (const pid_t pid = Pid(); pid > 0)
             ::kill(pid, signal);
     }
     int Run(const std::string& command)
@@ -79,4 +103,40 @@ private:
     }
 
     std::string m_dir;
+};
+
+class SilentSoundServer {
+public:
+    SilentSoundServer()
+    {
+        std::string dir = (std::filesystem::temp_directory_path() / "pvx-silent.XXXXXX").string();
+        if (!::mkdtemp(dir.data()))
+            return;
+        m_dir = dir;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = m_dir + "/native";
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (m_socket >= 0 && (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0 || ::listen(m_socket, 64) < 0)) {
+            ::close(m_socket);
+            m_socket = -1;
+        }
+    }
+    ~SilentSoundServer()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+    SilentSoundServer(const SilentSoundServer&) = delete;
+    SilentSoundServer& operator=(const SilentSoundServer&) = delete;
+
+    bool IsListening() const { return m_socket >= 0; }
+    std::string Address() const { return "unix:" + m_dir + "/native"; }
+
+private:
+    std::string m_dir;
+    int m_socket = -1;
 };

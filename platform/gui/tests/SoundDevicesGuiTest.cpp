@@ -1,20 +1,21 @@
 // The real sound devices keep the device contract that the player and recorder rely on: buffers
 // come back in order, on this thread, never from inside Write or AddBuffer, and all of them
 // before Reset returns. The output takes only what the server plays safely and outlives the
-// server. Runs against the test script's PulseAudio null sink and source (and a server of its
-// own where one is ended); skipped when no sound server is there.
+// server; the input fails rather than wait on a server that does not answer, and leaves nothing
+// on it. Runs against the test script's PulseAudio null sink and source (and a server of its
+// own where one is ended or stalled); skipped when no sound server is there.
 #include <gtest/gtest.h>
 
-#include <QAudioDevice>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/SoundServerConnection.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
 #include "platform/gui/tests/SoundTestWait.h"
@@ -42,12 +43,39 @@ class SoundDevices : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
+        if (const SoundServerOffer offer = AskSoundServerDevices(); !offer.output || !offer.input)
             GTEST_SKIP() << "no sound server (the test script starts one)";
     }
-    QtSoundDeviceFactory factory;
+    SoundServerDeviceFactory factory;
     Collector client;
 };
+
+// This program's connections to the server.
+int OurConnections(const PrivateSoundServer& server)
+{
+    return server.ClientLinesWith("application.process.id = \"" + std::to_string(::getpid()) + "\"");
+}
+
+// A test on a server of its own forgets the shared server's connection before, and its own
+// one after.
+struct ForgetConnection {
+    ForgetConnection() { ShutdownSoundServerConnection(); }
+    ~ForgetConnection() { ShutdownSoundServerConnection(); }
+};
+
+// Records until the first buffer comes back full, then closes the device.
+void RecordABuffer(SoundInputDevice& in, Collector& client)
+{
+    std::vector<uint8_t> bytes(1103); // a tenth of a second
+    SoundBuffer a{bytes.data(), 1103, 0, nullptr}, b{bytes.data(), 1103, 0, nullptr};
+    client.back.clear();
+    ASSERT_TRUE(in.Open(MakePcmFormat(11025, 8, 1), &client));
+    ASSERT_TRUE(in.AddBuffer(&a) && in.AddBuffer(&b));
+    ASSERT_TRUE(in.Start());
+    EXPECT_TRUE(SoundTestWait([&] { return !client.back.empty(); }, 10000));
+    in.Close();
+    EXPECT_EQ(a.recorded, 1103u);
+}
 
 } // namespace
 
@@ -127,8 +155,8 @@ TEST_F(SoundDevices, InputFillsBuffersAndResetEndsWithAnEmptyOne)
 
 TEST_F(SoundDevices, ShutdownEndsEveryDeviceAndMakesNoNewOne)
 {
-    InstallQtSoundDevices();
-    ASSERT_NE(dynamic_cast<QtSoundDeviceFactory*>(GetSoundDeviceFactory()), nullptr);
+    InstallSoundServerDevices();
+    ASSERT_NE(dynamic_cast<SoundServerDeviceFactory*>(GetSoundDeviceFactory()), nullptr);
     auto out = GetSoundDeviceFactory()->CreateOutput();
     auto in = GetSoundDeviceFactory()->CreateInput();
     ASSERT_TRUE(out && in);
@@ -152,11 +180,11 @@ TEST_F(SoundDevices, ShutdownEndsEveryDeviceAndMakesNoNewOne)
     EXPECT_FALSE(in->IsOpen());
     EXPECT_EQ(client.back.size(), 2u);
     EXPECT_EQ(GetSoundDeviceFactory(), nullptr);
-    QtSoundDeviceFactory factory;
+    SoundServerDeviceFactory factory;
     EXPECT_FALSE(factory.CreateOutput());
     EXPECT_FALSE(factory.CreateInput());
     // A later start installs working devices again.
-    InstallQtSoundDevices();
+    InstallSoundServerDevices();
     EXPECT_TRUE(GetSoundDeviceFactory()->CreateOutput());
     SetSoundDeviceFactory(nullptr);
 }
@@ -231,10 +259,7 @@ TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAn
 {
     PrivateSoundServer server;
     ScopedEnv pulse("PULSE_SERVER", server.Address());
-    struct Forget {
-        Forget() { ShutdownSoundServerConnection(); }
-        ~Forget() { ShutdownSoundServerConnection(); }
-    } forget; // the shared server's connection before, the private one's after
+    ForgetConnection forget;
     const WAVEFORMATEX format = MakePcmFormat(22050, 16, 1);
     auto out = factory.CreateOutput();
     ASSERT_TRUE(out) << "made while the server is away";
@@ -268,4 +293,46 @@ TEST_F(SoundDevices, OutputOfAServerThatEndsFailsThePlayAndTheNextOpenConnectsAn
     ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 2; }, 5000));
     out->Close();
     EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 5000)) << "its stream closed";
+}
+
+// A server that stops where it is between two takes: the Open fails within the bound instead of
+// waiting on it. Once the server moves again the same device records, and nothing of the
+// given-up Open stays on the server.
+TEST_F(SoundDevices, InputOfAStalledServerFailsTheOpenAndLeavesNothingBehind)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.Start());
+    ScopedEnv pulse("PULSE_SERVER", server.Address());
+    ForgetConnection forget;
+    auto in = factory.CreateInput();
+    ASSERT_TRUE(in);
+    ASSERT_NO_FATAL_FAILURE(RecordABuffer(*in, client));
+    EXPECT_TRUE(SoundTestWait([&] { return server.SourceOutputs() == 0; }, 5000)) << "its stream closed";
+
+    server.Stall();
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(in->Open(MakePcmFormat(11025, 8, 1), &client));
+    EXPECT_LT(t.elapsed(), 10000) << "a bounded wait, not the server's own time-out";
+    EXPECT_FALSE(in->IsOpen());
+
+    server.Resume();
+    ASSERT_NO_FATAL_FAILURE(RecordABuffer(*in, client));
+    EXPECT_TRUE(SoundTestWait([&] { return server.SourceOutputs() == 0 && OurConnections(server) == 1; }, 5000))
+        << server.SourceOutputs() << " record streams, " << OurConnections(server) << " connections";
+}
+
+// A socket that takes the connection and never answers offers no input, within the bound.
+TEST_F(SoundDevices, AServerThatNeverAnswersOffersNoInput)
+{
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.IsListening());
+    ScopedEnv pulse("PULSE_SERVER", silent.Address());
+    ForgetConnection forget;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(factory.CreateInput());
+    const SoundServerOffer offer = AskSoundServerDevices();
+    EXPECT_FALSE(offer.input || offer.output);
+    EXPECT_LT(t.elapsed(), 10000) << "two bounded waits, not the server's own time-out";
 }

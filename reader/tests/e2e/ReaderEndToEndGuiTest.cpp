@@ -15,7 +15,7 @@
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Printing.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/system/Registry.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
@@ -98,7 +98,7 @@ private:
 TEST(ReaderEndToEnd, ADocumentOfTheAuthoringProgramIsShownPlayedAndPrintedButNeverChanged)
 {
     ScratchFolder scratch;
-    QtSoundDevicesScope sound;
+    SoundServerDevicesScope sound;
     AnnotatedPhoto photo = MakeFlowFiles(scratch.Path());
     ProgramSession session(scratch.Path());
     ASSERT_TRUE(session.Start());

@@ -6,7 +6,7 @@
 #include "ui/program/tests/ProgramSession.h"
 
 #include "platform/gui/CommandIds.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
 #include "reader/ReaderApp.h"
@@ -30,7 +30,7 @@ namespace {
 TEST(ReaderOnX, SplashDocumentViewerAndPrintPreviewAreShown)
 {
     ScratchFolder scratch;
-    QtSoundDevicesScope sound;
+    SoundServerDevicesScope sound;
     AnnotatedPhoto photo = MakeFlowFiles(scratch.Path());
     ProgramSession session(scratch.Path());
     ASSERT_TRUE(session.Start());

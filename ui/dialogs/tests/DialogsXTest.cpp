@@ -3,8 +3,6 @@
 // (test-output/screenshots/dialogs_*.png) for a person to look at.
 #include <gtest/gtest.h>
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
@@ -16,7 +14,7 @@
 #include "media/color/ColorSettings.h"
 #include "media/util/ProfileSettings.h"
 #include "media/draw/ColorScheme.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
@@ -142,9 +140,9 @@ TEST_F(DialogsOnX, ExportProgressCancelledWithThePointer)
 
 TEST_F(DialogsOnX, RecordingDialogRecordsAndStopsWithThePointer)
 {
-    if (QMediaDevices::audioInputs().isEmpty() || QMediaDevices::audioOutputs().isEmpty())
+    if (const SoundServerOffer offer = AskSoundServerDevices(); !offer.output || !offer.input)
         GTEST_SKIP() << "no sound server (the test script starts one)";
-    QtSoundDevicesScope sound;
+    SoundServerDevicesScope sound;
     CWave caller;
     caller.SetFormat(11025, 8, 0);
     CRecDlog dialog(nullptr, &caller);

@@ -3,13 +3,11 @@
 // Cancel, the ten-minute limit, and a device that cannot be opened.
 #include <gtest/gtest.h>
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QTest>
 #include <atomic>
 
 #include "media/sound/WaveOutWnd.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "ui/dialogs/RecDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
@@ -48,9 +46,9 @@ class RecDlogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
+        if (const SoundServerOffer offer = AskSoundServerDevices(); !offer.output || !offer.input)
             GTEST_SKIP() << "no sound server (the test script starts one)";
-        InstallQtSoundDevices();
+        InstallSoundServerDevices();
         caller.SetFormat(11025, 8, 0);
     }
     void TearDown() override { SetSoundDeviceFactory(nullptr); }

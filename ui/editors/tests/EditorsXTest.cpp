@@ -6,14 +6,12 @@
 #include "ui/editors/TextAnoEditor.h"
 
 #include "media/draw/ColorScheme.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "ui/dialogs/RecDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/tests/EditorTestSupport.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -113,9 +111,9 @@ TEST_F(EditorsOnX, PictureChosenWithItsPreview)
 
 TEST_F(EditorsOnX, WaveFilePlayedAndRecordingStored)
 {
-    if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
+    if (const SoundServerOffer offer = AskSoundServerDevices(); !offer.output || !offer.input)
         GTEST_SKIP() << "no sound server (the test script starts one)";
-    InstallQtSoundDevices();
+    InstallSoundServerDevices();
     const std::string folder = env.Folder("sounds");
     ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/gulls.wav' synth 4 sine 440"), 0);
     auto* editor = Show(new CSoundAnoEditor(&owner), QSize(560, 250));

@@ -10,15 +10,13 @@
 #include "core/format/AnoItem.h"
 #include "media/sound/WaveRiff.h"
 #include "media/util/ProfileSettings.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/tests/SoundTestWait.h"
 #include "ui/dialogs/RecDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/tests/EditorTestSupport.h"
 
-#include <QAudioDevice>
 #include <QDir>
-#include <QMediaDevices>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -74,9 +72,9 @@ class SoundEditorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QMediaDevices::audioOutputs().isEmpty() || QMediaDevices::audioInputs().isEmpty())
+        if (const SoundServerOffer offer = AskSoundServerDevices(); !offer.output || !offer.input)
             GTEST_SKIP() << "no sound server (the test script starts one)";
-        InstallQtSoundDevices();
+        InstallSoundServerDevices();
         folder = env.Folder("sounds");
         ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/tone.wav' synth 3 sine 440"), 0);
         ScratchFolder::WriteFile(folder + "/fake.wav", "RIFF but not really a wave file");

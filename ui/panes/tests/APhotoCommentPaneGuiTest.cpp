@@ -8,7 +8,7 @@
 #include "controls/bars/ButtonEx.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Resources.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/panes/APhotoTree.h"
@@ -19,8 +19,6 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -556,9 +554,9 @@ TEST_F(PaneTest, DoubleClickPlaysSoundsAndAsksForImages)
     pane->SetContent(entries);
     DoubleClick(tree->viewport(), TextPoint(tree, 2));
     EXPECT_EQ(owner.Count(ID_OPENIMAGEANO), 1) << "the frame shows the picture";
-    if (QMediaDevices::audioOutputs().isEmpty())
+    if (!AskSoundServerDevices().output)
         GTEST_SKIP() << "no sound server (the test script starts one)";
-    QtSoundDevicesScope devices;
+    SoundServerDevicesScope devices;
     DoubleClick(tree->viewport(), TextPoint(tree, 1));
     EXPECT_TRUE(pane->IsPlaying());
     // Another entry taking the caret stops it.

@@ -2,7 +2,7 @@
 
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
@@ -21,15 +21,14 @@ int Shell(const std::string& command)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The sound devices for the whole test program: once they end, the sound server's thread is
-// stopped for good, so a second set in the same process would wait on it forever.
+// The sound devices for the whole test program, as a program has them for its whole run.
 class SoundDevices : public ::testing::Environment {
 public:
-    void SetUp() override { m_scope = std::make_unique<QtSoundDevicesScope>(); }
+    void SetUp() override { m_scope = std::make_unique<SoundServerDevicesScope>(); }
     void TearDown() override { m_scope.reset(); }
 
 private:
-    std::unique_ptr<QtSoundDevicesScope> m_scope;
+    std::unique_ptr<SoundServerDevicesScope> m_scope;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_soundDevices = ::testing::AddGlobalTestEnvironment(new SoundDevices);

@@ -9,7 +9,7 @@
 #include "core/format/AnoEntry.h"
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/MessageBox.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/color/ColorMatchingLayer.h"
 

@@ -1,12 +1,15 @@
-// Recording in VelostraPI while the sound server comes and goes, in a real window on the X
-// server with the server's pointer: the program starts before any sound server, one starts
-// later, ends in the middle of a take and starts again. The test runs a server of its own
-// (PrivateSoundServer), so the test script's server stays with the tests beside it.
+// Recording in VelostraPI while the sound server comes and goes, stalls or never answers, in a
+// real window on the X server with the server's pointer: the program starts before any sound
+// server, one starts later, ends in the middle of a take and starts again; a server stops
+// answering between two takes; a socket takes the connection and says nothing. The window
+// never stands still for long, and what the user presses next works. The test runs servers of
+// its own (PrivateSoundServer), so the test script's server stays with the tests beside it.
 #include "ui/program/tests/AnnotationFlow.h"
 #include "ui/program/tests/ProgramSession.h"
 
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
+#include "platform/gui/tests/WindowThreadWatch.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/dialogs/RecDlog.h"
 #include "ui/editors/SoundAnoEditor.h"
@@ -14,28 +17,77 @@
 #include "ui/panes/APhotoImgPane.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Qt Multimedia's connection is among the server's clients (asked of the server itself).
-bool ProgramIsConnectedTo(const PrivateSoundServer& server)
-{
-    const std::string command = "pactl -s '" + server.Address() +
-                                "' list clients 2>/dev/null | grep -q 'application.name = \"QtPulseAudio:" +
-                                std::to_string(::getpid()) + "\"'";
-    return std::system(command.c_str()) == 0;
-}
+// Far beyond the bound on a wait for the server (two seconds), far below a wait for good or a
+// wait for the server's own time-out.
+constexpr int64_t kStillAtMostMs = 10000;
 
 // Half a second of the recording format (11025 Hz, 8-bit mono).
 constexpr uint32_t kHalfSecond = 5512;
+
+using Step = std::pair<std::string, std::function<bool(CRecDlog&)>>;
+
+// VelostraPI with a photo open and the sound editor in front; the recording dialog is driven
+// through a list of steps, each taken once its condition holds.
+class RecordingOnX : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0)
+            GTEST_SKIP() << "no PulseAudio (the test script installs it)";
+    }
+
+    // Starts the program with its sound server at `address`.
+    void StartProgram(const std::string& address)
+    {
+        pulse.emplace("PULSE_SERVER", address);
+        const AnnotatedPhoto files = MakeFlowFiles(scratch.Path());
+        session = std::make_unique<ProgramSession>(scratch.Path());
+        ASSERT_TRUE(session->Start({files.photo})) << (session->messages.empty() ? "" : session->messages.front());
+        ASSERT_TRUE(WaitUntilShown(&session->Frame()));
+        session->ClickEditorTab(APhotoImgPane::kSoundTab);
+    }
+
+    // Opens the dialog with the editor's record button and takes the steps; fails with the
+    // step it stuck at when they were not all taken.
+    void RunSteps(const std::vector<Step>& steps, int ms = 60000)
+    {
+        size_t step = 0;
+        session->OnNextDialog([&](QWidget* modal) {
+            auto* dialog = dynamic_cast<CRecDlog*>(modal);
+            if (dialog && dialog->isVisible() && step < steps.size() && steps[step].second(*dialog))
+                ++step;
+            return step == steps.size();
+        }, ms);
+        ClickWidget(session->ImgPane().GetEditor(APhotoImgPane::kSoundTab)->GetDlgItem(IDC_ANO_RECORD));
+        ASSERT_TRUE(WaitUntil([&] { return step == steps.size() && !QApplication::activeModalWidget(); }, ms + 5000))
+            << "stuck at: " << (step < steps.size() ? steps[step].first : "the dialog's end");
+    }
+
+    static QWidget* Button(CRecDlog& dialog, UINT id) { return dialog.GetDlgItem(id); }
+    static bool Idle(CRecDlog& dialog) { return !dialog.IsRecording() && Button(dialog, IDC_REC_RECORD)->isEnabled(); }
+    static bool Click(CRecDlog& dialog, UINT id)
+    {
+        ClickWidget(Button(dialog, id));
+        return true;
+    }
+    std::string Take() const { return scratch.Path() + "/home/Music/New.wav"; }
+
+    ScratchFolder scratch;
+    std::optional<ScopedEnv> pulse;
+    std::unique_ptr<ProgramSession> session;
+};
 
 } // namespace
 
@@ -43,46 +95,20 @@ constexpr uint32_t kHalfSecond = 5512;
 // the next record without restarting the program. When it ends in the middle of a take the
 // program stays, the take so far is kept and the dialog is back to idle, and once the server
 // is back the next record records again; the take ends up as a file.
-TEST(SoundServerOnX, RecordingFollowsTheServerGoingAndComing)
+TEST_F(RecordingOnX, RecordingFollowsTheServerGoingAndComing)
 {
-    if (std::system("command -v pulseaudio >/dev/null && command -v pactl >/dev/null") != 0)
-        GTEST_SKIP() << "no PulseAudio (the test script installs it)";
     PrivateSoundServer server;
-    ScopedEnv pulse("PULSE_SERVER", server.Address());
-    ScratchFolder scratch;
-    const AnnotatedPhoto files = MakeFlowFiles(scratch.Path());
-    ProgramSession session(scratch.Path());
-    ASSERT_TRUE(session.Start({files.photo}));
-    ASSERT_TRUE(WaitUntilShown(&session.Frame()));
-    session.ClickEditorTab(APhotoImgPane::kSoundTab);
-
-    auto button = [](CRecDlog& dialog, UINT id) { return dialog.GetDlgItem(id); };
-    auto idle = [&](CRecDlog& dialog) {
-        return !dialog.IsRecording() && button(dialog, IDC_REC_RECORD)->isEnabled();
-    };
-    auto click = [&](CRecDlog& dialog, UINT id) {
-        ClickWidget(button(dialog, id));
-        return true;
-    };
-    QElapsedTimer sinceAsked;
-    auto connected = [&] {
-        // The server is asked at most every quarter second.
-        if (sinceAsked.isValid() && sinceAsked.elapsed() < 250)
-            return false;
-        sinceAsked.start();
-        return ProgramIsConnectedTo(server);
-    };
+    ASSERT_NO_FATAL_FAILURE(StartProgram(server.Address()));
     uint32_t beforeTheLoss = 0;
-    const std::vector<std::pair<std::string, std::function<bool(CRecDlog&)>>> steps = {
-        {"record with no server", [&](CRecDlog& d) { return button(d, IDC_REC_RECORD)->isEnabled() && click(d, IDC_REC_RECORD); }},
+    RunSteps({
+        {"record with no server", [&](CRecDlog& d) { return Button(d, IDC_REC_RECORD)->isEnabled() && Click(d, IDC_REC_RECORD); }},
         {"told the device cannot be opened", [&](CRecDlog& d) {
-             if (session.messages.size() != 1 || !idle(d))
+             if (session->messages.size() != 1 || !Idle(d))
                  return false;
              SaveScreenScreenshot(&d, "soundserver_none");
              EXPECT_TRUE(server.Start());
-             return true;
+             return Click(d, IDC_REC_RECORD);
          }},
-        {"the program connects to the new server", [&](CRecDlog& d) { return connected() && click(d, IDC_REC_RECORD); }},
         {"recording", [&](CRecDlog& d) {
              if (d.GetSound().GetDataSize() < kHalfSecond)
                  return false;
@@ -91,32 +117,82 @@ TEST(SoundServerOnX, RecordingFollowsTheServerGoingAndComing)
              return true;
          }},
         {"the lost server ends the take", [&](CRecDlog& d) {
-             if (!idle(d))
+             if (!Idle(d))
                  return false;
              SaveScreenScreenshot(&d, "soundserver_lost");
              EXPECT_GE(d.GetSound().GetDataSize(), beforeTheLoss) << "what was recorded is kept";
-             EXPECT_TRUE(button(d, IDOK)->isEnabled());
+             EXPECT_TRUE(Button(d, IDOK)->isEnabled());
              EXPECT_TRUE(server.Start());
-             return true;
+             return Click(d, IDC_REC_RECORD);
          }},
-        {"the program connects again", [&](CRecDlog& d) { return connected() && click(d, IDC_REC_RECORD); }},
         {"recording again", [&](CRecDlog& d) {
-             return d.IsRecording() && d.GetSound().GetDataSize() >= kHalfSecond && click(d, IDC_REC_STOP);
+             return d.IsRecording() && d.GetSound().GetDataSize() >= kHalfSecond && Click(d, IDC_REC_STOP);
          }},
-        {"stopped", [&](CRecDlog& d) { return idle(d) && button(d, IDOK)->isEnabled() && click(d, IDOK); }},
-    };
-    size_t step = 0;
-    session.OnNextDialog([&](QWidget* modal) {
-        auto* dialog = dynamic_cast<CRecDlog*>(modal);
-        if (dialog && dialog->isVisible() && step < steps.size() && steps[step].second(*dialog))
-            ++step;
-        return step == steps.size();
-    }, 60000);
-    ClickWidget(session.ImgPane().GetEditor(APhotoImgPane::kSoundTab)->GetDlgItem(IDC_ANO_RECORD));
-    ASSERT_TRUE(WaitUntil([&] { return step == steps.size() && !QApplication::activeModalWidget(); }, 65000))
-        << "stuck at: " << (step < steps.size() ? steps[step].first : "the dialog's end");
-    ASSERT_EQ(session.messages.size(), 1u) << "only the record with no server failed";
-    const std::string take = scratch.Path() + "/home/Music/New.wav";
-    ASSERT_TRUE(fs::exists(take));
-    EXPECT_GT(fs::file_size(take), 44u + kHalfSecond);
+        {"stopped", [&](CRecDlog& d) { return Idle(d) && Button(d, IDOK)->isEnabled() && Click(d, IDOK); }},
+    });
+    ASSERT_EQ(session->messages.size(), 1u) << "only the record with no server failed";
+    ASSERT_TRUE(fs::exists(Take()));
+    EXPECT_GT(fs::file_size(Take()), 44u + kHalfSecond);
+    EXPECT_EQ(server.SourceOutputs(), 0);
+}
+
+// A take, then the server stalls (stopped where it is) and the user presses record again: the
+// dialog says the device cannot be opened and is back to idle within the bound instead of
+// standing still for good. The stalled server is killed and a new one started: the next
+// record connects to it and records, and nothing of the program stays on the server.
+TEST_F(RecordingOnX, RecordingWithAStalledServerFailsAndTheNextRecordConnectsAnew)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(server.Address()));
+    WindowThreadWatch watch([&] { server.Kill(); });
+    RunSteps({
+        {"record", [&](CRecDlog& d) { return Button(d, IDC_REC_RECORD)->isEnabled() && Click(d, IDC_REC_RECORD); }},
+        {"recording", [&](CRecDlog& d) { return d.GetSound().GetDataSize() >= kHalfSecond && Click(d, IDC_REC_STOP); }},
+        {"recorded", [&](CRecDlog& d) {
+             if (!Idle(d) || !Button(d, IDOK)->isEnabled())
+                 return false;
+             server.Stall();
+             return Click(d, IDC_REC_RECORD);
+         }},
+        {"told the device cannot be opened", [&](CRecDlog& d) {
+             if (session->messages.size() != 1 || !Idle(d))
+                 return false;
+             SaveScreenScreenshot(&d, "soundserver_stalled");
+             server.Kill();
+             EXPECT_TRUE(server.Start());
+             return Click(d, IDC_REC_RECORD);
+         }},
+        {"recording on the new server", [&](CRecDlog& d) {
+             return d.IsRecording() && d.GetSound().GetDataSize() >= kHalfSecond && Click(d, IDC_REC_STOP);
+         }},
+        {"stopped", [&](CRecDlog& d) { return Idle(d) && Button(d, IDOK)->isEnabled() && Click(d, IDOK); }},
+    });
+    EXPECT_LT(watch.LongestStillMs(), kStillAtMostMs);
+    EXPECT_EQ(session->messages.size(), 1u) << "only the record on the stalled server failed";
+    EXPECT_GT(fs::file_size(Take()), 44u + kHalfSecond);
+    EXPECT_EQ(server.SourceOutputs(), 0);
+}
+
+// A server that takes the connection and never answers: record says the device cannot be
+// opened within the bound, and the dialog goes on answering (Cancel ends it) instead of
+// standing still again and again.
+TEST_F(RecordingOnX, RecordingAgainstAServerThatNeverAnswersFailsAndTheDialogAnswers)
+{
+    SilentSoundServer silent;
+    ASSERT_TRUE(silent.IsListening());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(silent.Address()));
+    WindowThreadWatch watch;
+    RunSteps({
+        {"record", [&](CRecDlog& d) { return Button(d, IDC_REC_RECORD)->isEnabled() && Click(d, IDC_REC_RECORD); }},
+        {"told the device cannot be opened", [&](CRecDlog& d) {
+             if (session->messages.size() != 1 || !Idle(d))
+                 return false;
+             SaveScreenScreenshot(&d, "soundserver_silent");
+             return Click(d, IDCANCEL);
+         }},
+    });
+    EXPECT_LT(watch.LongestStillMs(), kStillAtMostMs);
+    EXPECT_EQ(session->messages.size(), 1u);
+    EXPECT_FALSE(fs::exists(Take()));
 }

@@ -8,6 +8,7 @@
 
 #include "controls/imagectrl/ImageCtrl.h"
 #include "controls/tabctrl/TabCtrlEx.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/AnoCommandIds.h"
@@ -22,8 +23,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QListWidget>
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QPointer>
 #include <QTest>
 #include <cstdlib>
@@ -51,7 +50,7 @@ class SoundTabOnX : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (QMediaDevices::audioInputs().isEmpty())
+        if (!AskSoundServerDevices().input)
             GTEST_SKIP() << "no sound server (the test script starts one)";
         files = MakeFlowFiles(scratch.Path());
         ASSERT_TRUE(session.Start({files.photo}));

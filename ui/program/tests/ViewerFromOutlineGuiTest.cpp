@@ -6,7 +6,7 @@
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
-#include "platform/gui/SoundDevicesQt.h"
+#include "platform/gui/SoundServerDevices.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
@@ -35,7 +35,7 @@ CViewerDocTemplate* ViewerOf(ProgramSession& session)
 TEST(ViewerFromOutline, APictureAnnotationPlaysInTheViewerWindow)
 {
     ScratchFolder scratch;
-    QtSoundDevicesScope sound;
+    SoundServerDevicesScope sound;
     AnnotatedPhoto photo = MakeFlowFiles(scratch.Path());
     ProgramSession session(scratch.Path());
     ASSERT_TRUE(session.Start());

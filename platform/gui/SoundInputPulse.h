@@ -1,0 +1,53 @@
+// The input device on the sound server itself (libpulse): a record stream from the default
+// source on the connection the output uses too (SoundServerConnection.h). Opening waits for
+// the server no longer than the connect bound; a server that stalls, goes away or never
+// answers fails the Open, and the next Open connects anew. A stream the server ends while
+// recording gives back what it recorded, as a reset does.
+//
+// What the stream has received is moved into the queued buffers on the user-interface thread
+// (polled), under the connection's lock; nothing of this object runs on the connection's
+// thread.
+#pragma once
+
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "platform/system/SoundDevice.h"
+
+struct pa_stream;
+
+class PulseSoundInput final : public SoundInputDevice {
+public:
+    PulseSoundInput();
+    ~PulseSoundInput() override;
+
+    // Fails when the format is not one the devices take (IsPlayablePcmFormat) or the server
+    // does not give a record stream within the connect bound.
+    bool Open(const WAVEFORMATEX& format, SoundInputClient* client) override;
+    bool IsOpen() const override { return m_client != nullptr; }
+    bool AddBuffer(SoundBuffer* buffer) override;
+    bool Start() override;
+    void Reset() override;
+    void Close() override;
+
+private:
+    bool MakeStream();
+    void EndStream();
+    // Moves what the stream holds into m_pending; false once the server has ended the stream.
+    bool TakeFromStream();
+    // Fills the queued buffers from m_pending and gives back the full ones; false when the
+    // client reset or closed the device meanwhile.
+    bool FillBuffers();
+    void Poll();
+
+    WAVEFORMATEX m_format{};
+    SoundInputClient* m_client = nullptr;
+    pa_stream* m_stream = nullptr;
+    bool m_started = false;
+    std::deque<SoundBuffer*> m_queue;
+    std::vector<uint8_t> m_pending; // received, not yet in a buffer
+    QTimer m_timer;
+    unsigned m_session = 0;
+};
