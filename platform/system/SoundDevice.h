@@ -80,7 +80,7 @@ public:
 bool IsPcmSoundFormat(const WAVEFORMATEX& format);
 
 // The sample rates the devices take. Below 50 Hz a 20 ms period of the sound server's clients
-// holds no whole sample (Qt's sink divides by that); above 384 kHz the server refuses.
+// holds no whole sample; above 384 kHz the server refuses.
 constexpr DWORD kMinDeviceRate = 50;
 constexpr DWORD kMaxDeviceRate = 384000;
 

@@ -101,8 +101,9 @@ TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
                 if (shown.width() * int64_t(shown.height()) > largest.width() * int64_t(largest.height()))
                     largest = shown;
             }
-            if (!c.expected.isNull())
+            if (!c.expected.isNull()) {
                 EXPECT_EQ(Text(largest), Text(c.expected));
+            }
             QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
                 TestScreenshotFolder() + "/start_placement_" + program.name + "_" + c.name + ".png"));
             run.terminate();
