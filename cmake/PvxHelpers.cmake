@@ -2,7 +2,8 @@
 
 # pvx_add_test(<name> SOURCES ... [LIBS ...] [QT])
 # One GoogleTest binary; every test case becomes a CTest test. QT adds Qt Widgets and a
-# QApplication-providing main (platform/gui's test main) instead of gtest_main. A binary
+# QApplication-providing main (platform/gui's test main) instead of gtest_main. Every binary
+# links the tests' way of running commands (platform/system/testsupport). A binary
 # whose name ends in XTest shows its windows on the test script's X server (label x11); those
 # tests take turns, since their windows and the one pointer would collide on the shared screen.
 function(pvx_add_test name)
@@ -15,7 +16,7 @@ function(pvx_add_test name)
   # a dynamic relocation for every check site, a fifth of its size, and there are some 170 of them.
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_options(${name} PRIVATE -no-pie)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} pvx_system_testsupport GTest::gmock)
   if(T_QT)
     target_link_libraries(${name} PRIVATE pvx_gui_testmain)
   else()

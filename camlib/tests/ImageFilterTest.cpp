@@ -1,6 +1,7 @@
 // Sharpening filters compared with a NumPy reference that filters the whole image at once.
 #include "camlib/ImageFilter.h"
 #include "ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -40,13 +41,11 @@ std::vector<uint8_t> Reference(const Case& c, int stride, const std::vector<uint
 {
     const std::string inPath = dir.File("in.bin"), outPath = dir.File("out.bin");
     std::ofstream(inPath, std::ios::binary).write(reinterpret_cast<const char*>(in.data()), long(in.size()));
-    const std::string cmd = "/usr/bin/python3 " PVX_SOURCE_DIR "/camlib/tests/filter_reference.py " +
-                            std::to_string(c.kind) + " " + std::to_string(c.level) + " " +
-                            std::to_string(c.mode) + " " + std::to_string(c.depth) + " " +
-                            std::to_string(c.layout) + " " + std::to_string(c.width) + " " +
-                            std::to_string(c.height) + " " + std::to_string(stride) + " " + inPath +
-                            " " + outPath;
-    if (std::system(cmd.c_str()) != 0)
+    const CommandResult reference = RunPythonScriptFile(
+        PVX_SOURCE_DIR "/camlib/tests/filter_reference.py",
+        {std::to_string(c.kind), std::to_string(c.level), std::to_string(c.mode), std::to_string(c.depth),
+         std::to_string(c.layout), std::to_string(c.width), std::to_string(c.height), std::to_string(stride), inPath, outPath});
+    if (reference.status != 0)
         return {};
     std::ifstream out(outPath, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());

@@ -2,6 +2,7 @@
 // and profiles we create, read back by Little CMS.
 #include "colorlib/VCMLDSC2.h"
 #include "ColorTestSupport.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -105,16 +106,7 @@ TEST(ProfileAccess, TableShapesAgreeWithIccdump)
     ASSERT_EQ(VICCAToB0(&a2b), 0);
     ASSERT_EQ(VICCBToA0(&b2a), 0); // an 8-bit table, widened
     auto dump = [&](const char* tag) {
-        const std::string cmd = "iccdump -v3 -t " + std::string(tag) + " '" + path + "' 2>/dev/null";
-        std::string text;
-        if (FILE* p = popen(cmd.c_str(), "r")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-                text.append(buf, n);
-            pclose(p);
-        }
-        return text;
+        return RunCommand({"iccdump", "-v3", "-t", tag, path}, ErrorOutput::Discarded).output;
     };
     auto number = [](const std::string& text, const char* key) {
         const size_t at = text.find(key);

@@ -1,11 +1,11 @@
 #include "core/AppSettings.h"
 
-#include "core/tests/PythonOracle.h"
 #include "media/image/ImageBuffer.h"
 #include "media/image/ImageType.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -154,9 +154,9 @@ TEST_F(AppSettingsTest, ImportablePicturesHaveSizesWithinTheLimits)
     } cases[] = {{3840, 8, true}, {8, 8, true}, {3841, 100, false}, {7, 100, false}, {100, 7, false}};
     for (const auto& c : cases) {
         const std::string picture = m_scratch / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".jpg");
-        const std::string command = "convert -size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                    " xc:red '" + picture + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        ASSERT_EQ(RunCommand({"convert", "-size", std::to_string(c.width) + "x" + std::to_string(c.height), "xc:red", picture})
+                      .status,
+                  0);
         EXPECT_TRUE(CanImportFile(picture)) << picture;
         EXPECT_EQ(IsImportableImageFile(picture), c.importable) << picture;
     }
@@ -220,11 +220,10 @@ TEST(AppPaths, ThumbnailSidecarFromAPicture)
     const std::string tif = scratch / "写真.tif";
     ASSERT_TRUE(WriteThumbnailSidecarFromImage(picture, tif));
     // A JPEG of 160 x 120 that Pillow reads: the picture fitted in, white around it.
-    const std::string out = RunPythonOracle(
-        scratch,
+    const std::string out = PythonOracleOutput(
         "import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nrgb = im.convert('RGB')\n"
         "print(im.format, im.size, rgb.getpixel((80, 60)), rgb.getpixel((80, 2)))\n",
-        "'" + (scratch / "写真.THM") + "'");
+        {scratch / "写真.THM"});
     EXPECT_EQ(out.substr(0, 15), "JPEG (160, 120)") << out;
     EXPECT_NE(out.find(") (25"), std::string::npos) << out; // red centre, roughly
     EXPECT_NE(out.find("(255, 255, 255)\n"), std::string::npos) << out; // white band above

@@ -1,6 +1,7 @@
 #include "core/HtmlWriter.h"
 
-#include "core/tests/PythonOracle.h"
+#include "platform/system/testsupport/RunCommand.h"
+#include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(HtmlWriter, PageReadsBackThroughARealParser)
         WriteHtmlRule(out);
         WriteHtmlFooter(out);
     }
-    EXPECT_EQ(RunPythonOracle(scratch, kParser, "'" + page + "'"),
+    EXPECT_EQ(PythonOracleOutput(kParser, {page}),
               "charset text/html; charset=UTF-8\n"
               "title 旅行 <1> & \"友達\"\n"
               "img 写真 A/画像 #1&2.jpg\n"

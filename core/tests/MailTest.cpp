@@ -4,7 +4,8 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/StringResource.h"
-#include "core/tests/PythonOracle.h"
+#include "platform/system/testsupport/RunCommand.h"
+#include "platform/system/tests/ScratchFolder.h"
 #include "resources/VelostraPI/VelostraPIStrings.h"
 
 #include <gtest/gtest.h>
@@ -237,14 +238,10 @@ TEST_F(MailTest, TheAttachedReaderIsTheBuildsProgramWithoutDebugSections)
     ASSERT_NE(reader, attached.end()) << "the build's reader program is attached";
     EXPECT_EQ(fs::path(reader->path), fs::path(PVX_BINARY_DIR "/bin/Reader/VelostraReader"));
 
-    std::string sections;
     // The fixture's PATH holds only its fake mail tools.
-    FILE* readelf = ::popen(("/usr/bin/readelf -S -W '" + reader->path + "' 2>&1").c_str(), "r");
-    ASSERT_NE(readelf, nullptr);
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, readelf)) > 0;)
-        sections.append(buffer, n);
-    EXPECT_EQ(::pclose(readelf), 0) << sections;
+    const CommandResult readelf = RunCommand({"/usr/bin/readelf", "-S", "-W", reader->path}, ErrorOutput::Merged);
+    const std::string& sections = readelf.output;
+    EXPECT_EQ(readelf.status, 0) << sections;
     EXPECT_NE(sections.find(" .text "), std::string::npos) << sections;
     EXPECT_EQ(sections.find(".debug_"), std::string::npos) << sections;
 }
@@ -297,7 +294,7 @@ TEST_F(MailTest, WithoutAMailProgramACompleteMessageIsWrittenAndOpened)
         EXPECT_EQ(fs::path(eml).parent_path(), library.GetLastFolder());
         EXPECT_EQ(fs::status(eml).permissions() & fs::perms::others_read, fs::perms::none);
         const std::string out = Make("parts");
-        EXPECT_EQ(RunPythonOracle(m_scratch, kEmlReader, "'" + eml + "' '" + out + "'"),
+        EXPECT_EQ(PythonOracleOutput(kEmlReader, {eml, out}),
                   doc.title + "\n1\nmultipart/mixed\nbody このメッセージは VelostraReader で見られます。|& <次の行>\n"
                               "file 保存済み.pvx\nfile VelostraReader\nfile EULA.txt\n");
         EXPECT_EQ(ScratchFolder::ReadFile(out + "/0"), binary + "document");

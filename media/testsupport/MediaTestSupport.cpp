@@ -7,7 +7,6 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace mediatest {
@@ -35,48 +34,6 @@ ScratchDir::~ScratchDir()
         unsetenv("TMPDIR");
     std::error_code ec;
     std::filesystem::remove_all(m_path, ec);
-}
-
-std::string Quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s) {
-        if (c == '\'')
-            q += "'\\''";
-        else
-            q += c;
-    }
-    return q + "'";
-}
-
-int Run(const std::string& command, std::string* out)
-{
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        text.append(buf, n);
-    const int status = pclose(p);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-int RunPython(const std::string& script, std::string* out)
-{
-    char path[] = "/tmp/pvx-media-py-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return -1;
-    FILE* f = fdopen(fd, "w");
-    fwrite(script.data(), 1, script.size(), f);
-    fclose(f);
-    const int rc = Run(std::string("/usr/bin/python3 ") + path, out);
-    std::remove(path);
-    return rc;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path)

@@ -1,5 +1,5 @@
-// Helpers shared by the media tests: private temporary folders, running the Python oracles
-// and outside tools, and reading the files they write.
+// Helpers shared by the media tests: private temporary folders and reading the files the
+// outside tools write (platform/system/testsupport/RunCommand.h runs them).
 #pragma once
 
 #include <cstdint>
@@ -25,11 +25,6 @@ private:
     bool m_hadTmp = false;
 };
 
-// Runs a command through /bin/sh; returns its exit status and fills `out` with its stdout.
-int Run(const std::string& command, std::string* out = nullptr);
-// Runs a script under Debian's interpreter (/usr/bin/python3, which has Pillow and NumPy).
-int RunPython(const std::string& script, std::string* out = nullptr);
-
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const void* data, size_t size);
 
@@ -41,8 +36,5 @@ struct Pnm {
     std::vector<uint8_t> samples; // top row first, RGB or grey
 };
 bool ReadPnm(const std::string& path, Pnm& out);
-
-// Shell-quotes a path.
-std::string Quote(const std::string& s);
 
 } // namespace mediatest

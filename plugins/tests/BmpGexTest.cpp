@@ -4,6 +4,7 @@
 
 #include "media/plugins/ExporterHost.h"
 #include "media/image/ImageBuffer.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ TEST_F(BmpGexTest, EveryTypeAndStorageModeReadsBackInPillowAndImageMagick)
                 ASSERT_NO_THROW(host.Export(out, image, nullptr, 0, nullptr, 0, nullptr, 0, 0));
                 const RgbPicture want = ImageToRgb(image);
                 EXPECT_EQ(MaxDifference(PillowDecode(out), want), 0);
-                ASSERT_TRUE(Shell("convert " + out + " " + out + ".png"));
+                ASSERT_EQ(RunCommand({"convert", out, out + ".png"}).status, 0);
                 EXPECT_EQ(MaxDifference(PillowDecode(out + ".png"), want), 0);
             }
         }

@@ -5,6 +5,7 @@
 
 #include "media/image/ImageBuffer.h"
 #include "media/plugins/ImporterHost.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,9 @@ std::string Headers(int64_t width, int64_t height, int bits, int compression, in
 
 TEST_F(BmpGimTest, EveryVariantMatchesPillowThroughBothHostPaths)
 {
-    const std::string list = ShellOutput(kPython + " " + kTestsDir + "bmp_oracle.py make " + scratch.Path());
-    std::istringstream lines(list);
+    const CommandResult made = RunPythonScriptFile(kTestsDir + "bmp_oracle.py", {"make", scratch.Path()});
+    ASSERT_EQ(made.status, 0);
+    std::istringstream lines(made.output);
     std::string path;
     int files = 0;
     while (std::getline(lines, path)) {

@@ -5,6 +5,7 @@
 
 #include "media/plugins/ExporterHost.h"
 #include "media/image/ImageBuffer.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -55,17 +56,15 @@ std::string Chunked(const std::string& profile)
     return out;
 }
 
-std::string Python(const std::string& code, const std::string& file)
-{
-    return ShellOutput(kPython + " -c " + Quote(code) + " " + Quote(file));
-}
 
 class JpegGexTest : public ::testing::Test {
 protected:
     void Picture(CImageBuffer& image, int mode, int type)
     {
         ASSERT_TRUE(image.Create(mode, SIZE{64, 48}, static_cast<ImageType>(type)));
-        ASSERT_TRUE(Shell("convert -size 64x48 -seed 5 plasma:fractal -depth 8 rgb:" + scratch / "src.rgb"));
+        ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "-seed", "5", "plasma:fractal", "-depth", "8", "rgb:" + scratch / "src.rgb"})
+                      .status,
+                  0);
         const std::string rgb = ScratchFolder::ReadFile(scratch / "src.rgb");
         for (int y = 0; y < 48; ++y) {
             uint8_t* row = image.GetRowPointer(y);
@@ -104,23 +103,23 @@ TEST_F(JpegGexTest, PixelsEXIFAndICCChunksReadBackInDjpegPillowAndExiftool)
                 ASSERT_NO_THROW(host.Export(out, image, exif.data(), static_cast<uint32_t>(exif.size()),
                                             icc.data(), static_cast<uint32_t>(icc.size()), nullptr, 0, 1));
 
-                ASSERT_TRUE(Shell("djpeg -pnm " + out + " > " + out + ".pnm"));
+                ASSERT_EQ(RunCommand({"djpeg", "-pnm", "-outfile", out + ".pnm", out}).status, 0);
                 const RgbPicture decoded = PillowDecode(out + ".pnm");
                 const RgbPicture want = ImageToRgb(image);
                 EXPECT_GE(MaxDifference(decoded, want), 0);
                 EXPECT_LE(MaxDifference(decoded, want), 40);
 
-                const std::string info = Python(
+                const std::string info = PythonOracleOutput(
                     "import sys; from PIL import Image; im = Image.open(sys.argv[1]);"
                     "p = im.info.get('icc_profile', b''); e = im.getexif();"
                     "print(len(p), e.get(0x10f), e.get(0x112), im.mode, 'jfif' in im.info)",
-                    out);
+                    {out});
                 EXPECT_EQ(info, std::to_string(profile.size()) + " Pelora 6 " +
                                     (type == 14 ? "L" : "RGB") + " True\n");
-                const std::string extracted = scratch / "extracted.icc";
-                ASSERT_TRUE(Shell("exiftool -q -b -icc_profile " + out + " > " + extracted));
-                EXPECT_TRUE(ScratchFolder::ReadFile(extracted) == profile);
-                const std::string validate = ShellOutput("exiftool -validate -warning -a " + out);
+                const CommandResult extracted = RunCommand({"exiftool", "-q", "-b", "-icc_profile", out});
+                ASSERT_EQ(extracted.status, 0);
+                EXPECT_TRUE(extracted.output == profile);
+                const std::string validate = RunCommand({"exiftool", "-validate", "-warning", "-a", out}).output;
                 EXPECT_NE(validate.find("Validate                        : OK"), std::string::npos) << validate;
             }
         }
@@ -163,7 +162,7 @@ TEST_F(JpegGexTest, QualityAndTheJfifFlagOfEachEntryPoint)
                           16, 300, 300, 96, 3, 8, quality, nullptr, 0, nullptr, 0, nullptr, 0, jfif,
                           nullptr, 0), kImageOk);
             // ImageMagick estimates the quality from the quantisation tables.
-            EXPECT_EQ(ShellOutput("identify -format %Q " + out), std::to_string(quality));
+            EXPECT_EQ(RunCommand({"identify", "-format", "%Q", out}).output, std::to_string(quality));
             const std::string bytes = ScratchFolder::ReadFile(out);
             EXPECT_EQ(bytes.substr(2, 2) == "\xff\xe0", jfif == 1);
         }
@@ -171,7 +170,8 @@ TEST_F(JpegGexTest, QualityAndTheJfifFlagOfEachEntryPoint)
     const std::string out = scratch / "ex.jpg";
     ASSERT_EQ(ex(out.c_str(), 11, pixels.data(), 1, nullptr, 32, 16, 96, 96, 96, 3, 8, 75, nullptr, 0),
               kImageOk);
-    EXPECT_EQ(Python("import sys; from PIL import Image; print(Image.open(sys.argv[1]).info.get('jfif_density'))", out),
+    EXPECT_EQ(PythonOracleOutput("import sys; from PIL import Image; print(Image.open(sys.argv[1]).info.get('jfif_density'))",
+                                 {out}),
               "(96, 96)\n");
 }
 

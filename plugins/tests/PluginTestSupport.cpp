@@ -1,6 +1,7 @@
 #include "plugins/tests/PluginTestSupport.h"
 
 #include "media/image/ImageBuffer.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -15,38 +16,11 @@
 
 namespace plugintest {
 
-bool Shell(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
-
-std::string ShellOutput(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    return ::pclose(pipe) == 0 ? out : std::string();
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 RgbPicture PillowDecode(const std::string& path)
 {
     RgbPicture p;
     const std::string out = path + ".pillow.rgb";
-    std::istringstream size(ShellOutput(kPython + " " + kTestsDir + "bmp_oracle.py decode " +
-                                        Quote(path) + " " + Quote(out)));
+    std::istringstream size(RunPythonScriptFile(kTestsDir + "bmp_oracle.py", {"decode", path, out}).output);
     size >> p.width >> p.height;
     std::ifstream in(out, std::ios::binary);
     p.rgb.assign(std::istreambuf_iterator<char>(in), {});

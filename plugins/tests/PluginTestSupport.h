@@ -18,13 +18,6 @@ inline const std::string kBin = PVX_BINARY_DIR "/bin/";
 inline const std::string kImporterPattern = kBin + "Importer/*.gim";
 inline const std::string kExporterPattern = kBin + "Exporter/*.gex";
 inline const std::string kTestsDir = PVX_SOURCE_DIR "/plugins/tests/";
-inline const std::string kPython = "/usr/bin/python3";
-
-bool Shell(const std::string& command);
-// Standard output of a command ("" when it fails).
-std::string ShellOutput(const std::string& command);
-// A quoted shell word.
-std::string Quote(const std::string& text);
 
 // One export that must fail with `want` and leave no file at `path`.
 struct FailedExportCase {

@@ -7,6 +7,7 @@
 #include "core/format/PvxFormat.h"
 #include "media/image/ImageBuffer.h"
 #include "media/plugins/ImporterHost.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ protected:
     std::vector<uint8_t> Authored(int type)
     {
         const std::string rgb = scratch / "src.rgb";
-        EXPECT_TRUE(Shell("convert -size 53x37 -seed 4 plasma:fractal -depth 8 rgb:" + rgb));
+        EXPECT_EQ(RunCommand({"convert", "-size", "53x37", "-seed", "4", "plasma:fractal", "-depth", "8", "rgb:" + rgb}).status, 0);
         const std::string bytes = ScratchFolder::ReadFile(rgb);
         CAPhotoContent content(90);
         CImageBuffer& image = content.GetMainImage();
@@ -122,7 +123,7 @@ TEST_F(PvxGimTest, AuthoredDocumentsScrambledOrPlainGiveTheirMainImage)
 
 TEST_F(PvxGimTest, GoldenDocumentsOfEveryVersion)
 {
-    ASSERT_TRUE(Shell("djpeg -pnm " PVX_FIXTURES_DIR "/exif/tiny.jpg > " + scratch / "tiny.ppm"));
+    ASSERT_EQ(RunCommand({"djpeg", "-pnm", "-outfile", scratch / "tiny.ppm", PVX_FIXTURES_DIR "/exif/tiny.jpg"}).status, 0);
     const RgbPicture tiny = PillowDecode(scratch / "tiny.ppm");
     auto info = plugin.Get<ImageRawInfoExProcFn>("ImageRawInfoExProc");
     auto rawData = plugin.Get<ImageRawDataExProcFn>("ImageRawDataExProc");
@@ -137,7 +138,7 @@ TEST_F(PvxGimTest, GoldenDocumentsOfEveryVersion)
         ExpectImports(kGolden + name, tiny, 0);
 
     // A main picture stored as a grey JPEG gives its grey levels in the described colour form.
-    ASSERT_TRUE(Shell("djpeg -pnm " PVX_FIXTURES_DIR "/pvx/tiny-grey.jpg > " + scratch / "grey.pgm"));
+    ASSERT_EQ(RunCommand({"djpeg", "-pnm", "-outfile", scratch / "grey.pgm", PVX_FIXTURES_DIR "/pvx/tiny-grey.jpg"}).status, 0);
     ExpectImports(kGolden + "grey-main-image.pvx", PillowDecode(scratch / "grey.pgm"), 0);
 
     // Empty main images: the description as stored (none for 1.0), status 0, buffer untouched.

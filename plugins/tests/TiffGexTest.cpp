@@ -5,6 +5,7 @@
 
 #include "media/plugins/ExporterHost.h"
 #include "media/image/ImageBuffer.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -75,10 +76,6 @@ TiffTagEntry RationalTag(uint32_t tag, uint32_t num, uint32_t den)
     return e;
 }
 
-std::string Python(const std::string& code, const std::string& file)
-{
-    return ShellOutput(kPython + " -c " + Quote(code) + " " + Quote(file));
-}
 
 class TiffGexTest : public ::testing::Test {
 protected:
@@ -122,10 +119,11 @@ TEST_F(TiffGexTest, EveryTypeReadsBackInPillowWithItsPhotometric)
             }
         }
         EXPECT_EQ(MaxDifference(PillowDecode(out), want), 0);
-        const std::string info = ShellOutput("tiffinfo " + out);
+        const std::string info = RunCommand({"tiffinfo", out}).output;
         EXPECT_NE(info.find("Photometric Interpretation: "), std::string::npos);
-        EXPECT_EQ(ShellOutput("tiffdump " + out).find("Photometric (262) SHORT (3) 1<" + std::to_string(c.photometric) + ">") != std::string::npos, true)
-            << ShellOutput("tiffdump " + out);
+        const std::string dump = RunCommand({"tiffdump", out}).output;
+        EXPECT_EQ(dump.find("Photometric (262) SHORT (3) 1<" + std::to_string(c.photometric) + ">") != std::string::npos, true)
+            << dump;
     }
 }
 
@@ -138,7 +136,7 @@ TEST_F(TiffGexTest, OneBitPaletteStartingWithWhiteIsWhiteIsZero)
     const std::string out = scratch / "white.tif";
     CExporterHost host(kExporterPattern.c_str());
     ASSERT_NO_THROW(host.Export(out, image, nullptr, 0, nullptr, 0, nullptr, 0, 0));
-    EXPECT_NE(ShellOutput("tiffdump " + out).find("Photometric (262) SHORT (3) 1<0>"), std::string::npos);
+    EXPECT_NE(RunCommand({"tiffdump", out}).output.find("Photometric (262) SHORT (3) 1<0>"), std::string::npos);
 }
 
 TEST_F(TiffGexTest, TagsProfileExifAndSixteenBitSamples)
@@ -166,24 +164,24 @@ TEST_F(TiffGexTest, TagsProfileExifAndSixteenBitSamples)
         ASSERT_NO_THROW(host.Export(out, picture, exif.data(), static_cast<uint32_t>(exif.size()),
                                     chunked.data(), static_cast<uint32_t>(chunked.size()), tags.data(),
                                     static_cast<uint32_t>(tags.size() * sizeof(TiffTagEntry)), 0));
-        const std::string pillow = Python(
+        const std::string pillow = PythonOracleOutput(
             "import sys; from PIL import Image; im = Image.open(sys.argv[1]);"
             "e = im.getexif(); x = e.get_ifd(0x8769);"
             "print(im.info.get('icc_profile') == open('" + kProfile + "', 'rb').read(),"
             "e.get(270), e.get(271), e.get(305), e.get(282), e.get(283), x.get(0x829a),"
             "list(im.getdata()) if im.mode.startswith('I') else '')",
-            out);
+            {out});
         EXPECT_EQ(pillow, std::string("True a description Pelora VelostraPI 300.0 300.0 0.004 ") +
                               (odd ? "\n" : "[4660, 43981, 255]\n"));
-        const std::string exiftool = ShellOutput("exiftool -s -ExposureTime -UserComment -ExifVersion " + out);
+        const std::string exiftool = RunCommand({"exiftool", "-s", "-ExposureTime", "-UserComment", "-ExifVersion", out}).output;
         EXPECT_NE(exiftool.find("ExposureTime                    : 1/250"), std::string::npos) << exiftool;
         EXPECT_NE(exiftool.find("UserComment                     : Pelora!!"), std::string::npos) << exiftool;
-        const std::string dump = ShellOutput("tiffdump " + out);
+        const std::string dump = RunCommand({"tiffdump", out}).output;
         const size_t at = dump.find("34665 (0x8769) ");
         ASSERT_NE(at, std::string::npos) << dump;
         const size_t lt = dump.find('<', at);
         EXPECT_EQ(std::stoul(dump.substr(lt + 1), nullptr, 0) % 2, 0u) << dump.substr(at, 60);
-        EXPECT_EQ(ShellOutput("tiffinfo " + out + " 2>&1").find("Warning"), std::string::npos);
+        EXPECT_EQ(RunCommand({"tiffinfo", out}, ErrorOutput::Merged).output.find("Warning"), std::string::npos);
     }
 }
 
@@ -198,7 +196,7 @@ TEST_F(TiffGexTest, AnExifBlockPointingOutsideItselfIsLeftOut)
     const std::string out = scratch / "bad-exif.tif";
     ASSERT_EQ(write(out.c_str(), 14, pixels.data(), 1, nullptr, 4, 2, 96, 96, 4, 1, 8, 0, exif.data(),
                     static_cast<uint32_t>(exif.size()), nullptr, 0, nullptr, 0, 0, nullptr, 0), kImageOk);
-    EXPECT_EQ(ShellOutput("tiffdump " + out).find("34665"), std::string::npos);
+    EXPECT_EQ(RunCommand({"tiffdump", out}).output.find("34665"), std::string::npos);
     EXPECT_EQ(MaxDifference(PillowDecode(out), RgbPicture{4, 2, std::vector<uint8_t>(24, 7)}), 0);
 }
 

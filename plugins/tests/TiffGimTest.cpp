@@ -5,6 +5,7 @@
 
 #include "media/image/ImageBuffer.h"
 #include "media/plugins/ImporterHost.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,9 @@ struct Calls {
 
 TEST_F(TiffGimTest, EveryVariantMatchesPillowThroughBothHostPaths)
 {
-    std::istringstream lines(ShellOutput(kPython + " " + kTestsDir + "tiff_oracle.py make " + scratch.Path()));
+    const CommandResult made = RunPythonScriptFile(kTestsDir + "tiff_oracle.py", {"make", scratch.Path()});
+    ASSERT_EQ(made.status, 0);
+    std::istringstream lines(made.output);
     std::string path;
     int files = 0;
     while (std::getline(lines, path)) {
@@ -75,10 +78,13 @@ TEST_F(TiffGimTest, ExtensionsOrientationAndSixteenBitSamples)
 
     // Two 16-bit grey samples in a big-endian file: the raw rows are little-endian.
     const std::string file = scratch / "grey16.tif";
-    ASSERT_TRUE(Shell(kPython + " -c " + Quote("import sys, numpy; from PIL import Image;"
-                                               "Image.fromarray(numpy.array([[0x1234, 0xABCD]], numpy.uint16)).save(sys.argv[1])") +
-                      " " + file));
-    ASSERT_TRUE(Shell("tiffcp -B " + file + " " + file + ".be.tif && tiffset -s 274 3 " + file + ".be.tif"));
+    ASSERT_EQ(RunPythonOracle("import sys, numpy; from PIL import Image;"
+                              "Image.fromarray(numpy.array([[0x1234, 0xABCD]], numpy.uint16)).save(sys.argv[1])",
+                              {file})
+                  .status,
+              0);
+    ASSERT_EQ(RunCommand({"tiffcp", "-B", file, file + ".be.tif"}).status, 0);
+    ASSERT_EQ(RunCommand({"tiffset", "-s", "274", "3", file + ".be.tif"}).status, 0);
     ImageRawInfo info{};
     ASSERT_EQ(c.rawInfo((file + ".be.tif").c_str(), nullptr, &info, 0), kImageOk);
     EXPECT_EQ(info.imageType, 10);
@@ -93,12 +99,13 @@ TEST_F(TiffGimTest, ExtensionsOrientationAndSixteenBitSamples)
 TEST_F(TiffGimTest, TiledTruncatedAndBrokenFiles)
 {
     Calls c;
-    ASSERT_TRUE(Shell("convert -size 64x64 plasma:fractal -depth 8 " + scratch / "rgb.tif"));
-    ASSERT_TRUE(Shell("tiffcp -t -w 16 -l 16 " + scratch / "rgb.tif" + " " + scratch / "tiled.tif"));
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x64", "plasma:fractal", "-depth", "8", scratch / "rgb.tif"}).status, 0);
+    ASSERT_EQ(RunCommand({"tiffcp", "-t", "-w", "16", "-l", "16", scratch / "rgb.tif", scratch / "tiled.tif"}).status, 0);
     // Pillow puts the directory first, so cutting the file leaves strips missing.
-    ASSERT_TRUE(Shell(kPython + " -c " + Quote("import sys; from PIL import Image;"
-                                               "Image.open(sys.argv[1]).save(sys.argv[2])") + " " +
-                      scratch / "rgb.tif" + " " + scratch / "pil.tif"));
+    ASSERT_EQ(RunPythonOracle("import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
+                              {scratch / "rgb.tif", scratch / "pil.tif"})
+                  .status,
+              0);
     const std::string whole = ScratchFolder::ReadFile(scratch / "pil.tif");
     ScratchFolder::WriteFile(scratch / "truncated.tif", whole.substr(0, whole.size() / 2));
     ScratchFolder::WriteFile(scratch / "garbage.tif", "II*\0 this is not a directory at all");
@@ -198,7 +205,7 @@ TEST_F(TiffGimTest, ThreeFiveBitSamplesBecomeFiveFiveFiveWords)
 
         // ImageMagick reads the same file (widening each sample to 8 bits, whose top five
         // bits are the sample): the samples are where the words say.
-        const std::string oracle = ShellOutput("convert " + path + " -depth 8 rgb:- | od -An -v -tu1");
+        const std::string oracle = RunShellCommand("convert " + ShellQuoted(path) + " -depth 8 rgb:- | od -An -v -tu1").output;
         std::istringstream values(oracle);
         for (uint32_t y = 0; y < 3; ++y)
             for (uint32_t x = 0; x < 7; ++x)
@@ -257,9 +264,9 @@ TEST_F(TiffGimTest, CmykFilesShowTheirBlack)
 {
     Calls c;
     const std::string photo = scratch / "photo.jpg";
-    ASSERT_TRUE(Shell("convert -size 64x48 -seed 4 plasma:fractal -quality 92 " + photo));
-    ASSERT_TRUE(Shell("convert " + photo + " -colorspace CMYK -depth 8 " + scratch / "im_cmyk.tif"));
-    ASSERT_TRUE(Shell("tiffcp -c lzw -r 5 " + scratch / "im_cmyk.tif" + " " + scratch / "cp_cmyk_lzw.tif"));
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "-seed", "4", "plasma:fractal", "-quality", "92", photo}).status, 0);
+    ASSERT_EQ(RunCommand({"convert", photo, "-colorspace", "CMYK", "-depth", "8", scratch / "im_cmyk.tif"}).status, 0);
+    ASSERT_EQ(RunCommand({"tiffcp", "-c", "lzw", "-r", "5", scratch / "im_cmyk.tif", scratch / "cp_cmyk_lzw.tif"}).status, 0);
     for (const char* name : {"im_cmyk.tif", "cp_cmyk_lzw.tif"}) {
         SCOPED_TRACE(name);
         const std::string path = scratch / name;
@@ -274,9 +281,10 @@ TEST_F(TiffGimTest, CmykFilesShowTheirBlack)
 
         // The programs open pictures through the raw form: its complements must be those of
         // the colour Pillow shows, and the black ink stays in the fourth byte.
-        const std::string inks = ShellOutput(kPython + " -c " + Quote("import sys; from PIL import Image;"
-                                                                      "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())") +
-                                             " " + path);
+        const std::string inks = RunPythonOracle("import sys; from PIL import Image;"
+                                                 "sys.stdout.buffer.write(Image.open(sys.argv[1]).tobytes())",
+                                                 {path})
+                                     .output;
         ASSERT_EQ(inks.size(), 64u * 48 * 4);
         ImageRawInfo info{};
         ASSERT_EQ(c.rawInfo(path.c_str(), nullptr, &info, 0), kImageOk);
@@ -299,7 +307,7 @@ TEST_F(TiffGimTest, CmykFilesShowTheirBlack)
 TEST_F(TiffGimTest, CancelStopsTheRows)
 {
     Calls c;
-    ASSERT_TRUE(Shell("convert -size 8x8 xc:red -depth 8 " + scratch / "red.tif"));
+    ASSERT_EQ(RunCommand({"convert", "-size", "8x8", "xc:red", "-depth", "8", scratch / "red.tif"}).status, 0);
     std::vector<uint8_t> pixels(8 * 8 * 3);
     auto cancel = [](int32_t done, int32_t, intptr_t) -> int32_t { return done == 3; };
     EXPECT_EQ(c.dibData((scratch / "red.tif").c_str(), nullptr, pixels.data(), nullptr, nullptr,

@@ -16,6 +16,7 @@
 #include "platform/gui/WinApp.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/color/ColorMatchingLayer.h"
 #include "ui/dialogs/ProgressDlog.h"
@@ -81,9 +82,10 @@ protected:
     std::string MakeTiff(const std::string& name, int width, int height)
     {
         const std::string path = m_scratch / name;
-        const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                                    " gradient:'#ff2000-#0030ff' -compress none '" + path + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(RunCommand({"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                              "gradient:#ff2000-#0030ff", "-compress", "none", path})
+                      .status,
+                  0);
         return path;
     }
     // Runs `work`, noting whether a progress or other modal dialog ever came up meanwhile.
@@ -196,9 +198,11 @@ TEST_F(ReaderViewerTest, FilesLoadAtOnceAndAFailureIsToldOnceWithoutProgress)
 
     // A picture cut short: the importer fails; the viewer keeps no half picture.
     const std::string cut = m_scratch / "cut.tif";
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (300, 200), (10, 200, 30))"
-                           ".save('" + cut + "')\" && truncate -s 2000 '" + cut + "'").c_str()),
+    ASSERT_EQ(RunPythonOracle("import sys; from PIL import Image; Image.new('RGB', (300, 200), (10, 200, 30)).save(sys.argv[1])",
+                              {cut})
+                  .status,
               0);
+    ASSERT_EQ(RunCommand({"truncate", "-s", "2000", cut}).status, 0);
     EXPECT_EQ(OpenFile(cut, progress), nullptr);
     EXPECT_FALSE(progress);
     EXPECT_EQ(messages, std::vector<std::string>{LoadStringResource(kViewerCannotOpenString)});

@@ -12,6 +12,7 @@
 #include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/NamedPipeWatch.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -179,8 +180,7 @@ TEST_F(APhotoDocFilesTest, PicturesOfEveryImporterTypeAreSavedAndReopened)
 {
     const std::string pictures = m_scratch / "pictures";
     fs::create_directories(pictures);
-    ScratchFolder::WriteFile(m_scratch / "make.py", kMakePictures);
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + m_scratch / "make.py" + "' '" + pictures + "'").c_str()), 0);
+    ASSERT_EQ(RunPythonOracle(kMakePictures, {pictures}).status, 0);
 
     struct Case {
         const char* file;

@@ -12,6 +12,7 @@
 #include "platform/system/CodePage.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "resources/VelostraPI/ResourceIds.h"
 
 #include <gtest/gtest.h>
@@ -136,9 +137,9 @@ protected:
     std::string MakeJpeg(const std::string& name, int width, int height)
     {
         const std::string path = m_scratch / name;
-        const std::string command = "convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                                    " plasma:fractal '" + path + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(RunCommand({"convert", "-size", std::to_string(width) + "x" + std::to_string(height), "plasma:fractal", path})
+                      .status,
+                  0);
         return path;
     }
 

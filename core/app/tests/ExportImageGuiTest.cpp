@@ -15,6 +15,7 @@
 #include "platform/system/tests/LinkPlanter.h"
 #include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/dialogs/ProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
@@ -45,25 +46,13 @@ void MakePicture(CImageBuffer& picture, int width, int height, int shade)
     }
 }
 
-int Shell(const std::string& command, std::string* out = nullptr)
-{
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        if (out)
-            out->append(buffer, n);
-    return ::pclose(p);
-}
-
 // The mean red of a picture file as Pillow reads it.
 int MeanRed(const std::string& path)
 {
-    std::string out;
-    Shell("/usr/bin/python3 -c \"import sys; from PIL import Image, ImageStat; "
-        "print(int(ImageStat.Stat(Image.open(sys.argv[1]).convert('RGB')).mean[0] + 0.5))\" '" + path + "'", &out);
+    const std::string out = RunPythonOracle("import sys; from PIL import Image, ImageStat; "
+                                            "print(int(ImageStat.Stat(Image.open(sys.argv[1]).convert('RGB')).mean[0] + 0.5))",
+                                            {path})
+                                .output;
     return out.empty() ? -1 : std::stoi(out);
 }
 
@@ -134,15 +123,16 @@ TEST_F(ExportImageTest, OverItsOwnSourceTheSourceIsReplacedAndItsExifKept)
 {
     const std::string source = Out("photo.jpg");
     // A camera's file: EXIF directly after the start of the image, no JFIF segment.
-    ASSERT_EQ(Shell("convert -size 320x240 xc:'rgb(20,200,40)' -quality 95 '" + source + "' && "
-                  "exiftool -q -overwrite_original -JFIF:all= -Model='QV-Test' -ExifVersion=0220 "
-                    "-DateTimeOriginal='2004:05:06 07:08:09' '" + source + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "320x240", "xc:rgb(20,200,40)", "-quality", "95", source}).status, 0);
+    ASSERT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-Model=QV-Test", "-ExifVersion=0220",
+                          "-DateTimeOriginal=2004:05:06 07:08:09", source})
+                  .status,
+              0);
     CImageBuffer picture;
     MakePicture(picture, 320, 240, 230);
     ASSERT_EQ(Export(picture, source, source), 0);
     EXPECT_NEAR(MeanRed(source), 230, 3) << "the new picture is in the file";
-    std::string exif;
-    Shell("exiftool -s3 -Model -DateTimeOriginal '" + source + "'", &exif);
+    const std::string exif = RunCommand({"exiftool", "-s3", "-Model", "-DateTimeOriginal", source}).output;
     EXPECT_EQ(exif, "QV-Test\n2004:05:06 07:08:09\n") << "EXIF taken from the source before it was replaced";
     EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"photo.jpg"}));
     EXPECT_TRUE(m_messages.shown.empty());
@@ -151,7 +141,7 @@ TEST_F(ExportImageTest, OverItsOwnSourceTheSourceIsReplacedAndItsExifKept)
 TEST_F(ExportImageTest, OverAnotherFileAndThroughALinkThePermissionsAndTheLinkStay)
 {
     const std::string target = Out("other.jpg");
-    ASSERT_EQ(Shell("convert -size 64x48 xc:black '" + target + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "xc:black", target}).status, 0);
     ::chmod(target.c_str(), 0640);
     fs::create_symlink("other.jpg", Out("link.jpg"));
     CImageBuffer picture;
@@ -170,7 +160,7 @@ TEST_F(ExportImageTest, OverAnotherFileAndThroughALinkThePermissionsAndTheLinkSt
 TEST_F(ExportImageTest, AReadOnlyTargetIsRefusedWithItsPath)
 {
     const std::string target = Out("locked.jpg");
-    ASSERT_EQ(Shell("convert -size 64x48 xc:black '" + target + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "xc:black", target}).status, 0);
     const std::string before = ScratchFolder::ReadFile(target);
     ::chmod(target.c_str(), 0444);
     CImageBuffer picture;
@@ -185,7 +175,7 @@ TEST_F(ExportImageTest, AReadOnlyTargetIsRefusedWithItsPath)
 TEST_F(ExportImageTest, AFailedExportIsReportedOnceAfterTheDialogAndKeepsTheFile)
 {
     const std::string target = Out("keep.jpg");
-    ASSERT_EQ(Shell("convert -size 64x48 xc:black '" + target + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "xc:black", target}).status, 0);
     const std::string before = ScratchFolder::ReadFile(target);
     // JPEG files hold no 16-bit samples: the exporter refuses the picture.
     CImageBuffer picture;
@@ -213,8 +203,9 @@ TEST_F(ExportImageTest, ATiffGetsItsThumbnailSidecarAndAJpegNone)
     ASSERT_EQ(Export(picture, "", Out("a.tif")), 0);
     ASSERT_EQ(Export(picture, "", Out("b.jpg")), 0);
     EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"a.THM", "a.tif", "b.jpg"}));
-    std::string info;
-    EXPECT_EQ(Shell("tiffinfo '" + Out("a.tif") + "' 2>/dev/null", &info), 0);
+    const CommandResult tiffinfo = RunCommand({"tiffinfo", Out("a.tif")}, ErrorOutput::Discarded);
+    EXPECT_EQ(tiffinfo.status, 0);
+    const std::string& info = tiffinfo.output;
     EXPECT_NE(info.find("Image Width: 300 Image Length: 200"), std::string::npos) << info;
     EXPECT_NEAR(MeanRed(Out("a.THM")), 250, 12) << "the sidecar shows this picture";
 

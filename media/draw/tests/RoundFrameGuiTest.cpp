@@ -6,7 +6,7 @@
 
 #include "media/draw/ColorScheme.h"
 #include "media/draw/RoundFrame.h"
-#include "media/testsupport/MediaTestSupport.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/gui/DC.h"
 
 namespace {
@@ -33,10 +33,10 @@ TEST(RoundFrame, MatchesReferenceImages)
     for (const Case& c : cases)
         input << c.w << ' ' << c.h << ' ' << c.fill << ' ' << c.corner << ' ' << c.outerTL << ' '
               << c.innerTL << ' ' << c.innerBR << ' ' << c.outerBR << '\n';
-    std::string out;
-    ASSERT_EQ(mediatest::Run("printf '" + input.str() + "' | /usr/bin/python3 " PVX_SOURCE_DIR
-                             "/media/draw/tests/oracles/round_frame_reference.py", &out), 0) << out;
-    std::istringstream expected(out);
+    const CommandResult reference = RunShellCommand("printf '" + input.str() + "' | /usr/bin/python3 " PVX_SOURCE_DIR
+                                                    "/media/draw/tests/oracles/round_frame_reference.py");
+    ASSERT_EQ(reference.status, 0) << reference.output;
+    std::istringstream expected(reference.output);
     for (const Case& c : cases) {
         // Drawn at an offset inside a larger image, so strokes outside the rectangle show.
         QImage image(c.w + 4, c.h + 4, QImage::Format_RGB32);

@@ -17,6 +17,7 @@
 
 #include "media/image/Dib.h"
 #include "media/exif/ExifData.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 namespace fs = std::filesystem;
 
@@ -30,23 +31,9 @@ std::vector<uint8_t> ReadAll(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string RunCapture(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 bool HaveTool(const char* tool)
 {
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+    return RunShellCommand(std::string("command -v ") + tool, ErrorOutput::Discarded).status == 0;
 }
 
 class TempDir {
@@ -104,7 +91,7 @@ void ExpectMatchesExiv2(const CExifData& data, const fs::path& file)
     static const std::map<std::string, uint16_t> types = {
         {"Byte", 1}, {"Ascii", 2}, {"Short", 3}, {"Long", 4}, {"Rational", 5},
         {"Undefined", 7}, {"SLong", 9}, {"SRational", 10}};
-    std::istringstream lines(RunCapture("exiv2 -pv '" + file.string() + "' 2>/dev/null"));
+    std::istringstream lines(RunCommand({"exiv2", "-pv", file.string()}, ErrorOutput::Discarded).output);
     std::string line;
     int checked = 0;
     while (std::getline(lines, line)) {
@@ -142,16 +129,15 @@ struct CameraFile {
 CameraFile MakeCameraJpeg(const TempDir& dir, const std::string& order)
 {
     CameraFile f{dir / ("camera-" + order + ".jpg"), dir / "thumb.jpg"};
-    const std::string cmd =
-        "convert -size 96x64 plasma:fractal -quality 90 '" + f.path.string() + "' && "
-        "convert -size 40x30 plasma:fractal '" + f.thumb.string() + "' && "
-        "exiftool -q -overwrite_original -JFIF:all= -ExifByteOrder=" + order +
-        " -Make=Pelora -Model='QV-50' -DateTimeOriginal='2004:01:02 03:04:05'"
-        " -ExposureTime=0.01 -FNumber=2.8 -Orientation#=6 -UserComment='Tokyo'"
-        " -GPSLatitude=35.5 -GPSLatitudeRef=N -GPSLongitude=139.25 -GPSLongitudeRef=E"
-        " -GPSAltitude=12.5 -InteropIndex=R98 '-ThumbnailImage<=" + f.thumb.string() + "' '" +
-        f.path.string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(RunCommand({"convert", "-size", "96x64", "plasma:fractal", "-quality", "90", f.path.string()}).status, 0);
+    EXPECT_EQ(RunCommand({"convert", "-size", "40x30", "plasma:fractal", f.thumb.string()}).status, 0);
+    EXPECT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-ExifByteOrder=" + order, "-Make=Pelora",
+                          "-Model=QV-50", "-DateTimeOriginal=2004:01:02 03:04:05", "-ExposureTime=0.01", "-FNumber=2.8",
+                          "-Orientation#=6", "-UserComment=Tokyo", "-GPSLatitude=35.5", "-GPSLatitudeRef=N",
+                          "-GPSLongitude=139.25", "-GPSLongitudeRef=E", "-GPSAltitude=12.5", "-InteropIndex=R98",
+                          "-ThumbnailImage<=" + f.thumb.string(), f.path.string()})
+                  .status,
+              0);
     return f;
 }
 
@@ -180,7 +166,7 @@ TEST_P(ExifCameraJpegTest, AgreesWithExiv2AndExiftool)
     EXPECT_EQ(kind, kExifThumbJpeg);
     std::vector<uint8_t> thumb;
     ASSERT_TRUE(data.GetJpegThumbnail(thumb));
-    const std::string exiftoolThumb = RunCapture("exiftool -b -ThumbnailImage '" + f.path.string() + "'");
+    const std::string exiftoolThumb = RunCommand({"exiftool", "-b", "-ThumbnailImage", f.path.string()}).output;
     EXPECT_EQ(std::string(thumb.begin(), thumb.end()), exiftoolThumb);
     EXPECT_EQ(thumb.size(), size);
 }
@@ -198,15 +184,13 @@ TEST(ExifDataTest, IccProfileFromOneAndFromSeveralApp2Chunks)
             continue;
         SCOPED_TRACE(profile);
         const fs::path jpg = dir / "icc.jpg";
-        const std::string cmd = "convert -size 64x48 plasma:fractal -profile '" + std::string(profile) +
-            "' '" + jpg.string() + "' && exiftool -q -overwrite_original -JFIF:all= -Make=P '" +
-            jpg.string() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "plasma:fractal", "-profile", profile, jpg.string()}).status, 0);
+        ASSERT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-Make=P", jpg.string()}).status, 0);
         CExifData data;
         EXPECT_EQ(data.ReadFile(jpg.string(), kExifSourceJpeg), -1); // no Exif IFD: EXIF fails
         const std::vector<uint8_t> expected = ReadAll(profile);
         EXPECT_EQ(data.GetIccProfile(), expected);
-        const std::string oracle = RunCapture("exiftool -b -ICC_Profile '" + jpg.string() + "'");
+        const std::string oracle = RunCommand({"exiftool", "-b", "-ICC_Profile", jpg.string()}).output;
         EXPECT_EQ(std::string(data.GetIccProfile().begin(), data.GetIccProfile().end()), oracle);
         ASSERT_GE(data.GetFirstApp2().size(), 14u);
         EXPECT_EQ(std::string(data.GetFirstApp2().begin(), data.GetFirstApp2().begin() + 11), "ICC_PROFILE");
@@ -225,10 +209,14 @@ TEST(ExifDataTest, ReadingAJpegByPathFindsWhatTheWholeFileHolds)
             files.push_back(entry.path());
     if (HaveTool("convert") && HaveTool("exiftool") && fs::exists("/usr/share/color/icc/LCMSLABI.ICM")) {
         const fs::path jpg = dir / "camera-icc.jpg";
-        const std::string cmd = "convert -size 64x48 plasma:fractal -profile /usr/share/color/icc/LCMSLABI.ICM '" +
-            jpg.string() + "' && exiftool -q -overwrite_original -JFIF:all= -Make=P -Model=Q -DateTimeOriginal='2024:05:06 07:08:09' '" +
-            jpg.string() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "plasma:fractal", "-profile", "/usr/share/color/icc/LCMSLABI.ICM",
+                              jpg.string()})
+                      .status,
+                  0);
+        ASSERT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-Make=P", "-Model=Q",
+                              "-DateTimeOriginal=2024:05:06 07:08:09", jpg.string()})
+                      .status,
+                  0);
         files.push_back(jpg);
     }
     const size_t whole = files.size();

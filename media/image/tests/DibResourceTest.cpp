@@ -4,6 +4,7 @@
 #include "media/image/Dib.h"
 #include "media/testsupport/MediaTestSupport.h"
 #include "platform/system/StringResource.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -38,15 +39,14 @@ struct BitmapResources : ::testing::Test {
     // Pillow's reading of a BMP file: width, height and the pixels, top row first.
     static void PillowPixels(const std::string& path, int* w, int* h, std::vector<COLORREF>* pixels)
     {
-        std::string out;
-        ASSERT_EQ(mediatest::RunPython("from PIL import Image\nim = Image.open('" + path +
-                                           "').convert('RGB')\nprint(im.width, im.height)\n"
-                                           "print(' '.join('%d,%d,%d' % im.getpixel((x, y)) "
-                                           "for y in range(im.height) for x in range(im.width)))\n",
-                                       &out),
-                  0)
-            << out;
-        std::istringstream in(out);
+        const CommandResult pillow = RunPythonOracle("import sys\nfrom PIL import Image\n"
+                                                     "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                                                     "print(im.width, im.height)\n"
+                                                     "print(' '.join('%d,%d,%d' % im.getpixel((x, y)) "
+                                                     "for y in range(im.height) for x in range(im.width)))\n",
+                                                     {path});
+        ASSERT_EQ(pillow.status, 0) << pillow.output;
+        std::istringstream in(pillow.output);
         ASSERT_TRUE(in >> *w >> *h);
         for (int i = 0; i < *w * *h; ++i) {
             int r, g, b;
@@ -61,18 +61,20 @@ TEST_F(BitmapResources, BmpFilesOfEveryHeaderKindMatchPillow)
 {
     // A colour picture, a palette picture and a black-and-white one, as Pillow writes them
     // (40-byte headers), and ImageMagick's longer headers of the same pictures.
-    ASSERT_EQ(mediatest::RunPython("from PIL import Image\n"
-                                   "im = Image.new('RGB', (7, 5))\n"
-                                   "im.putdata([(x * 30, y * 50, (x + y) * 20) for y in range(5) for x in range(7)])\n"
-                                   "im.save('" + dir.File("rgb.bmp") + "')\n"
-                                   "im.quantize(6).save('" + dir.File("pal.bmp") + "')\n"
-                                   "im.convert('1').save('" + dir.File("mono.bmp") + "')\n"),
+    ASSERT_EQ(RunPythonOracle("import sys\nfrom PIL import Image\n"
+                              "im = Image.new('RGB', (7, 5))\n"
+                              "im.putdata([(x * 30, y * 50, (x + y) * 20) for y in range(5) for x in range(7)])\n"
+                              "im.save(sys.argv[1])\n"
+                              "im.quantize(6).save(sys.argv[2])\n"
+                              "im.convert('1').save(sys.argv[3])\n",
+                              {dir.File("rgb.bmp"), dir.File("pal.bmp"), dir.File("mono.bmp")})
+                  .status,
               0);
-    ASSERT_EQ(mediatest::Run("convert " + mediatest::Quote(dir.File("rgb.bmp")) + " -define bmp:format=bmp4 BMP:" + mediatest::Quote(dir.File("v4.bmp")) +
-                             " && convert " + mediatest::Quote(dir.File("pal.bmp")) + " -type Palette -compress None BMP:" +
-                             mediatest::Quote(dir.File("v5pal.bmp")) + " && convert " +
-                             mediatest::Quote(dir.File("rgb.bmp")) + " -alpha on BMP:" + mediatest::Quote(dir.File("argb.bmp"))),
+    ASSERT_EQ(RunCommand({"convert", dir.File("rgb.bmp"), "-define", "bmp:format=bmp4", "BMP:" + dir.File("v4.bmp")}).status, 0);
+    ASSERT_EQ(RunCommand({"convert", dir.File("pal.bmp"), "-type", "Palette", "-compress", "None",
+                          "BMP:" + dir.File("v5pal.bmp")}).status,
               0);
+    ASSERT_EQ(RunCommand({"convert", dir.File("rgb.bmp"), "-alpha", "on", "BMP:" + dir.File("argb.bmp")}).status, 0);
     const char* files[] = {"rgb.bmp", "pal.bmp", "mono.bmp", "v4.bmp", "v5pal.bmp", "argb.bmp"};
     uint32_t id = 100;
     for (const char* name : files) {
@@ -98,8 +100,8 @@ TEST_F(BitmapResources, BmpFilesOfEveryHeaderKindMatchPillow)
 
 TEST_F(BitmapResources, DamagedFilesAreRefused)
 {
-    ASSERT_EQ(mediatest::RunPython("from PIL import Image\nImage.new('RGB', (9, 9), (1, 2, 3)).save('" +
-                                   dir.File("ok.bmp") + "')\n"),
+    ASSERT_EQ(RunPythonOracle("import sys\nfrom PIL import Image\nImage.new('RGB', (9, 9), (1, 2, 3)).save(sys.argv[1])\n",
+                              {dir.File("ok.bmp")}).status,
               0);
     const std::vector<uint8_t> good = mediatest::ReadFileBytes(dir.File("ok.bmp"));
     auto damaged = [&](const std::function<void(std::vector<uint8_t>&)>& change) {
@@ -118,8 +120,8 @@ TEST_F(BitmapResources, DamagedFilesAreRefused)
     EXPECT_FALSE(damaged([](std::vector<uint8_t>& b) { b[14] = 12; })) << "an old header";
 
     // Run-length coded rows are not read (the program's bitmaps are stored plain).
-    ASSERT_EQ(mediatest::Run("convert " + mediatest::Quote(dir.File("ok.bmp")) + " -type Palette -compress RLE BMP3:" +
-                             mediatest::Quote(dir.File("rle.bmp"))),
+    ASSERT_EQ(RunCommand({"convert", dir.File("ok.bmp"), "-type", "Palette", "-compress", "RLE", "BMP3:" + dir.File("rle.bmp")})
+                  .status,
               0);
     Bitmaps()[2] = mediatest::ReadFileBytes(dir.File("rle.bmp"));
     ASSERT_EQ(Bitmaps()[2].at(30), 1) << "the file is RLE8 coded";

@@ -9,6 +9,7 @@
 #include "media/image/DibConvert.h"
 #include "media/image/ImageBuffer.h"
 #include "media/testsupport/MediaTestSupport.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/archive/MemFile.h"
 
 namespace {
@@ -114,11 +115,13 @@ TEST(Dib, PackedFormKeepsMasksAndPillowAgrees)
     GlobalUnlock(packed);
     GlobalFree(packed);
     mediatest::WriteFileBytes(dir.File("d.bmp"), file.data(), file.size());
-    std::string out;
-    ASSERT_EQ(mediatest::RunPython("from PIL import Image\nim = Image.open('" + dir.File("d.bmp") +
-                                   "').convert('RGB')\nprint(' '.join('%d,%d,%d' % im.getpixel((x, y)) "
-                                   "for y in range(3) for x in range(5)))\n", &out), 0) << out;
-    std::istringstream in(out);
+    const CommandResult pillow = RunPythonOracle("import sys\nfrom PIL import Image\n"
+                                                 "im = Image.open(sys.argv[1]).convert('RGB')\n"
+                                                 "print(' '.join('%d,%d,%d' % im.getpixel((x, y)) "
+                                                 "for y in range(3) for x in range(5)))\n",
+                                                 {dir.File("d.bmp")});
+    ASSERT_EQ(pillow.status, 0) << pillow.output;
+    std::istringstream in(pillow.output);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 5; ++x) {
             int r, g, b;

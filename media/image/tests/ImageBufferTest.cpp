@@ -6,6 +6,7 @@
 
 #include "media/image/ImageBuffer.h"
 #include "media/testsupport/MediaTestSupport.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/MemFile.h"
 
@@ -240,8 +241,7 @@ TEST(ImageBuffer, ConvertToBitCount)
 TEST(ImageBuffer, RotationMatchesPillowTranspose)
 {
     const int W = 13, H = 5;
-    std::string out;
-    ASSERT_EQ(mediatest::RunPython(R"(
+    const CommandResult pillow = RunPythonOracle(R"(
 from PIL import Image
 W, H = 13, 5
 im = Image.new('I', (W, H)); im.putdata(list(range(W * H)))
@@ -249,10 +249,11 @@ for name, t in (('90', Image.Transpose.ROTATE_270), ('180', Image.Transpose.ROTA
                 ('270', Image.Transpose.ROTATE_90), ('-90', Image.Transpose.ROTATE_90)):
     r = im.transpose(t)
     print(name, r.size[0], r.size[1], ' '.join(str(v) for v in r.getdata()))
-)", &out), 0) << out;
+)");
+    ASSERT_EQ(pillow.status, 0) << pillow.output;
     std::map<int, std::vector<int>> expected;
     std::map<int, SIZE> expectedSize;
-    std::istringstream lines(out);
+    std::istringstream lines(pillow.output);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream in(line);
         int angle, w, h;

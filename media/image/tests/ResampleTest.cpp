@@ -6,6 +6,7 @@
 #include "media/image/ImageBuffer.h"
 #include "media/image/Resample.h"
 #include "media/testsupport/MediaTestSupport.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 namespace {
 
@@ -82,9 +83,10 @@ TEST(Resample, MatchesNumPyReference)
              << c.bits << ' ' << c.srcBottomUp << ' ' << c.dstBottomUp << ' ' << in << ' ' << out << '\n';
     }
     list.close();
-    std::string log;
-    ASSERT_EQ(mediatest::Run("/usr/bin/python3 " PVX_SOURCE_DIR "/media/image/tests/oracles/resample_reference.py " +
-                             mediatest::Quote(dir.File("cases.txt")) + " 2>&1", &log), 0) << log;
+    const CommandResult oracle = RunCommand(
+        {"/usr/bin/python3", PVX_SOURCE_DIR "/media/image/tests/oracles/resample_reference.py", dir.File("cases.txt")},
+        ErrorOutput::Merged);
+    ASSERT_EQ(oracle.status, 0) << oracle.output;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         const std::vector<uint8_t> expected = mediatest::ReadFileBytes(dir.File("out" + std::to_string(i)));

@@ -11,10 +11,10 @@
 #include "platform/archive/Exceptions.h"
 #include "platform/system/FileMapping.h"
 #include "platform/system/GlobalMemory.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 namespace {
 
-using mediatest::Quote;
 
 // The length exiv2 -pS lists for the first segment of that name, or -1.
 int SegmentLength(const std::string& listing, const std::string& name)
@@ -108,7 +108,7 @@ TEST(JpegService, RoundTripMatchesDjpeg)
         const std::string jpgPath = dir.File(std::string("t.") + c.ext + ".jpg");
         mediatest::WriteFileBytes(jpgPath, jpeg.data(), jpeg.size());
         const std::string pnmPath = dir.File(std::string("t.") + c.ext);
-        ASSERT_EQ(mediatest::Run("djpeg -pnm -outfile " + Quote(pnmPath) + " " + Quote(jpgPath)), 0);
+        ASSERT_EQ(RunCommand({"djpeg", "-pnm", "-outfile", pnmPath, jpgPath}).status, 0);
         mediatest::Pnm pnm;
         ASSERT_TRUE(mediatest::ReadPnm(pnmPath, pnm));
         ASSERT_EQ(pnm.width, w);
@@ -165,8 +165,7 @@ TEST(JpegService, ExifAndIccSegmentsAreWrittenAsGiven)
     const std::vector<uint8_t> jpeg = Encode(dib, kImageTypeBgr24, 16, 16, FALSE, &app1, &app2);
     const std::string path = dir.File("m.jpg");
     mediatest::WriteFileBytes(path, jpeg.data(), jpeg.size());
-    std::string out;
-    mediatest::Run("exiv2 -pS " + Quote(path) + " 2>&1", &out);
+    std::string out = RunCommand({"exiv2", "-pS", path}, ErrorOutput::Merged).output;
     // exiv2 lists each segment with its length (the two length bytes included).
     EXPECT_EQ(SegmentLength(out, "APP1"), int(app1.size()) + 2) << out;
     EXPECT_EQ(SegmentLength(out, "APP2"), int(app2.size()) + 2) << out;
@@ -176,11 +175,11 @@ TEST(JpegService, ExifAndIccSegmentsAreWrittenAsGiven)
     // No JFIF and no blocks: no application segment at all.
     const std::vector<uint8_t> bare = Encode(dib, kImageTypeBgr24, 16, 16, FALSE);
     mediatest::WriteFileBytes(path, bare.data(), bare.size());
-    mediatest::Run("exiv2 -pS " + Quote(path) + " 2>&1", &out);
+    out = RunCommand({"exiv2", "-pS", path}, ErrorOutput::Merged).output;
     EXPECT_EQ(out.find("APP"), std::string::npos) << out;
     const std::vector<uint8_t> jfif = Encode(dib, kImageTypeBgr24, 16, 16, TRUE);
     mediatest::WriteFileBytes(path, jfif.data(), jfif.size());
-    mediatest::Run("exiv2 -pS " + Quote(path) + " 2>&1", &out);
+    out = RunCommand({"exiv2", "-pS", path}, ErrorOutput::Merged).output;
     EXPECT_NE(out.find("APP0"), std::string::npos) << out;
 }
 

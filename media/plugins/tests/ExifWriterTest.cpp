@@ -8,6 +8,7 @@
 #include "media/image/ImageBuffer.h"
 #include "media/jpeg/JpegService.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,6 @@
 #include <sstream>
 
 namespace {
-
-std::string Capture(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
@@ -90,14 +78,16 @@ protected:
     {
         source = scratch / "source.jpg";
         const std::string plain = scratch / "plain.ppm";
-        ASSERT_EQ(std::system(("convert -size 300x200 gradient:red-blue " + plain + " && cjpeg " + plain +
-                               " > " + source).c_str()), 0);
+        ASSERT_EQ(RunCommand({"convert", "-size", "300x200", "gradient:red-blue", plain}).status, 0);
+        ASSERT_EQ(RunCommand({"cjpeg", "-outfile", source, plain}).status, 0);
         // exiftool writes big-endian ("MM") EXIF, so every value is converted on the way.
-        ASSERT_EQ(std::system(("exiftool -q -overwrite_original -JFIF:all= -Make=Pelora -Model='PV 1' "
-                               "-Software=Velostra -XResolution=300 -YResolution=300 -ResolutionUnit=inches "
-                               "-DateTimeOriginal='2004:05:06 07:08:09' -ExposureTime=1/250 -FNumber=2.8 "
-                               "-ExposureCompensation=-1/3 -LightSource=Daylight -ISO=200 "
-                               "-GPSLatitude=35.5 -GPSLatitudeRef=N -ExifVersion=0220 -InteropIndex=R98 " + source).c_str()), 0);
+        ASSERT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-Make=Pelora", "-Model=PV 1",
+                              "-Software=Velostra", "-XResolution=300", "-YResolution=300", "-ResolutionUnit=inches",
+                              "-DateTimeOriginal=2004:05:06 07:08:09", "-ExposureTime=1/250", "-FNumber=2.8",
+                              "-ExposureCompensation=-1/3", "-LightSource=Daylight", "-ISO=200", "-GPSLatitude=35.5",
+                              "-GPSLatitudeRef=N", "-ExifVersion=0220", "-InteropIndex=R98", source})
+                      .status,
+                  0);
         ASSERT_EQ(exif.ReadFile(source, kExifSourceJpeg), 0);
         ASSERT_TRUE(picture.Create(kStorageHeap, SIZE{300, 200}, 11));
         for (int y = 0; y < 200; ++y)
@@ -124,10 +114,10 @@ TEST_F(ExifWriterTest, JpegBlockPassesExiftoolAndReadsBackInExiv2AndPillow)
     const std::string out = scratch / "out.jpg";
     ScratchFolder::WriteFile(out, MakeJpeg(picture, block, icc));
 
-    EXPECT_EQ(Capture("exiftool -validate -warning -a -s " + out), "Validate                        : OK\n");
+    EXPECT_EQ(RunCommand({"exiftool", "-validate", "-warning", "-a", "-s", out}).output, "Validate                        : OK\n");
 
     std::map<std::string, std::string> exiv2;
-    std::istringstream lines(Capture("exiv2 -q -Pkv " + out));
+    std::istringstream lines(RunCommand({"exiv2", "-q", "-Pkv", out}).output);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string key, value;
@@ -145,12 +135,13 @@ TEST_F(ExifWriterTest, JpegBlockPassesExiftoolAndReadsBackInExiv2AndPillow)
     for (const auto& [key, value] : wanted)
         EXPECT_EQ(exiv2[key], value) << key;
 
-    const std::string pillow = Capture(
-        "/usr/bin/python3 -c \"\nimport io, sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+    const std::string pillow = RunPythonOracle(
+        "\nimport io, sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
         "e = im.getexif()\nprint('make', e[271])\nprint('date', e.get_ifd(0x8769)[36867])\n"
         "print('gps', e.get_ifd(0x8825)[1])\nfrom PIL import ExifTags\nt = e.get_ifd(ExifTags.IFD.IFD1)\nraw = im.info['exif'][6:]\n"
         "th = Image.open(io.BytesIO(raw[t[513]:t[513] + t[514]]))\nprint('thumb', th.size)\n"
-        "print('icc', len(im.info['icc_profile']))\n\" " + out);
+        "print('icc', len(im.info['icc_profile']))\n",
+        {out}).output;
     EXPECT_EQ(pillow, "make Pelora\ndate 2004:05:06 07:08:09\ngps N\nthumb (160, 120)\nicc 6922\n");
 }
 
@@ -166,9 +157,11 @@ TEST_F(ExifWriterTest, ThumbnailSitsBetweenWhiteBands)
     const std::string path = scratch / "thumb.jpg";
     ScratchFolder::WriteFile(path, std::string(jpeg.begin(), jpeg.end()));
     // 160 x 106 of black, 7 white rows above and below.
-    EXPECT_EQ(Capture("/usr/bin/python3 -c \"\nimport sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('L')\n"
-                      "print(im.size, im.getpixel((80, 3)) > 240, im.getpixel((80, 9)) < 15, "
-                      "im.getpixel((80, 116)) > 240, im.getpixel((80, 110)) < 15)\n\" " + path),
+    EXPECT_EQ(RunPythonOracle("\nimport sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('L')\n"
+                              "print(im.size, im.getpixel((80, 3)) > 240, im.getpixel((80, 9)) < 15, "
+                              "im.getpixel((80, 116)) > 240, im.getpixel((80, 110)) < 15)\n",
+                              {path})
+                  .output,
               "(160, 120) True True True True\n");
 }
 
@@ -235,12 +228,14 @@ TEST_F(ExifWriterTest, RebuiltMakerNoteCountsItsRealLength)
     // Outside readers find the note where the entry says and as long as it says.
     const std::string out = scratch / "note.jpg";
     ScratchFolder::WriteFile(out, MakeJpeg(picture, block, {}));
-    EXPECT_EQ(Capture("exiftool -validate -warning -a -s " + out), "Validate                        : OK\n");
-    EXPECT_EQ(Capture("/usr/bin/python3 -c \"\nimport sys\nfrom PIL import Image\n"
-                      "n = Image.open(sys.argv[1]).getexif().get_ifd(0x8769)[0x927C]\n"
-                      "print(len(n), n[10:14])\n\" " + out),
+    EXPECT_EQ(RunCommand({"exiftool", "-validate", "-warning", "-a", "-s", out}).output, "Validate                        : OK\n");
+    EXPECT_EQ(RunPythonOracle("\nimport sys\nfrom PIL import Image\n"
+                              "n = Image.open(sys.argv[1]).getexif().get_ifd(0x8769)[0x927C]\n"
+                              "print(len(n), n[10:14])\n",
+                              {out})
+                  .output,
               "60 b'krs0'\n");
-    EXPECT_NE(Capture("exiv2 -q -Pkv -K Exif.Photo.MakerNote " + out).find("Exif.Photo.MakerNote"), std::string::npos);
+    EXPECT_NE(RunCommand({"exiv2", "-q", "-Pkv", "-K", "Exif.Photo.MakerNote", out}).output.find("Exif.Photo.MakerNote"), std::string::npos);
 }
 
 TEST_F(ExifWriterTest, JpegBlockFitsOneApp1Segment)
@@ -268,8 +263,8 @@ TEST_F(ExifWriterTest, JpegBlockFitsOneApp1Segment)
 TEST_F(ExifWriterTest, TiffSourceToJpegLosesItsStripTagsAndGainsAThumbnail)
 {
     const std::string tiff = scratch / "source.tif";
-    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue -depth 8 -compress none " + tiff +
-                           " && exiftool -q -overwrite_original -Make=Pelora -ExposureTime=1/30 " + tiff).c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "gradient:red-blue", "-depth", "8", "-compress", "none", tiff}).status, 0);
+    ASSERT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-Make=Pelora", "-ExposureTime=1/30", tiff}).status, 0);
     std::vector<uint8_t> block;
     ASSERT_GT(MakeExifForFile(block, picture, tiff, kExifSourceJpeg, -1), 0u);
     const std::vector<uint8_t> data(block.begin() + 6, block.end());
@@ -283,7 +278,7 @@ TEST_F(ExifWriterTest, TiffSourceToJpegLosesItsStripTagsAndGainsAThumbnail)
 
     const std::string out = scratch / "from-tiff.jpg";
     ScratchFolder::WriteFile(out, MakeJpeg(picture, block, {}));
-    EXPECT_EQ(Capture("exiftool -validate -warning -a -s " + out), "Validate                        : OK\n");
+    EXPECT_EQ(RunCommand({"exiftool", "-validate", "-warning", "-a", "-s", out}).output, "Validate                        : OK\n");
 }
 
 TEST_F(ExifWriterTest, TiffBlockIsTheExifIfdAlone)
@@ -326,10 +321,12 @@ TEST_F(ExifWriterTest, IccBlocksForJpegAndTiffTargets)
 
     const std::string out = scratch / "big-icc.jpg";
     ScratchFolder::WriteFile(out, MakeJpeg(picture, {}, jpegBlock));
-    EXPECT_EQ(Capture("/usr/bin/python3 -c \"\nimport sys\nfrom PIL import Image\n"
-                      "print(len(Image.open(sys.argv[1]).info['icc_profile']))\n\" " + out),
+    EXPECT_EQ(RunPythonOracle("\nimport sys\nfrom PIL import Image\n"
+                              "print(len(Image.open(sys.argv[1]).info['icc_profile']))\n",
+                              {out})
+                  .output,
               std::to_string(big.size()) + "\n");
-    EXPECT_NE(Capture("exiv2 -q -pS " + out).find("ICC_PROFILE"), std::string::npos);
+    EXPECT_NE(RunCommand({"exiv2", "-q", "-pS", out}).output.find("ICC_PROFILE"), std::string::npos);
 }
 
 TEST_F(ExifWriterTest, BaseTagsBecomeTiffTagEntries)

@@ -44,9 +44,10 @@ protected:
     std::string MakeFile(const char* seconds, const char* options = "-b 8 -c 1")
     {
         const std::string path = dir / "tone.wav";
-        int status = 0;
-        Shell(std::string("sox -V1 -r 11025 -n ") + options + " '" + path + "' synth " + seconds + " sine 440", &status);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(RunShellCommand(std::string("sox -V1 -r 11025 -n ") + options + " " + ShellQuoted(path) + " synth " + seconds +
+                                  " sine 440")
+                      .status,
+                  0);
         return path;
     }
 
@@ -131,8 +132,8 @@ TEST_F(WaveDevice, RecordsBlocksInTheSoundsFormat)
         // The recording plays back and saves as a wave file of its format.
         const std::string path = dir / "rec.wav";
         ASSERT_TRUE(wave.SaveToFile(path));
-        EXPECT_EQ(Shell("soxi -b '" + path + "'"), std::to_string(f.bits) + "\n");
-        EXPECT_EQ(Shell("soxi -r '" + path + "'"), std::to_string(f.rate) + "\n");
+        EXPECT_EQ(RunCommand({"soxi", "-b", path}).output, std::to_string(f.bits) + "\n");
+        EXPECT_EQ(RunCommand({"soxi", "-r", path}).output, std::to_string(f.rate) + "\n");
         wave.Close();
         EXPECT_EQ(l.stopped, 1);
     }

@@ -71,9 +71,8 @@ std::vector<uint8_t> Ramp(size_t n)
 std::string SoxFile(const TempDir& dir, const std::string& name, const std::string& args)
 {
     const std::string path = dir / name;
-    int status = 0;
-    const std::string out = Shell("sox " + args + " '" + path + "' synth 0.01 sine 440 2>&1", &status);
-    EXPECT_EQ(status, 0) << out;
+    const CommandResult sox = RunShellCommand("sox " + args + " " + ShellQuoted(path) + " synth 0.01 sine 440", ErrorOutput::Merged);
+    EXPECT_EQ(sox.status, 0) << sox.output;
     return path;
 }
 
@@ -272,10 +271,10 @@ TEST(WaveRiff, WrittenFilesReadBackByPythonAndSoxi)
         EXPECT_EQ(PythonWaveInfo(path, path + ".frames"), std::to_string(c.channels) + " " + std::to_string(c.bits / 8) +
                                                               " " + std::to_string(c.rate) + " " + std::to_string(frames) + "\n");
         EXPECT_EQ(ReadBytes(path + ".frames"), samples);
-        EXPECT_EQ(Shell("soxi -c '" + path + "'"), std::to_string(c.channels) + "\n");
-        EXPECT_EQ(Shell("soxi -r '" + path + "'"), std::to_string(c.rate) + "\n");
-        EXPECT_EQ(Shell("soxi -b '" + path + "'"), std::to_string(c.bits) + "\n");
-        EXPECT_EQ(Shell("soxi -s '" + path + "'"), std::to_string(frames) + "\n");
+        EXPECT_EQ(RunCommand({"soxi", "-c", path}).output, std::to_string(c.channels) + "\n");
+        EXPECT_EQ(RunCommand({"soxi", "-r", path}).output, std::to_string(c.rate) + "\n");
+        EXPECT_EQ(RunCommand({"soxi", "-b", path}).output, std::to_string(c.bits) + "\n");
+        EXPECT_EQ(RunCommand({"soxi", "-s", path}).output, std::to_string(frames) + "\n");
         // And our own reader takes it back unchanged.
         auto back = ReadRiffWaveFromFile(path);
         ASSERT_TRUE(back);

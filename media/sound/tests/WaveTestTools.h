@@ -2,6 +2,8 @@
 // (sox, soxi, Debian's python3) and reading files.
 #pragma once
 
+#include "platform/system/testsupport/RunCommand.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,27 +36,6 @@ private:
     std::string m_path;
 };
 
-// Runs a shell command (arguments are our own, never outside text) and returns its output;
-// *status gets the exit status.
-inline std::string Shell(const std::string& command, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int rc = pclose(p);
-    if (status)
-        *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
-}
-
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -76,7 +57,7 @@ inline std::string PythonWaveInfo(const std::string& path, const std::string& fr
         "w = wave.open(sys.argv[1], 'rb')\n"
         "open(sys.argv[2], 'wb').write(w.readframes(w.getnframes()))\n"
         "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())\n";
-    return Shell("/usr/bin/python3 -c \"" + script + "\" '" + path + "' '" + framesOut + "' 2>&1");
+    return RunPythonOracle(script, {path, framesOut}, ErrorOutput::Merged).output;
 }
 
 } // namespace wavetest

@@ -1,5 +1,7 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 
+#include "platform/system/testsupport/RunCommand.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -56,7 +58,10 @@ bool WaitUntilShown(QWidget* widget, int ms)
 
 int RunXdoTool(const QStringList& arguments)
 {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments);
+    std::vector<std::string> argv{"xdotool"};
+    for (const QString& argument : arguments)
+        argv.push_back(argument.toStdString());
+    return RunCommand(argv).status;
 }
 
 QString XdoToolOutput(const QStringList& arguments, int ms)

@@ -3,6 +3,7 @@
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/View.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -49,23 +50,9 @@ public:
     }
 };
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 int PdfPages(const std::string& pdf)
 {
-    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    const std::string info = RunCommand({"pdfinfo", pdf}).output;
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
@@ -97,12 +84,12 @@ TEST(Printing, PagesPrintedToPdfReadBackWithTheirText)
     EXPECT_EQ(view.pagesPrinted, 2);
     EXPECT_EQ(view.dpiSeen, 600);
 
-    const std::string text = RunTool("pdftotext -enc UTF-8 '" + pdf + "' -");
+    const std::string text = RunCommand({"pdftotext", "-enc", "UTF-8", pdf, "-"}).output;
     EXPECT_NE(text.find("注釈ページ 1"), std::string::npos) << text;
     EXPECT_NE(text.find("注釈ページ 2"), std::string::npos) << text;
     EXPECT_EQ(PdfPages(pdf), 2);
     // The glyphs are 12 points high on paper, whatever the device resolution.
-    const std::string bbox = RunTool("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+    const std::string bbox = RunCommand({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"}).output;
     const size_t word = bbox.find("yMin=\"");
     ASSERT_NE(word, std::string::npos) << bbox;
     double yMin = 0, yMax = 0;
@@ -122,11 +109,11 @@ TEST(Printing, SavedPageIsAOnePagePdf)
         EXPECT_TRUE(page.Close());
     }
     // pdftotext may put a space where the script changes; the words are what count.
-    std::string text = RunTool("pdftotext -enc UTF-8 '" + pdf + "' -");
+    std::string text = RunCommand({"pdftotext", "-enc", "UTF-8", pdf, "-"}).output;
     std::erase(text, ' ');
     EXPECT_NE(text.find("プリント画面"), std::string::npos) << text;
     EXPECT_EQ(PdfPages(pdf), 1);
-    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    const std::string info = RunCommand({"pdfinfo", pdf}).output;
     EXPECT_NE(info.find("720 x 360 pts"), std::string::npos) << info; // 10 x 5 inches
 }
 

@@ -2,6 +2,7 @@
 // for pixel with what djpeg decodes from the same files.
 #include "media/image/ImageBuffer.h"
 #include "media/plugins/ImporterHost.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -40,11 +41,6 @@ Pnm ReadPnm(const std::string& path)
     return p;
 }
 
-bool Shell(const std::string& command)
-{
-    return std::system(command.c_str()) == 0;
-}
-
 class JpegGimTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -53,8 +49,10 @@ protected:
         CImporterHost().SetProgress(nullptr, 0);
         // A picture with edges, gradients and noise, so every decoding stage matters.
         source = scratch / "source.ppm";
-        ASSERT_TRUE(Shell("convert -size 97x61 -seed 7 plasma:fractal -fill white -draw "
-                        "'rectangle 10,10 30,20' " + source));
+        ASSERT_EQ(RunCommand({"convert", "-size", "97x61", "-seed", "7", "plasma:fractal", "-fill", "white", "-draw",
+                              "rectangle 10,10 30,20", source})
+                      .status,
+                  0);
     }
 
     // Loads through the host and compares with djpeg's decoding of the same file (which
@@ -64,7 +62,8 @@ protected:
         CImporterHost host(kPattern.c_str());
         CImageBuffer image;
         ASSERT_TRUE(host.LoadRawImageNoThrow(jpeg, image, nullptr, nullptr, INFINITE)) << jpeg;
-        ASSERT_TRUE(Shell("djpeg -pnm " + jpeg + " > " + jpeg + ".pnm 2>/dev/null || [ $? -eq 2 ]"));
+        const int djpeg = RunCommand({"djpeg", "-pnm", "-outfile", jpeg + ".pnm", jpeg}, ErrorOutput::Discarded).status;
+        ASSERT_TRUE(djpeg == 0 || djpeg == 2) << djpeg;
         const Pnm want = ReadPnm(jpeg + ".pnm");
         ASSERT_EQ(image.GetWidth(), want.width);
         ASSERT_EQ(image.GetHeight(), want.height);
@@ -105,29 +104,32 @@ TEST_F(JpegGimTest, DecodesLikeDjpeg)
 {
     const struct {
         const char* name;
-        std::string command;
+        std::vector<std::string> options;
     } cases[] = {
-        {"baseline.jpg", "cjpeg -quality 90"},
-        {"grey.jpg", "cjpeg -grayscale -quality 80"},
-        {"progressive.jpg", "cjpeg -progressive -quality 75"},
-        {"restart.jpg", "cjpeg -restart 1 -quality 85"},
-        {"sampled.jpg", "cjpeg -sample 1x1 -optimize"},
-        {"arithmetic.jpg", "cjpeg -arithmetic"},
+        {"baseline.jpg", {"-quality", "90"}},
+        {"grey.jpg", {"-grayscale", "-quality", "80"}},
+        {"progressive.jpg", {"-progressive", "-quality", "75"}},
+        {"restart.jpg", {"-restart", "1", "-quality", "85"}},
+        {"sampled.jpg", {"-sample", "1x1", "-optimize"}},
+        {"arithmetic.jpg", {"-arithmetic"}},
     };
     for (const auto& c : cases) {
         const std::string jpeg = scratch / c.name;
-        ASSERT_TRUE(Shell(c.command + " " + source + " > " + jpeg));
+        std::vector<std::string> cjpeg{"cjpeg"};
+        cjpeg.insert(cjpeg.end(), c.options.begin(), c.options.end());
+        cjpeg.insert(cjpeg.end(), {"-outfile", jpeg, source});
+        ASSERT_EQ(RunCommand(cjpeg).status, 0);
         ExpectMatchesDjpeg(jpeg);
     }
     const std::string magick = scratch / "magick.jpeg";
-    ASSERT_TRUE(Shell("convert " + source + " -quality 92 -interlace Plane " + magick));
+    ASSERT_EQ(RunCommand({"convert", source, "-quality", "92", "-interlace", "Plane", magick}).status, 0);
     ExpectMatchesDjpeg(magick);
 }
 
 TEST_F(JpegGimTest, CmykBecomesBgr)
 {
     const std::string jpeg = scratch / "cmyk.jpg";
-    ASSERT_TRUE(Shell("convert " + source + " -colorspace CMYK -quality 90 " + jpeg));
+    ASSERT_EQ(RunCommand({"convert", source, "-colorspace", "CMYK", "-quality", "90", jpeg}).status, 0);
     ExpectMatchesDjpeg(jpeg);
 }
 
@@ -191,7 +193,7 @@ TEST_F(JpegGimTest, YcckBecomesBgr)
 TEST_F(JpegGimTest, LargePhotoLikePicture)
 {
     const std::string jpeg = scratch / "big.jpg";
-    ASSERT_TRUE(Shell("convert -size 6000x4000 -seed 3 plasma:fractal -quality 90 " + jpeg));
+    ASSERT_EQ(RunCommand({"convert", "-size", "6000x4000", "-seed", "3", "plasma:fractal", "-quality", "90", jpeg}).status, 0);
     ExpectMatchesDjpeg(jpeg);
 }
 
@@ -199,8 +201,8 @@ TEST_F(JpegGimTest, ReportsResolutionAndGivesDibs)
 {
     const std::string jpeg = scratch / "dpi.jpg";
     const std::string grey = scratch / "grey.jpg";
-    ASSERT_TRUE(Shell("convert " + source + " -units PixelsPerInch -density 300x150 " + jpeg));
-    ASSERT_TRUE(Shell("cjpeg -grayscale " + source + " > " + grey));
+    ASSERT_EQ(RunCommand({"convert", source, "-units", "PixelsPerInch", "-density", "300x150", jpeg}).status, 0);
+    ASSERT_EQ(RunCommand({"cjpeg", "-grayscale", "-outfile", grey, source}).status, 0);
     CImporterHost host(kPattern.c_str());
     ImageRawInfo info{};
     ASSERT_TRUE(host.QueryRawInfo(jpeg, &info));
@@ -232,7 +234,7 @@ TEST_F(JpegGimTest, CancelStopsAtTheRowAsked)
 {
     static int rows = 0;
     const std::string jpeg = scratch / "c.jpg";
-    ASSERT_TRUE(Shell("cjpeg " + source + " > " + jpeg));
+    ASSERT_EQ(RunCommand({"cjpeg", "-outfile", jpeg, source}).status, 0);
     CImporterHost host(kPattern.c_str());
     host.SetProgress([](int32_t done, int32_t total, intptr_t) {
         rows = done;
@@ -257,7 +259,7 @@ TEST_F(JpegGimTest, CancelStopsAtTheRowAsked)
 TEST_F(JpegGimTest, CutFilesDecodeAndImplausibleSizesAreRefused)
 {
     const std::string jpeg = scratch / "whole.jpg";
-    ASSERT_TRUE(Shell("cjpeg " + source + " > " + jpeg));
+    ASSERT_EQ(RunCommand({"cjpeg", "-outfile", jpeg, source}).status, 0);
     std::string bytes = ScratchFolder::ReadFile(jpeg);
     scratch.WriteFile(scratch / "cut.jpg", bytes.substr(0, bytes.size() * 6 / 10));
     ExpectMatchesDjpeg(scratch / "cut.jpg");

@@ -17,6 +17,7 @@
 #include "platform/gui/Printing.h"
 #include "platform/gui/SoundServerDevices.h"
 #include "platform/system/Registry.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/color/ColorMatchingLayer.h"
@@ -47,19 +48,6 @@ namespace {
 
 // The authoring program's colour matching, as VelostraPI has it; the reader must still match nothing.
 const ColorMatchingScope g_colorMatching;
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    if (pipe)
-        ::pclose(pipe);
-    return out;
-}
 
 // The reader's frame as its menus and toolbar see it.
 class ReaderWindow {
@@ -106,7 +94,7 @@ TEST(ReaderEndToEnd, ADocumentOfTheAuthoringProgramIsShownPlayedAndPrintedButNev
     ASSERT_FALSE(HasFailure());
     session.Quit();
     session.messages.clear();
-    const std::string written = Output("sha1sum '" + photo.document + "'");
+    const std::string written = RunCommand({"sha1sum", photo.document}).output;
 
     // The reader in the same settings, started on the document as its command line names it;
     // the shared colour settings ask for matching, which the reader never does.
@@ -195,10 +183,10 @@ TEST(ReaderEndToEnd, ADocumentOfTheAuthoringProgramIsShownPlayedAndPrintedButNev
     SetPrinterFactory(previous);
     EXPECT_TRUE(previewShown);
     ASSERT_TRUE(fs::exists(pdf));
-    const std::string text = Output("pdftotext -layout '" + pdf + "' -");
+    const std::string text = RunCommand({"pdftotext", "-layout", pdf, "-"}).output;
     for (const std::string& expected : {photo.title, std::string("桟橋の朝"), std::string("灯台へ続く道")})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " missing in:\n" << text;
-    EXPECT_NE(Output("pdfimages -list '" + pdf + "'").find("image"), std::string::npos);
+    EXPECT_NE(RunCommand({"pdfimages", "-list", pdf}).output.find("image"), std::string::npos);
 
     // Drops: pictures do nothing; one message document opens.
     CImageCtrl* control = view.GetImgPane()->GetImageCtrl();
@@ -224,7 +212,7 @@ TEST(ReaderEndToEnd, ADocumentOfTheAuthoringProgramIsShownPlayedAndPrintedButNev
     reader.ExitInstance();
     SetColorSettings(ColorSettings{});
     EXPECT_TRUE(session.messages.empty()) << "nothing asked to be saved";
-    EXPECT_EQ(Output("sha1sum '" + photo.document + "'"), written) << "the reader wrote nothing";
+    EXPECT_EQ(RunCommand({"sha1sum", photo.document}).output, written) << "the reader wrote nothing";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/gui/tests/PrivateSoundServer.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
@@ -74,7 +75,9 @@ std::string MakeSoundDocument(const std::string& folder, std::span<const Sound> 
     for (const Sound& s : sounds) {
         const std::string path = folder + "/" + s.file;
         if (*s.sox) {
-            EXPECT_EQ(std::system(("sox -V1 -n " + std::string(s.sox) + " '" + path + "' synth " + seconds + " sine 440").c_str()), 0);
+            EXPECT_EQ(RunShellCommand("sox -V1 -n " + std::string(s.sox) + " " + ShellQuoted(path) + " synth " + seconds + " sine 440")
+                          .status,
+                      0);
         } else {
             const std::vector<uint8_t> samples(8, 0x80);
             const std::span<const uint8_t> pieces[] = {samples};
@@ -92,13 +95,7 @@ std::string MakeSoundDocument(const std::string& folder, std::span<const Sound> 
 // The streams this process has on the sound server now.
 int OwnStreams()
 {
-    FILE* pipe = ::popen("pactl list sink-inputs 2>/dev/null", "r");
-    std::string out;
-    char buffer[4096];
-    for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    if (pipe)
-        ::pclose(pipe);
+    const std::string out = RunCommand({"pactl", "list", "sink-inputs"}, ErrorOutput::Discarded).output;
     const std::string mine = "application.process.id = \"" + std::to_string(::getpid()) + "\"";
     int count = 0;
     for (size_t at = out.find(mine); at != std::string::npos; at = out.find(mine, at + 1))

@@ -18,6 +18,7 @@
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/color/CMProgressDlog.h"
 #include "ui/dialogs/ExportProgressDlog.h"
 #include "ui/dialogs/ImportProgressDlog.h"
@@ -80,7 +81,7 @@ protected:
 TEST_F(DialogsOnX, ImportProgressHeldMidwayAndCancelledWithThePointer)
 {
     const std::string photo = m_dir / "harbour.jpg";
-    ASSERT_EQ(std::system(("convert -size 1600x1200 gradient:'rgb(250,40,10)'-'rgb(10,90,240)' '" + photo + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "1600x1200", "gradient:rgb(250,40,10)-rgb(10,90,240)", photo}).status, 0);
     CImageBuffer target;
     CImportProgressDlog::Request r;
     r.path = photo;

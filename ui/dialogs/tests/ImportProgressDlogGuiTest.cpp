@@ -18,6 +18,7 @@
 #include "platform/system/ProcessLocks.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/color/ColorMatchingLayer.h"
 #include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/dialogs/tests/DialogTestSupport.h"
@@ -26,11 +27,6 @@ namespace {
 
 // The authoring program's colour matching, installed as VelostraPI installs it.
 const ColorMatchingScope g_colorMatching;
-
-int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
 
 using HeldImport = Held<CImportProgressDlog>;
 
@@ -46,8 +42,10 @@ protected:
         m_quiet = CImporterHost::GetProgressCallback();
         // A photo-sized picture with an embedded colour profile, as a camera writes it.
         m_photo = m_dir / "photo.jpg";
-        EXPECT_EQ(Shell("convert -size 1600x1200 gradient:'rgb(250,40,10)'-'rgb(10,90,240)' -profile "
-                        "/usr/share/color/icc/colord/AppleRGB.icc -quality 92 '" + m_photo + "'"), 0);
+        EXPECT_EQ(RunCommand({"convert", "-size", "1600x1200", "gradient:rgb(250,40,10)-rgb(10,90,240)", "-profile",
+                              "/usr/share/color/icc/colord/AppleRGB.icc", "-quality", "92", m_photo})
+                      .status,
+                  0);
     }
     ~ImportProgressTest() override
     {

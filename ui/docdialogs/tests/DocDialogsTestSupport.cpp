@@ -1,7 +1,6 @@
 #include "ui/docdialogs/tests/DocDialogsTestSupport.h"
 
 #include "media/image/ImageBuffer.h"
-#include "media/testsupport/MediaTestSupport.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 
@@ -78,11 +77,4 @@ std::string PyString(const std::string& text)
         out += c;
     }
     return out + "'";
-}
-
-std::string RunPythonOracle(const std::string& script)
-{
-    std::string out;
-    EXPECT_EQ(mediatest::RunPython(script, &out), 0) << "the oracle failed:\n" << out;
-    return out;
 }

@@ -50,6 +50,3 @@ CAnoItem MakeAnnotation(int kind, RECT area, const std::string& text, const std:
                         const std::string& file = {});
 // A Python string literal of the text.
 std::string PyString(const std::string& text);
-// Runs the script under /usr/bin/python3 and returns what it printed; the test fails when the
-// script fails.
-std::string RunPythonOracle(const std::string& script);

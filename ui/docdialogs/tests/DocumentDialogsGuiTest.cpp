@@ -14,6 +14,7 @@
 #include "platform/gui/FileDialog.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/LongFileNames.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/docdialogs/SendMailDlog.h"
@@ -333,7 +334,7 @@ TEST_F(DocumentDialogsTest, MailOptionsReachTheMailProgramThroughTheMailPath)
     ASSERT_TRUE(fs::exists(scratch / "sent.eml"));
     const std::string parts = scratch / "parts";
     fs::create_directories(parts);
-    const std::string out = RunPythonOracle(
+    const std::string out = PythonOracleOutput(
         "import email, email.policy\nmsg = email.message_from_binary_file(open(" + PyString(scratch / "sent.eml") +
         ", 'rb'), policy=email.policy.default)\nprint(msg['Subject'])\nn = 0\nfor part in msg.walk():\n"
         "  if part.get_filename():\n    open(" +

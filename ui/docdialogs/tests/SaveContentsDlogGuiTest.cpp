@@ -7,6 +7,7 @@
 #include "media/image/ImageBuffer.h"
 #include "platform/archive/File.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/CodePage.h"
 #include "platform/system/tests/LinkPlanter.h"
 #include "platform/system/tests/LongFileNames.h"
@@ -56,7 +57,7 @@ print('\n'.join(p.out))
 
 std::string ReadPage(const std::string& path)
 {
-    return RunPythonOracle("page = " + PyString(path) + "\n" + kPageReader);
+    return PythonOracleOutput("page = " + PyString(path) + "\n" + kPageReader);
 }
 
 class SaveContentsTest : public ::testing::Test {
@@ -177,7 +178,7 @@ TEST_F(SaveContentsTest, ThePageLinksEveryFileWrittenBesideItAndEscapesItsTexts)
 
     // The pictures are what they show: the main picture, the areas cut out of it, the image
     // annotations' own pictures; the sounds are the annotations' files.
-    const std::string sizes = RunPythonOracle("from PIL import Image\nimport glob, os\nfor f in sorted(glob.glob(" +
+    const std::string sizes = PythonOracleOutput("from PIL import Image\nimport glob, os\nfor f in sorted(glob.glob(" +
                                               PyString(folder + "/*.jpg") +
                                               ")):\n  i = Image.open(f)\n  print(os.path.basename(f), i.format, "
                                               "i.size[0], i.size[1], i.getpixel((0, 0)))\n");
@@ -226,9 +227,9 @@ TEST_F(SaveContentsTest, ALongTitleIsCutAlikeForEveryFileSoThatEachIsWritten)
             EXPECT_NE(page.find("img ./" + base + "_002_001.jpg ok"), std::string::npos) << page;
             EXPECT_NE(page.find("a ./" + base + "_002_001.wav ok"), std::string::npos) << page;
             EXPECT_EQ(page.find("missing"), std::string::npos) << page;
-            const std::string formats = RunPythonOracle("from PIL import Image\nimport glob\nprint(sorted({Image.open(f).format for f in glob.glob(" +
-                                                        PyString(folder + "/*.jpg") + ")}), len(glob.glob(" +
-                                                        PyString(folder + "/*.jpg") + ")))\n");
+            const std::string formats = PythonOracleOutput("from PIL import Image\nimport glob\nprint(sorted({Image.open(f).format for f in glob.glob(" +
+                                                           PyString(folder + "/*.jpg") + ")}), len(glob.glob(" +
+                                                           PyString(folder + "/*.jpg") + ")))\n");
             EXPECT_EQ(formats, "['JPEG'] 5\n");
         }
 }

@@ -198,10 +198,4 @@ D* ModalDialog()
     return dynamic_cast<D*>(QApplication::activeModalWidget());
 }
 
-// Runs a shell command (test oracles and fixtures); its exit status.
-inline int Shell(const std::string& command)
-{
-    return std::system(command.c_str());
-}
-
 } // namespace editortest

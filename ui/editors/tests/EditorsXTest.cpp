@@ -2,6 +2,7 @@
 // keyboard: text typed and added, a picture chosen with its preview, a wave file played and a
 // recording made in the recording dialog stored. Screenshots of each are kept.
 #include "ui/editors/ImageAnoEditor.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/editors/SoundAnoEditor.h"
 #include "ui/editors/TextAnoEditor.h"
 
@@ -84,12 +85,15 @@ TEST_F(EditorsOnX, PictureChosenWithItsPreview)
 {
     const std::string folder = env.Folder("pictures");
     fs::create_directories(folder + "/holiday");
-    ASSERT_EQ(Shell("/usr/bin/python3 -c \"from PIL import Image, ImageDraw\n"
-                    "im = Image.new('RGB', (320, 240), (40, 90, 160))\n"
-                    "d = ImageDraw.Draw(im)\n"
-                    "d.ellipse((100, 60, 220, 180), fill=(240, 200, 40))\n"
-                    "im.save('" + folder + "/sunset.jpg', quality=90)\n"
-                    "im.transpose(Image.FLIP_TOP_BOTTOM).save('" + folder + "/lake.tif')\""), 0);
+    ASSERT_EQ(RunPythonOracle("import sys\nfrom PIL import Image, ImageDraw\n"
+                              "im = Image.new('RGB', (320, 240), (40, 90, 160))\n"
+                              "d = ImageDraw.Draw(im)\n"
+                              "d.ellipse((100, 60, 220, 180), fill=(240, 200, 40))\n"
+                              "im.save(sys.argv[1] + '/sunset.jpg', quality=90)\n"
+                              "im.transpose(Image.FLIP_TOP_BOTTOM).save(sys.argv[1] + '/lake.tif')\n",
+                              {folder})
+                  .status,
+              0);
     auto* editor = Show(new CImageAnoEditor(&owner), QSize(560, 240));
     editor->SetCurrentFolder(folder);
     CFileListCtrl* list = editor->GetFileList();
@@ -115,7 +119,9 @@ TEST_F(EditorsOnX, WaveFilePlayedAndRecordingStored)
         GTEST_SKIP() << "no sound server (the test script starts one)";
     InstallSoundServerDevices();
     const std::string folder = env.Folder("sounds");
-    ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/gulls.wav' synth 4 sine 440"), 0);
+    ASSERT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/gulls.wav", "synth", "4", "sine", "440"})
+                  .status,
+              0);
     auto* editor = Show(new CSoundAnoEditor(&owner), QSize(560, 250));
     editor->SetCurrentFolder(folder);
     CFileListCtrl* list = editor->GetFileList();

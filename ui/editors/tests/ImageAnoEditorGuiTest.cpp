@@ -6,6 +6,7 @@
 #include "ui/editors/ImageAnoEditor.h"
 
 #include "core/format/AnoItem.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/FilePreview.h"
@@ -61,10 +62,12 @@ protected:
     ImageEditorTest()
     {
         folder = env.Folder("pictures");
-        EXPECT_EQ(Shell("/usr/bin/python3 -c \"$PVX_SCRIPT\" '" + folder + "'"), 0);
+        EXPECT_EQ(RunPythonOracle(kMakePictures, {folder}).status, 0);
         // A camera's layout: the EXIF segment right after the start of the stream.
-        EXPECT_EQ(Shell("exiftool -q -overwrite_original -JFIF:all= '-ThumbnailImage<=" + folder +
-                        "/thumb.jpg' -DateTimeOriginal='2024:05:06 07:08:09' '" + folder + "/photo.jpg'"), 0);
+        EXPECT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-ThumbnailImage<=" + folder + "/thumb.jpg",
+                              "-DateTimeOriginal=2024:05:06 07:08:09", folder + "/photo.jpg"})
+                      .status,
+                  0);
         std::filesystem::remove(folder + "/thumb.jpg");
     }
 
@@ -77,7 +80,6 @@ protected:
     void Select(const std::string& name) { ClickItem(list, name); }
     QPushButton* Button(UINT id) { return qobject_cast<QPushButton*>(editor->GetDlgItem(id)); }
 
-    ScopedEnv script{"PVX_SCRIPT", kMakePictures};
     EditorEnvironment env;
     MessageCatcher messages;
     TestOwner owner;

@@ -12,6 +12,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/SoundServerDevices.h"
 #include "platform/gui/tests/SoundTestWait.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/dialogs/RecDlog.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/tests/EditorTestSupport.h"
@@ -56,13 +57,7 @@ void DriveRecorder(bool ok)
 
 std::string Soxi(const std::string& option, const std::string& path)
 {
-    std::string out;
-    if (FILE* p = ::popen(("soxi " + option + " '" + path + "' 2>/dev/null").c_str(), "r")) {
-        char buffer[128];
-        while (std::fgets(buffer, sizeof buffer, p))
-            out += buffer;
-        ::pclose(p);
-    }
+    std::string out = RunCommand({"soxi", option, path}, ErrorOutput::Discarded).output;
     while (!out.empty() && out.back() == '\n')
         out.pop_back();
     return out;
@@ -76,7 +71,9 @@ protected:
             GTEST_SKIP() << "no sound server (the test script starts one)";
         InstallSoundServerDevices();
         folder = env.Folder("sounds");
-        ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/tone.wav' synth 3 sine 440"), 0);
+        ASSERT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/tone.wav", "synth", "3", "sine", "440"})
+                      .status,
+                  0);
         ScratchFolder::WriteFile(folder + "/fake.wav", "RIFF but not really a wave file");
         editor = owner.Host(new CSoundAnoEditor(&owner));
         editor->SetCurrentFolder(folder);
@@ -123,7 +120,9 @@ TEST_F(SoundEditorTest, ChosenFileIsPlayedAndStopped)
     EXPECT_FALSE(Playing());
 
     // Played to its end, the buttons follow by themselves.
-    ASSERT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/short.wav' synth 0.3 sine 440"), 0);
+    ASSERT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/short.wav", "synth", "0.3", "sine", "440"})
+                  .status,
+              0);
     editor->SetCurrentFolder(folder);
     Select("short.wav");
     QTest::mouseClick(Button(IDC_ANO_PLAY), Qt::LeftButton);
@@ -192,7 +191,7 @@ TEST_F(SoundEditorTest, EveryPcmSampleSizeIsAddedAsItIsAndPlaysAtDeviceRates)
         SCOPED_TRACE(c.file);
         const std::string path = folder + "/" + c.file;
         if (*c.sox) {
-            ASSERT_EQ(Shell(std::string("sox -V1 -n ") + c.sox + " '" + path + "' synth 1 sine 440"), 0);
+            ASSERT_EQ(RunShellCommand(std::string("sox -V1 -n ") + c.sox + " " + ShellQuoted(path) + " synth 1 sine 440").status, 0);
         }
         editor->SetCurrentFolder(folder);
         Select(c.file);

@@ -9,6 +9,7 @@
 #include "core/AppSettings.h"
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/Clipboard.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/dialogs/ImportProgressDlog.h"
 #include "ui/editors/ImageAnoEditor.h"
 #include "ui/editors/SoundAnoEditor.h"
@@ -36,7 +37,6 @@ using editortest::EveryFewMs;
 using editortest::MessageCatcher;
 using editortest::ModalDialog;
 using editortest::PictureLoadHold;
-using editortest::Shell;
 
 namespace {
 
@@ -92,8 +92,10 @@ protected:
     {
         GetAppSettings().userName = "tester";
         folder = env.Folder("files");
-        EXPECT_EQ(Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/tone.wav' synth 0.3 sine 440"), 0);
-        EXPECT_EQ(Shell("/usr/bin/python3 -c \"$PVX_SCRIPT\" '" + folder + "'"), 0);
+        EXPECT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/tone.wav", "synth", "0.3", "sine", "440"})
+                      .status,
+                  0);
+        EXPECT_EQ(RunPythonOracle(kMakeFiles, {folder}).status, 0);
         host.ShowAll();
         pane = host.pane;
         ctrl = pane->GetImageCtrl();
@@ -138,7 +140,6 @@ protected:
     size_t EntryCount() const { return host.content.GetEntries().size(); }
 
     editortest::EditorEnvironment env;
-    ScopedEnv script{"PVX_SCRIPT", kMakeFiles};
     std::string folder;
     ImgPaneHost host{QSize(420, 640), 640, 480};
     APhotoImgPane* pane = nullptr;

@@ -10,6 +10,7 @@
 #include "media/draw/ColorScheme.h"
 #include "media/image/DibConvert.h"
 #include "platform/gui/testmain/TestScreenshots.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/editors/ImageAnoEditor.h"
 #include "ui/editors/SoundAnoEditor.h"
 #include "ui/editors/TextAnoEditor.h"
@@ -69,9 +70,14 @@ protected:
         CDialogEx::SetDefaultBkColor(GetSchemeSysColor(COLOR_BTNFACE));
         GetAppSettings().userName = "Kanako";
         folder = env.Folder("files");
-        EXPECT_EQ(editortest::Shell("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/tone.wav' synth 0.3 sine 440"), 0);
-        EXPECT_EQ(editortest::Shell("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (320, 240), "
-                                    "(40, 90, 200)).save('" + folder + "/photo.jpg')\""), 0);
+        EXPECT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/tone.wav", "synth", "0.3", "sine", "440"})
+                      .status,
+                  0);
+        EXPECT_EQ(RunPythonOracle("import sys; from PIL import Image; Image.new('RGB', (320, 240), (40, 90, 200))"
+                                  ".save(sys.argv[1] + '/photo.jpg')",
+                                  {folder})
+                      .status,
+                  0);
         host = std::make_unique<ImgPaneHost>(QSize(440, 660), 640, 480);
         PaintScene(host->content.GetMainImage(), 640, 480);
         EXPECT_TRUE(CreateDibFromImage(host->content.GetMainImage(), host->bitmap));

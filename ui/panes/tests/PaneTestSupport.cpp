@@ -5,6 +5,7 @@
 #include "platform/gui/CmdUI.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoTree.h"
@@ -96,9 +97,8 @@ CAnoItem MakeTextItem(const std::string& text, RECT area)
 CAnoItem MakeSoundItem(const std::string& folder, const char* seconds)
 {
     const std::string path = folder + "/tone.wav";
-    const std::string command = std::string("sox -V1 -r 11025 -n -b 8 -c 1 '") + path + "' synth " + seconds + " sine 440";
     CAnoItem item(kAnoKindSound, "tester", CAnoItem::GetLocalTime(), CAnoArea(RECT{5, 5, 30, 30}, kAnoShapeEllipse));
-    if (std::system(command.c_str()) == 0)
+    if (RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", path, "synth", seconds, "sine", "440"}).status == 0)
         item.SetSoundFile(path);
     return item;
 }

@@ -1,5 +1,7 @@
 #include "ui/print/tests/PrintTestSupport.h"
 
+#include "platform/system/testsupport/RunCommand.h"
+
 #include <QPageLayout>
 #include <cstdio>
 #include <cstdlib>
@@ -96,30 +98,16 @@ ScopedPdfPrinter::~ScopedPdfPrinter()
     SetPrinterFactory(m_previous);
 }
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
-
 int PdfPageCount(const std::string& pdf)
 {
-    const std::string info = RunTool("pdfinfo '" + pdf + "' 2>/dev/null");
+    const std::string info = RunCommand({"pdfinfo", pdf}, ErrorOutput::Discarded).output;
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
 }
 
 std::string PdfPageSize(const std::string& pdf)
 {
-    const std::string info = RunTool("pdfinfo '" + pdf + "' 2>/dev/null");
+    const std::string info = RunCommand({"pdfinfo", pdf}, ErrorOutput::Discarded).output;
     const size_t at = info.find("Page size:");
     if (at == std::string::npos)
         return {};
@@ -131,14 +119,18 @@ std::string PdfPageSize(const std::string& pdf)
 
 std::string PdfText(const std::string& pdf, int page)
 {
-    const std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
-    return RunTool("pdftotext -enc UTF-8" + range + " '" + pdf + "' - 2>/dev/null");
+    std::vector<std::string> pdftotext{"pdftotext", "-enc", "UTF-8"};
+    if (page > 0)
+        pdftotext.insert(pdftotext.end(), {"-f", std::to_string(page), "-l", std::to_string(page)});
+    pdftotext.insert(pdftotext.end(), {pdf, "-"});
+    return RunCommand(pdftotext, ErrorOutput::Discarded).output;
 }
 
 std::vector<PdfWord> PdfWords(const std::string& pdf, int page)
 {
     const std::string p = std::to_string(page);
-    const std::string html = RunTool("pdftotext -enc UTF-8 -bbox -f " + p + " -l " + p + " '" + pdf + "' - 2>/dev/null");
+    const std::string html =
+        RunCommand({"pdftotext", "-enc", "UTF-8", "-bbox", "-f", p, "-l", p, pdf, "-"}, ErrorOutput::Discarded).output;
     std::vector<PdfWord> words;
     for (size_t at = html.find("<word "); at != std::string::npos; at = html.find("<word ", at + 1)) {
         PdfWord w{};
@@ -157,8 +149,8 @@ QImage RenderPdfPage(const std::string& pdf, int page, int dpi)
 {
     const std::string base = pdf + ".page" + std::to_string(page);
     const std::string p = std::to_string(page);
-    RunTool("pdftoppm -png -singlefile -r " + std::to_string(dpi) + " -f " + p + " -l " + p + " '" + pdf + "' '" +
-            base + "' 2>/dev/null");
+    RunCommand({"pdftoppm", "-png", "-singlefile", "-r", std::to_string(dpi), "-f", p, "-l", p, pdf, base},
+               ErrorOutput::Discarded);
     QImage image(QString::fromStdString(base + ".png"));
     std::filesystem::remove(base + ".png");
     return image.convertToFormat(QImage::Format_RGB32);

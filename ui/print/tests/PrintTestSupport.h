@@ -58,7 +58,6 @@ private:
     PrinterFactory m_previous;
 };
 
-std::string RunTool(const std::string& command);
 int PdfPageCount(const std::string& pdf);
 // The text of one page (0: all pages), as pdftotext reads it.
 std::string PdfText(const std::string& pdf, int page = 0);

@@ -3,6 +3,7 @@
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
 #include "platform/gui/SoundServerDevices.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
 #include "ui/panes/APhotoTree.h"
@@ -14,12 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The sound devices for the whole test program, as a program has them for its whole run.
 class SoundDevices : public ::testing::Environment {
@@ -43,11 +38,13 @@ AnnotatedPhoto MakeFlowFiles(const std::string& folder)
     photo.document = folder + "/harbour.pvx";
     photo.title = "港の一日";
     // A photo-like picture as a camera writes it: the EXIF segment first.
-    EXPECT_EQ(Shell("convert -size 1600x1200 -seed 11 plasma:fractal -quality 90 '" + photo.photo + "'"), 0);
-    EXPECT_EQ(Shell("exiftool -q -overwrite_original -JFIF:all= -Make=Pelora -Model=VX-100 "
-                    "'-DateTimeOriginal=2024:05:06 07:08:09' '" + photo.photo + "'"),
+    EXPECT_EQ(RunCommand({"convert", "-size", "1600x1200", "-seed", "11", "plasma:fractal", "-quality", "90", photo.photo}).status, 0);
+    EXPECT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-Make=Pelora", "-Model=VX-100",
+                          "-DateTimeOriginal=2024:05:06 07:08:09", photo.photo})
+                  .status,
               0);
-    EXPECT_EQ(Shell("convert -size 320x240 -seed 5 plasma:orange-blue -quality 90 '" + photo.linked + "'"), 0);
+    EXPECT_EQ(RunCommand({"convert", "-size", "320x240", "-seed", "5", "plasma:orange-blue", "-quality", "90", photo.linked}).status,
+              0);
     return photo;
 }
 

@@ -5,7 +5,7 @@
 #include "ui/program/tests/ProgramSession.h"
 
 #include "media/image/DibConvert.h"
-#include "media/testsupport/MediaTestSupport.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "ui/view/APhotoView.h"
 
@@ -19,15 +19,15 @@ TEST(CmykPicture, ACmykTiffOpensWithItsBlack)
     ScratchFolder scratch;
     const std::string photo = scratch / "photo.jpg";
     const std::string inks = scratch / "inks.tif";
-    ASSERT_EQ(mediatest::Run("convert -size 96x64 -seed 7 plasma:fractal '" + photo + "'"), 0);
-    ASSERT_EQ(mediatest::Run("convert '" + photo + "' -colorspace CMYK -depth 8 '" + inks + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "96x64", "-seed", "7", "plasma:fractal", photo}).status, 0);
+    ASSERT_EQ(RunCommand({"convert", photo, "-colorspace", "CMYK", "-depth", "8", inks}).status, 0);
     // Pillow's colour of the inks, as B, G, R rows top-down.
-    std::string want;
-    ASSERT_EQ(mediatest::Run("/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                             "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert(\"RGB\")"
-                             ".tobytes(\"raw\", \"BGR\"))' '" + inks + "'",
-                             &want),
-              0);
+    const CommandResult pillow = RunPythonOracle("import sys; from PIL import Image; "
+                                                 "sys.stdout.buffer.write(Image.open(sys.argv[1]).convert('RGB')"
+                                                 ".tobytes('raw', 'BGR'))",
+                                                 {inks});
+    ASSERT_EQ(pillow.status, 0);
+    const std::string& want = pillow.output;
     ASSERT_EQ(want.size(), 96u * 64 * 3);
 
     ProgramSession session(scratch / "session");

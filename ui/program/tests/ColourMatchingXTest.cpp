@@ -11,6 +11,7 @@
 #include "media/testsupport/LabDifference.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/testmain/TestScreenshots.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/color/ColorMatchDlog.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/view/APhotoView.h"
@@ -78,8 +79,9 @@ protected:
     std::string Photo(const std::string& name)
     {
         const std::string path = scratch / name;
-        const std::string command = "convert -seed 7 -size 320x240 plasma:fractal -blur 0x2 -quality 95 '" + path + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        EXPECT_EQ(
+            RunCommand({"convert", "-seed", "7", "-size", "320x240", "plasma:fractal", "-blur", "0x2", "-quality", "95", path}).status,
+            0);
         return path;
     }
 

@@ -10,6 +10,7 @@
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/Resources.h"
 #include "platform/gui/testmain/TestScreenshots.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/editors/TextAnoEditor.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
@@ -41,7 +42,7 @@ TEST(DamagedOpenOnX, NothingOfTheOldDocumentStaysOnScreen)
 {
     ScratchFolder scratch;
     const std::string photo = scratch / "harbour.jpg";
-    ASSERT_EQ(std::system(("convert -seed 7 -size 1600x1200 plasma:fractal -quality 95 '" + photo + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-seed", "7", "-size", "1600x1200", "plasma:fractal", "-quality", "95", photo}).status, 0);
     ProgramSession session(scratch / "session");
     ASSERT_TRUE(session.Start());
     WaitUntilShown(&session.Frame());

@@ -13,6 +13,7 @@
 #include "media/sound/Wave.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Printing.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/docdialogs/AnoSearchDlog.h"
 #include "controls/shelltree/ShellTreeCtrl.h"
 #include "ui/docdialogs/FolderSelectDlog.h"
@@ -33,25 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What a command line prints.
-std::string Output(const std::string& command)
-{
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        text.append(buffer, n);
-    if (pipe)
-        ::pclose(pipe);
-    return text;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
-
 bool Contains(const std::string& haystack, const std::string& needle)
 {
     return haystack.find(needle) != std::string::npos;
@@ -64,7 +46,7 @@ struct WordBox {
 WordBox FindWord(const std::string& pdf, int page, const std::string& word)
 {
     const std::string p = std::to_string(page);
-    const std::string html = Output("pdftotext -bbox -f " + p + " -l " + p + " " + Quoted(pdf) + " -");
+    const std::string html = RunCommand({"pdftotext", "-bbox", "-f", p, "-l", p, pdf, "-"}).output;
     const size_t at = html.find(">" + word + "</word>");
     if (at == std::string::npos)
         return {};
@@ -201,11 +183,11 @@ TEST(EndToEnd, TheAnnotatedPhotoIsSearchedPrintedExportedAndMailed)
     ProgramSession::Pump(200); // the print job is a posted command
     SetPrinterFactory(previous);
     ASSERT_TRUE(fs::exists(pdf));
-    const std::string info = Output("pdfinfo " + Quoted(pdf));
+    const std::string info = RunCommand({"pdfinfo", pdf}).output;
     ASSERT_TRUE(Contains(info, "Pages:")) << info;
     ASSERT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), 2) << info;
-    const std::string page1 = Output("pdftotext -f 1 -l 1 " + Quoted(pdf) + " -");
-    const std::string page2 = Output("pdftotext -f 2 -l 2 " + Quoted(pdf) + " -");
+    const std::string page1 = RunCommand({"pdftotext", "-f", "1", "-l", "1", pdf, "-"}).output;
+    const std::string page2 = RunCommand({"pdftotext", "-f", "2", "-l", "2", pdf, "-"}).output;
     for (const std::string* page : {&page1, &page2}) {
         EXPECT_TRUE(Contains(*page, "港の記録")) << *page;
         EXPECT_TRUE(Contains(*page, "spring trip")) << *page;
@@ -224,7 +206,7 @@ TEST(EndToEnd, TheAnnotatedPhotoIsSearchedPrintedExportedAndMailed)
     EXPECT_GT(second.x, first.x + 100);
     // The photo is on the first page's upper half: pdftoppm shows mostly coloured pixels there.
     const std::string png = scratch.Path() + "/page1";
-    ASSERT_EQ(std::system(("pdftoppm -r 40 -f 1 -l 1 -singlefile -png " + Quoted(pdf) + " " + Quoted(png)).c_str()), 0);
+    ASSERT_EQ(RunCommand({"pdftoppm", "-r", "40", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, png}).status, 0);
     const QImage rendered(QString::fromStdString(png + ".png"));
     ASSERT_FALSE(rendered.isNull());
     int coloured = 0, samples = 0;
@@ -249,16 +231,16 @@ TEST(EndToEnd, TheAnnotatedPhotoIsSearchedPrintedExportedAndMailed)
     const std::string pageFile = exported + "/" + photo.title + ".htm";
     ASSERT_TRUE(fs::exists(pageFile));
     // Python's HTML parser reads the page: every picture and link it names is in the folder.
-    const std::string parsed = Output(
-        "python3 -c \"import sys, html.parser, urllib.parse\n"
+    const std::string parsed = RunPythonOracle(
+        "import sys, html.parser, urllib.parse\n"
         "class P(html.parser.HTMLParser):\n"
         "  def handle_starttag(self, tag, attrs):\n"
         "    for k, v in attrs:\n"
         "      if k in ('src', 'href'): print('LINK', urllib.parse.unquote(v))\n"
         "  def handle_data(self, data):\n"
         "    if data.strip(): print('TEXT', data.strip())\n"
-        "P().feed(open(sys.argv[1], encoding='utf-8', errors='replace').read())\" " +
-        Quoted(pageFile));
+        "P().feed(open(sys.argv[1], encoding='utf-8', errors='replace').read())",
+        {pageFile}).output;
     std::vector<std::string> links;
     std::string texts;
     size_t start = 0;

@@ -7,6 +7,7 @@
 #include "media/draw/ColorScheme.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/editors/FileListCtrl.h"
 #include "ui/editors/ImageAnoEditor.h"
 #include "ui/frames/AnoMainFrame.h"
@@ -52,7 +53,7 @@ TEST(FilePreviewOnX, FilesNoImporterTakesShowTheirIcon)
     ScopedEnv dataDirs("XDG_DATA_DIRS", scratch / "no-icons");
 
     const std::string photo = scratch / "photo.jpg";
-    ASSERT_EQ(std::system(("convert -size 320x240 gradient:'#208040-#d0d0ff' '" + photo + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "320x240", "gradient:#208040-#d0d0ff", photo}).status, 0);
     const std::string files = scratch / "files";
     fs::create_directories(files);
     ScratchFolder::WriteFile(files + "/notes.jpg", "A text file with a picture's name.\n");

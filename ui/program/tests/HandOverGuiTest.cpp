@@ -14,6 +14,7 @@
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/print/APhotoPrintDlog.h"
 
@@ -129,7 +130,7 @@ TEST_F(HandOver, AFileNoImporterReadsIsReportedOnceAndTheDocumentStays)
     ScratchFolder::WriteFile(scratch / "notes.jpg", "a text file with a picture's name\n");
     ScratchFolder::WriteFile(scratch / "empty.jpg", "");
     ScratchFolder::WriteFile(scratch / "notes.txt", "just text\n");
-    ASSERT_EQ(std::system(("convert -size 3900x40 xc:teal '" + (scratch / "wide.jpg") + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "3900x40", "xc:teal", scratch / "wide.jpg"}).status, 0);
     const std::string unsupported = LoadStringResource(kMsgUnsupportedFile);
     const struct {
         const char* name;

@@ -8,6 +8,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/Registry.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
@@ -63,7 +64,7 @@ TEST(ImagePaneWidthOnX, ARefusedStartLeavesNoWidthAndANarrowStoredWidthCountsAsN
     ScratchFolder scratch;
     ScratchFolder::WriteFile(scratch / "empty.jpg", "");
     ScratchFolder::WriteFile(scratch / "notes.jpg", "a text file with a picture's name\n");
-    ASSERT_EQ(std::system(("convert -size 3900x40 xc:teal '" + (scratch / "wide.jpg") + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "3900x40", "xc:teal", scratch / "wide.jpg"}).status, 0);
     for (const char* refused : {"empty.jpg", "notes.jpg", "wide.jpg"}) {
         SCOPED_TRACE(refused);
         ProgramSession session(scratch.Path());

@@ -7,6 +7,7 @@
 #include "core/app/APhotoApp.h"
 #include "core/app/APhotoDoc.h"
 #include "platform/system/tests/LongFileNames.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/view/APhotoView.h"
 
@@ -20,7 +21,7 @@ TEST(LongNameSave, ADocumentOfTheLongestJapaneseNameIsSavedAsAndOpenedAgain)
 {
     ScratchFolder scratch;
     const std::string photo = scratch / "harbour.jpg";
-    ASSERT_EQ(std::system(("convert -seed 3 -size 320x240 plasma:fractal -quality 90 '" + photo + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-seed", "3", "-size", "320x240", "plasma:fractal", "-quality", "90", photo}).status, 0);
     const std::string folder = scratch / "documents";
     fs::create_directories(folder);
     const std::string document = folder + "/" + NameOfLength(255, true, ".pvx");

@@ -6,6 +6,7 @@
 
 #include "core/app/APhotoDoc.h"
 #include "platform/gui/CommandIds.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/print/APhotoPrintDlog.h"
 
 #include <QClipboard>
@@ -50,7 +51,7 @@ TEST(PrintPageSave, TheFileQuestionStartsWhereTheDocumentOrTheLastPageIs)
     for (const char* folder : {"photos", "documents", "pages", "other"})
         fs::create_directories(scratch / folder);
     const std::string photo = scratch / "photos/harbour.jpg";
-    ASSERT_EQ(std::system(("convert -seed 5 -size 320x240 plasma:fractal '" + photo + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-seed", "5", "-size", "320x240", "plasma:fractal", photo}).status, 0);
     ASSERT_TRUE(session.Start());
 
     ASSERT_TRUE(session.OpenFile(photo));

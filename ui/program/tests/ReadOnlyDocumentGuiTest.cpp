@@ -11,6 +11,7 @@
 #include "platform/gui/Dialog.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Resources.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/docdialogs/FileSaveDlog.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoImgPane.h"
@@ -28,7 +29,7 @@ namespace {
 
 std::string MakePhoto(const std::string& path, const char* size)
 {
-    EXPECT_EQ(std::system(("convert -seed 3 -size " + std::string(size) + " plasma:fractal '" + path + "'").c_str()), 0);
+    EXPECT_EQ(RunCommand({"convert", "-seed", "3", "-size", size, "plasma:fractal", path}).status, 0);
     return path;
 }
 

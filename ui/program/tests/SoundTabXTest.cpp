@@ -4,6 +4,7 @@
 // button following the drawn area, and recordings written where the user's files belong.
 // Needs the test script's sound server and X server.
 #include "ui/program/tests/AnnotationFlow.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/program/tests/ProgramSession.h"
 
 #include "controls/imagectrl/ImageCtrl.h"
@@ -216,7 +217,9 @@ TEST_F(SoundTabOnX, AddIsEnabledOnlyWithAnArea)
     ClickSoundTab();
     const std::string folder = Editor()->GetCurrentFolder();
     for (const char* name : {"gulls", "waves"})
-        ASSERT_EQ(std::system(("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/" + name + ".wav' synth 1 sine 440").c_str()), 0);
+        ASSERT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/" + name + ".wav", "synth", "1", "sine", "440"})
+                      .status,
+                  0);
     Editor()->SetCurrentFolder(folder);
     auto expectRule = [&](const char* step) {
         ProgramSession::Pump(100);
@@ -298,7 +301,9 @@ TEST_F(SoundTabOnX, AClickThatStopsASoundStillPressesItsButton)
 {
     ClickSoundTab();
     const std::string folder = Editor()->GetCurrentFolder();
-    ASSERT_EQ(std::system(("sox -V1 -r 11025 -n -b 8 -c 1 '" + folder + "/long.wav' synth 5 sine 440").c_str()), 0);
+    ASSERT_EQ(RunCommand({"sox", "-V1", "-r", "11025", "-n", "-b", "8", "-c", "1", folder + "/long.wav", "synth", "5", "sine", "440"})
+                  .status,
+              0);
     Editor()->SetCurrentFolder(folder);
     auto recordOpensItsDialog = [&](const std::string& what) {
         bool opened = false;

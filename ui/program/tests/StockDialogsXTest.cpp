@@ -8,6 +8,7 @@
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/frames/AnoMainFrame.h"
 
 #include <QAbstractButton>
@@ -38,7 +39,7 @@ TEST(StockDialogsOnX, OpenQuestionAndMessageBoxSpeakJapanese)
     // A user's locale says nothing about the program's language.
     ScopedEnv lang("LANG", "C");
     const std::string photo = scratch / "photo.jpg";
-    ASSERT_EQ(std::system(("convert -size 320x240 gradient:'#208040-#d0d0ff' '" + photo + "'").c_str()), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "320x240", "gradient:#208040-#d0d0ff", photo}).status, 0);
     ProgramSession session(scratch / "session");
     ASSERT_TRUE(session.Start());
 

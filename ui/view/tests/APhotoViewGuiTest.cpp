@@ -20,6 +20,7 @@
 #include "platform/gui/Printing.h"
 #include "platform/gui/Resources.h"
 #include "controls/imagectrl/ImageCtrl.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/color/ColorMatchDlog.h"
 #include "ui/color/ColorMatchingLayer.h"
 #include "ui/editors/AnoEditor.h"
@@ -525,16 +526,7 @@ TEST_F(APhotoViewTest, PrintAndSavePrintScreenRunThroughThePreviewOnTheViewsPage
     ASSERT_TRUE(Run(ID_FILE_PRINT_PREVIEW));
     Pump();
     ASSERT_TRUE(fs::exists(pdf));
-    std::string text;
-    {
-        FILE* pipe = ::popen(("pdftotext -layout '" + pdf + "' -").c_str(), "r");
-        char buffer[4096];
-        size_t n;
-        while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        if (pipe)
-            ::pclose(pipe);
-    }
+    const std::string text = RunCommand({"pdftotext", "-layout", pdf, "-"}).output;
     EXPECT_NE(text.find("旅の写真"), std::string::npos) << text;
     EXPECT_NE(text.find("港の夕焼け"), std::string::npos) << text;
     EXPECT_FALSE(View().GetDisplayImage().GetWidth() == 0);
@@ -782,7 +774,7 @@ TEST_F(APhotoViewTest, EachMatchingFailsOnItsOwnAndIsTriedAgainForEachNewPicture
     const std::string profileFile = m_scratch / "no-tags.icc";
     std::ofstream(profileFile, std::ios::binary) << emptyProfile;
     const std::string badPhoto = MakeJpeg(m_scratch / "bad-profile.jpg", 200, 100);
-    ASSERT_EQ(Shell("exiftool -q -q -overwrite_original '-ICC_Profile<=" + profileFile + "' '" + badPhoto + "'"), 0);
+    ASSERT_EQ(RunCommand({"exiftool", "-q", "-q", "-overwrite_original", "-ICC_Profile<=" + profileFile, badPhoto}).status, 0);
     const std::string goodPhoto = MakeJpeg(m_scratch / "good.jpg", 200, 100);
     const std::string second = MakeJpeg(m_scratch / "second.jpg", 120, 100);
     const std::string badMonitor = m_scratch / "monitor.icc";

@@ -3,6 +3,7 @@
 #include "core/app/APhotoDoc.h"
 #include "platform/gui/FrameWnd.h"
 #include "platform/system/Registry.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/panes/APhotoCommentPane.h"
 #include "ui/panes/APhotoImgPane.h"
@@ -12,20 +13,15 @@
 #include <QTest>
 #include <cstdlib>
 
-int Shell(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 std::string MakeJpeg(const std::string& path, int width, int height, const std::string& model)
 {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    EXPECT_EQ(Shell("convert -size " + size + " gradient:'#c04020-#2060c0' -quality 92 '" + path + "'"), 0);
+    EXPECT_EQ(RunCommand({"convert", "-size", size, "gradient:#c04020-#2060c0", "-quality", "92", path}).status, 0);
     if (!model.empty()) {
         // As a camera writes it: the EXIF segment first after the start of the image.
-        EXPECT_EQ(Shell("exiftool -q -overwrite_original -JFIF:all= -Make=Pelora '-Model=" + model +
-                        "' '-DateTimeOriginal=2024:05:06 07:08:09' '" + path + "'"),
+        EXPECT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-Make=Pelora", "-Model=" + model,
+                              "-DateTimeOriginal=2024:05:06 07:08:09", path})
+                      .status,
                   0);
     }
     return path;

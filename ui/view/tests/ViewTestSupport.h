@@ -19,8 +19,6 @@ class CAPhotoDoc;
 class CAPhotoView;
 class CFrameWnd;
 
-// Runs a command line through the shell; its exit code.
-int Shell(const std::string& command);
 // A JPEG of the size (a colour gradient) with EXIF data naming the camera model, when given, in
 // its first segment as cameras write it.
 std::string MakeJpeg(const std::string& path, int width, int height, const std::string& model = "VX-100");

@@ -22,6 +22,7 @@
 #include "platform/system/Module.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/PictureLoadHold.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/color/CMProgressDlog.h"
 #include "ui/color/ColorMatchingLayer.h"
 #include "ui/dialogs/ProgressDlog.h"
@@ -76,9 +77,7 @@ CommandState StateOf(CFrameWnd* frame, UINT id)
 
 std::string TiffInfo(const std::string& path)
 {
-    std::string out;
-    Shell("tiffinfo '" + path + "' 2>/dev/null", &out);
-    return out;
+    return RunCommand({"tiffinfo", path}, ErrorOutput::Discarded).output;
 }
 
 void Contains(const std::string& text, const std::string& part)
@@ -107,8 +106,9 @@ bool SamePixels(const CImageBuffer& a, const CImageBuffer& b)
 // Pixels of `image` that differ from `other` by more than `fuzz` percent (ImageMagick's count).
 long DifferingPixels(const std::string& image, const std::string& other, int fuzz)
 {
-    std::string out;
-    Shell("compare -metric AE -fuzz " + std::to_string(fuzz) + "% '" + image + "' '" + other + "' null: 2>&1", &out);
+    const std::string out =
+        RunCommand({"compare", "-metric", "AE", "-fuzz", std::to_string(fuzz) + "%", image, other, "null:"}, ErrorOutput::Merged)
+            .output;
     return out.empty() ? -1 : std::atol(out.c_str());
 }
 
@@ -317,9 +317,10 @@ protected:
     std::string MakeTiff(const std::string& name, int width, int height, int depth = 16)
     {
         const std::string path = Path(name);
-        const int code = Shell("convert -size " + std::to_string(width) + "x" + std::to_string(height) +
-                               " gradient:'#ff2000-#0030ff' -depth " + std::to_string(depth) +
-                               " -density 300 -units PixelsPerInch -compress none '" + path + "'");
+        const int code = RunCommand({"convert", "-size", std::to_string(width) + "x" + std::to_string(height),
+                                     "gradient:#ff2000-#0030ff", "-depth", std::to_string(depth), "-density", "300",
+                                     "-units", "PixelsPerInch", "-compress", "none", path})
+                             .status;
         EXPECT_EQ(code, 0);
         return path;
     }
@@ -336,7 +337,7 @@ protected:
 TEST_F(ViewerFileTest, ATurnedTiffIsWrittenBackOnCloseKeepingItsTypeAndResolution)
 {
     const std::string path = MakeTiff("scan.tif", 120, 80);
-    ASSERT_EQ(Shell("convert '" + path + "' -rotate 90 '" + Path("expected.tif") + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", path, "-rotate", "90", Path("expected.tif")}).status, 0);
     ASSERT_TRUE(viewer->OpenDocumentFile(path));
     ASSERT_TRUE(Frame());
     EXPECT_EQ(Doc()->GetTitle(), "scan.tif");
@@ -357,8 +358,8 @@ TEST_F(ViewerFileTest, ATurnedTiffIsWrittenBackOnCloseKeepingItsTypeAndResolutio
     Contains(info, "Image Width: 80 Image Length: 120");
     Contains(info, "Bits/Sample: 16");
     Contains(info, "Resolution: 300, 300");
-    std::string differing;
-    Shell("compare -metric AE '" + path + "' '" + Path("expected.tif") + "' null: 2>&1", &differing);
+    const std::string differing =
+        RunCommand({"compare", "-metric", "AE", path, Path("expected.tif"), "null:"}, ErrorOutput::Merged).output;
     EXPECT_EQ(differing, "0") << "the picture turned right, every sample kept";
 }
 
@@ -401,9 +402,9 @@ TEST_F(ViewerFileTest, SaveAsWritesTheTurnedMainImageAtTheChosenDepth)
     Contains(reduced, "Image Width: 80 Image Length: 120");
     Contains(reduced, "Bits/Sample: 8");
     Contains(reduced, "Resolution: 300, 300");
-    ASSERT_EQ(Shell("convert '" + path + "' -rotate 90 '" + Path("expected.tif") + "'"), 0);
-    std::string differing;
-    Shell("compare -metric AE '" + Path("kept48.TIF") + "' '" + Path("expected.tif") + "' null: 2>&1", &differing);
+    ASSERT_EQ(RunCommand({"convert", path, "-rotate", "90", Path("expected.tif")}).status, 0);
+    const std::string differing =
+        RunCommand({"compare", "-metric", "AE", Path("kept48.TIF"), Path("expected.tif"), "null:"}, ErrorOutput::Merged).output;
     EXPECT_EQ(differing, "0") << "every 16-bit sample kept";
     EXPECT_TRUE(Doc()->IsModified()) << "saving a copy elsewhere leaves the turn unsaved in the file";
     answers = {IDNO};
@@ -412,7 +413,7 @@ TEST_F(ViewerFileTest, SaveAsWritesTheTurnedMainImageAtTheChosenDepth)
 TEST_F(ViewerFileTest, TheScreenShowsTheDisplayCopyButSaveAsAndWriteBackTakeTheMainImage)
 {
     const std::string path = MakeTiff("scan.tif", 120, 80, 8);
-    ASSERT_EQ(Shell("convert '" + path + "' -rotate 90 '" + Path("expected.tif") + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", path, "-rotate", "90", Path("expected.tif")}).status, 0);
     ASSERT_TRUE(viewer->OpenDocumentFile(path));
     // Matched copies far from every colour of the file's red to blue: green for the screen,
     // yellow for the printer.
@@ -447,8 +448,7 @@ TEST_F(ViewerFileTest, TheScreenShowsTheDisplayCopyButSaveAsAndWriteBackTakeTheM
     });
     ASSERT_TRUE(Frame()->ExecuteCommand(ID_VIEWER_SAVE_IMAGE_AS));
     SetFileDialogService(previous);
-    std::string quality;
-    Shell("identify -format '%Q %wx%h' '" + Path("copy.jpg") + "'", &quality);
+    const std::string quality = RunCommand({"identify", "-format", "%Q %wx%h", Path("copy.jpg")}).output;
     EXPECT_EQ(quality, "37 80x120");
     EXPECT_LT(DifferingPixels(Path("copy.jpg"), Path("expected.tif"), 10), 80 * 120 / 100)
         << "the file's own colours, turned right";
@@ -510,7 +510,7 @@ TEST_F(ViewerFileTest, AFailingExporterKeepsTheFileAndTheChange)
     control->status = kImageErrWrite;
 
     const std::string path = Path("photo.jpeg");
-    ASSERT_EQ(Shell("convert -size 64x48 gradient:red-blue '" + path + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "gradient:red-blue", path}).status, 0);
     const std::string original = ScratchFolder::ReadFile(path);
     ASSERT_TRUE(viewer->OpenDocumentFile(path));
     ASSERT_TRUE(View()->CanWriteBack());
@@ -547,8 +547,10 @@ TEST_F(ViewerFileTest, OpeningAFileReplacesEverythingOfTheEarlierPictureAndRepor
 
     // A JPEG's status line carries the moment it was taken.
     const std::string jpeg = Path("taken.jpg");
-    ASSERT_EQ(Shell("convert -size 40x30 xc:gray '" + jpeg + "' && exiftool -q -overwrite_original -JFIF:all= "
-                    "-DateTimeOriginal='2004:02:29 10:20:30' '" + jpeg + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "40x30", "xc:gray", jpeg}).status, 0);
+    ASSERT_EQ(RunCommand({"exiftool", "-q", "-overwrite_original", "-JFIF:all=", "-DateTimeOriginal=2004:02:29 10:20:30", jpeg})
+                  .status,
+              0);
     ASSERT_TRUE(viewer->OpenDocumentFile(jpeg));
     EXPECT_EQ(View()->GetStatusText(), "taken.jpg 2004/02/29 40x30");
 
@@ -561,8 +563,11 @@ TEST_F(ViewerFileTest, OpeningAFileReplacesEverythingOfTheEarlierPictureAndRepor
 
     shown.clear();
     const std::string cut = Path("cut.tif");
-    ASSERT_EQ(Shell("/usr/bin/python3 -c \"from PIL import Image; Image.new('RGB', (300, 200), (10, 200, 30))"
-                    ".save('" + cut + "')\" && truncate -s 2000 '" + cut + "'"), 0);
+    ASSERT_EQ(RunPythonOracle("import sys; from PIL import Image; Image.new('RGB', (300, 200), (10, 200, 30)).save(sys.argv[1])",
+                              {cut})
+                  .status,
+              0);
+    ASSERT_EQ(RunCommand({"truncate", "-s", "2000", cut}).status, 0);
     EXPECT_EQ(viewer->OpenDocumentFile(cut), nullptr);
     EXPECT_EQ(Messages(), std::vector<std::string>{Text(kViewerCannotOpenString)});
     EXPECT_FALSE(Doc()->GetMainImage().IsValid()) << "no half-loaded picture";

@@ -6,6 +6,7 @@
 
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/Printing.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/viewer/ViewPrintDlog.h"
 #include "ui/viewer/ViewerImages.h"
 
@@ -87,12 +88,11 @@ protected:
     // What a Python script prints about the printed page rendered at `dpi` (as the RGB image `im`).
     std::string ReadPage(int dpi, const std::string& script)
     {
-        std::string out;
-        Shell("pdftoppm -r " + std::to_string(dpi) + " -png -singlefile '" + m_pdf + "' '" + Path("page") +
-                  "' && /usr/bin/python3 -c \"from PIL import Image\nim = Image.open('" + Path("page.png") +
-                  "').convert('RGB')\n" + script + "\"",
-              &out);
-        return out;
+        if (RunCommand({"pdftoppm", "-r", std::to_string(dpi), "-png", "-singlefile", m_pdf, Path("page")}).status != 0)
+            return {};
+        return RunPythonOracle("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n" + script,
+                               {Path("page.png")})
+            .output;
     }
     // The picture's box on the printed page rendered at 100 dpi.
     Box PictureBox()
@@ -131,12 +131,12 @@ TEST_F(ViewerPrintTest, PrintsAt300DpiAndFittedToThePaper)
         EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_TRUE(shown.empty());
-    std::string info;
-    ASSERT_EQ(Shell("pdfinfo '" + m_pdf + "'", &info), 0) << "the print command made the page";
+    const CommandResult pdfinfo = RunCommand({"pdfinfo", m_pdf});
+    ASSERT_EQ(pdfinfo.status, 0) << "the print command made the page";
+    const std::string& info = pdfinfo.output;
     EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595(\\.[0-9]+)? x 84[12](\\.[0-9]+)? pts \\(A4\\)"))) << info;
-    std::string text;
-    Shell("pdftotext '" + m_pdf + "' -", &text);
+    const std::string text = RunCommand({"pdftotext", m_pdf, "-"}).output;
     EXPECT_NE(text.find("print me 2005/06/07 1200x900"), std::string::npos) << text;
     Box box = PictureBox();
     // Within a millimetre (the size goes through whole millimetres) and a pixel of rendering.
@@ -272,7 +272,7 @@ TEST_F(ViewerPrintTest, TheFieldsFollowEachOtherAndAPageWithoutRoomPrintsNothing
         EXPECT_FALSE(dialog.isVisible());
     });
     EXPECT_TRUE(shown.empty());
-    EXPECT_EQ(Shell("pdfinfo '" + m_pdf + "' >/dev/null 2>&1"), 0) << "printed";
+    EXPECT_EQ(RunCommand({"pdfinfo", m_pdf}, ErrorOutput::Discarded).status, 0) << "printed";
 }
 
 TEST_F(ViewerPrintTest, PrinterSetupReachesTheProgramAndThePreviewFollowsThePrinter)

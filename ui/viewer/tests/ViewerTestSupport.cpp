@@ -14,19 +14,6 @@
 
 namespace fs = std::filesystem;
 
-int Shell(const std::string& command, std::string* out)
-{
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0)
-        if (out)
-            out->append(buffer, n);
-    return ::pclose(p);
-}
-
 void MakeGradient(CImageBuffer& picture, int width, int height)
 {
     picture.Create(0, SIZE{width, height}, kImageTypeBgr24);

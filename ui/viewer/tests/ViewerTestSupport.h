@@ -20,8 +20,6 @@
 
 class CImageBuffer;
 
-// Runs a command through the shell; its exit status, its output in `out`.
-int Shell(const std::string& command, std::string* out = nullptr);
 // A picture whose colours change across it (blue along x, green along y).
 void MakeGradient(CImageBuffer& picture, int width, int height);
 // A picture of one colour, as a matched copy far from every colour of MakeGradient's.

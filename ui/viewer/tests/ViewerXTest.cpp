@@ -12,6 +12,7 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/gui/Printing.h"
 #include "platform/gui/testmain/TestScreenshots.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "ui/viewer/ViewPrintDlog.h"
 #include "ui/viewer/ViewerImages.h"
 
@@ -78,7 +79,7 @@ TEST_F(ViewerTest, TheViewerAndItsPrintDialogOnTheScreen)
         return printer;
     });
     const std::string photo = Path("garden.jpg");
-    ASSERT_EQ(Shell("convert -seed 7 -size 800x600 plasma:fractal -blur 0x2 '" + photo + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-seed", "7", "-size", "800x600", "plasma:fractal", "-blur", "0x2", photo}).status, 0);
     ASSERT_TRUE(viewer->OpenDocumentFile(photo));
     CViewerMainFrame* frame = Frame();
     ASSERT_TRUE(frame);
@@ -205,7 +206,7 @@ TEST_F(ViewerTest, SaveAsStartsInTheSourcesFolderOnItsType)
     const std::string folder = Path("photos");
     std::filesystem::create_directories(folder);
     const std::string tiff = folder + "/scan.tif";
-    ASSERT_EQ(Shell("convert -size 120x80 gradient:'#ff2000-#0030ff' -depth 8 '" + tiff + "'"), 0);
+    ASSERT_EQ(RunCommand({"convert", "-size", "120x80", "gradient:#ff2000-#0030ff", "-depth", "8", tiff}).status, 0);
 
     ASSERT_TRUE(viewer->OpenDocumentFile(tiff));
     CViewerMainFrame* frame = Frame();
@@ -218,8 +219,7 @@ TEST_F(ViewerTest, SaveAsStartsInTheSourcesFolderOnItsType)
     EXPECT_TRUE(start.filter.startsWith("TIFF")) << start.filter.toStdString();
     EXPECT_EQ(start.directory.toStdString(), folder);
     EXPECT_EQ(start.name.toStdString(), "scan.tif");
-    std::string format;
-    Shell("identify -format %m '" + folder + "/copy.TIF' 2>&1", &format);
+    std::string format = RunCommand({"identify", "-format", "%m", folder + "/copy.TIF"}, ErrorOutput::Merged).output;
     EXPECT_EQ(format, "TIFF") << "the name typed gets the TIFF entry's extension";
 
     const std::string documents = Path("documents");
@@ -235,8 +235,7 @@ TEST_F(ViewerTest, SaveAsStartsInTheSourcesFolderOnItsType)
     EXPECT_TRUE(start.filter.startsWith("JPEG")) << start.filter.toStdString();
     EXPECT_EQ(start.directory.toStdString(), documents);
     EXPECT_EQ(start.name.toStdString(), "scan");
-    format.clear();
-    Shell("identify -format %m '" + documents + "/scan.JPG' 2>&1", &format);
+    format = RunCommand({"identify", "-format", "%m", documents + "/scan.JPG"}, ErrorOutput::Merged).output;
     EXPECT_EQ(format, "JPEG");
     EXPECT_TRUE(shown.empty());
     frame->close();
