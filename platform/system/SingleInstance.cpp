@@ -1,6 +1,7 @@
 #include "platform/system/SingleInstance.h"
 
 #include "platform/system/TempFile.h"
+#include "platform/system/XdgFolders.h"
 
 #include <cctype>
 #include <cerrno>
@@ -19,16 +20,11 @@ namespace {
 // An abstract name holds up to 107 bytes; ours are far shorter.
 constexpr size_t kMaxSocketNameBytes = 100;
 
-bool IsAbsolute(const char* path)
-{
-    return path && path[0] == '/';
-}
-
 // $XDG_RUNTIME_DIR is the user's own by definition; still, only a real folder of ours is used.
-bool IsOwnFolder(const char* path)
+bool IsOwnFolder(const std::string& path)
 {
     struct stat st{};
-    return IsAbsolute(path) && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 // The lock file as only this user can have made it: a regular file of this user's that no one
@@ -84,12 +80,8 @@ std::string MachineId()
 // must not send this start's file to a program that does not run here.
 std::optional<std::string> HomeLockFolder()
 {
-    std::string cache;
-    if (const char* xdgCache = std::getenv("XDG_CACHE_HOME"); IsAbsolute(xdgCache))
-        cache = xdgCache;
-    else if (const char* home = std::getenv("HOME"); IsAbsolute(home))
-        cache = std::string(home) + "/.cache";
-    else
+    const std::string cache = XdgCacheHome();
+    if (cache.empty())
         return std::nullopt;
     if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
@@ -107,9 +99,9 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name)
 {
     if (name.empty() || name.find('/') != std::string_view::npos)
         return std::nullopt;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string runtime = XdgRuntimeDir();
     if (IsOwnFolder(runtime))
-        return std::string(runtime) + "/" + std::string(name);
+        return runtime + "/" + std::string(name);
     auto folder = HomeLockFolder();
     if (!folder)
         return std::nullopt;
