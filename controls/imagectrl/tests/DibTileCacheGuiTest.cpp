@@ -154,8 +154,9 @@ TEST(DibTileCache, FirstPaintAtANewScaleShowsWhatTilesShow)
             const QImage shown = expected.convertToFormat(c.format).convertToFormat(QImage::Format_RGB32);
             EXPECT_EQ(canvas.convertToFormat(QImage::Format_RGB32), shown) << "pass " << pass;
         }
-        if (c.shared)
+        if (c.shared) {
             EXPECT_EQ(holder, before);
+        }
     }
 }
 

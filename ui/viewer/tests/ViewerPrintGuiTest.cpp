@@ -19,11 +19,24 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
-#include <regex>
+#include <sstream>
 
 namespace {
 
 constexpr SYSTEMTIME kTaken{2005, 6, 0, 7, 13, 45, 10, 0};
+
+// The value of one "Name:   value" line of pdfinfo's report, or empty.
+std::string PdfInfoValue(const std::string& info, const std::string& name)
+{
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(name + ":", 0) != 0)
+            continue;
+        const size_t start = line.find_first_not_of(' ', name.size() + 1);
+        return start == std::string::npos ? std::string() : line.substr(start);
+    }
+    return {};
+}
 
 // The picture's box on the page (pixels at 100 dpi): where the pixels have the picture's red.
 struct Box {
@@ -134,8 +147,12 @@ TEST_F(ViewerPrintTest, PrintsAt300DpiAndFittedToThePaper)
     const CommandResult pdfinfo = RunCommand({"pdfinfo", m_pdf});
     ASSERT_EQ(pdfinfo.status, 0) << "the print command made the page";
     const std::string& info = pdfinfo.output;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Pages: +1\n"))) << info;
-    EXPECT_TRUE(std::regex_search(info, std::regex("Page size: +595(\\.[0-9]+)? x 84[12](\\.[0-9]+)? pts \\(A4\\)"))) << info;
+    EXPECT_EQ(PdfInfoValue(info, "Pages"), "1") << info;
+    // A4 in points, however many decimals pdfinfo gives: 595.x by 841.x or 842.
+    const std::string size = PdfInfoValue(info, "Page size");
+    EXPECT_TRUE(size.starts_with("595") && size.ends_with("pts (A4)") &&
+                (size.find(" x 841") != std::string::npos || size.find(" x 842") != std::string::npos))
+        << info;
     const std::string text = RunCommand({"pdftotext", m_pdf, "-"}).output;
     EXPECT_NE(text.find("print me 2005/06/07 1200x900"), std::string::npos) << text;
     Box box = PictureBox();
