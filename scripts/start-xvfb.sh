@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Starts Xvfb on a free display number for the tests that show windows for real.
 # Prints "<display> <pid>" (for example ":17 12345"); the caller ends the server.
+# An argument gives the screen's size (default 1280x1024).
 set -euo pipefail
+size=${1:-1280x1024}
 command -v Xvfb >/dev/null || { echo "Xvfb missing" >&2; exit 1; }
 for n in $(seq 17 99); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
   pid=$!
   for _ in $(seq 100); do
     if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then

@@ -78,19 +78,37 @@ QString XdoToolOutput(const QStringList& arguments, int ms)
 
 QRect XWindowGeometry(const QString& window)
 {
+    // xwininfo, not xdotool's getwindowgeometry: under a window manager that puts the window in
+    // a frame of its own, xdotool counts the frame's left and top border twice.
+    const CommandResult info = RunCommand({"xwininfo", "-id", window.toStdString()});
+    if (info.status != 0)
+        return {};
     QRect r;
-    for (const QString& line : XdoToolOutput({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
+    for (const QString& line : QString::fromStdString(info.output).split('\n')) {
+        const QString value = line.section(':', 1).trimmed();
+        if (line.contains("Absolute upper-left X:"))
             r.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
+        else if (line.contains("Absolute upper-left Y:"))
             r.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
+        else if (line.trimmed().startsWith("Width:"))
             r.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
+        else if (line.trimmed().startsWith("Height:"))
             r.setHeight(value.toInt());
     }
     return r;
+}
+
+QRect XWindowFrameGeometry(const QString& window)
+{
+    const QRect inner = XWindowGeometry(window);
+    const CommandResult extents =
+        RunCommand({"xprop", "-id", window.toStdString(), "-notype", "_NET_FRAME_EXTENTS"}, ErrorOutput::Discarded);
+    // "_NET_FRAME_EXTENTS = left, right, top, bottom"; without a window manager there is none.
+    const QStringList edges = QString::fromStdString(extents.output).section('=', 1).split(',', Qt::SkipEmptyParts);
+    if (extents.status != 0 || edges.size() != 4)
+        return inner;
+    return inner.adjusted(-edges[0].trimmed().toInt(), -edges[2].trimmed().toInt(), edges[1].trimmed().toInt(),
+                          edges[3].trimmed().toInt());
 }
 
 void ClickScreenAt(const QPoint& global, const char* button)

@@ -24,8 +24,12 @@ bool WaitUntilShown(QWidget* widget, int ms = 5000);
 int RunXdoTool(const QStringList& arguments);
 // Runs xdotool and gives what it printed; empty when it failed or took longer than `ms`.
 QString XdoToolOutput(const QStringList& arguments, int ms = 30000);
-// Where the X server shows the window (an id as xdotool prints or takes it).
+// Where the X server shows the window (an id as xdotool prints or takes it), its own area
+// without a window manager's frame.
 QRect XWindowGeometry(const QString& window);
+// The same with the window manager's frame around it (title bar and borders), as far as the
+// manager announces it; the window's own area where no manager frames it.
+QRect XWindowFrameGeometry(const QString& window);
 // A real click of the pointer at a point of the screen (button "1" the left, "3" the right);
 // a test failure when xdotool fails.
 void ClickScreenAt(const QPoint& global, const char* button = "1");

@@ -18,6 +18,7 @@
 #include "ui/panes/APhotoTree.h"
 #include "ui/program/ProgramWindows.h"
 #include "ui/view/APhotoView.h"
+#include "ui/viewer/ViewerDocTemplate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -461,4 +462,12 @@ bool WaitForDocument(ProgramSession& session, const std::string& path)
     while (session.Doc().GetPathName() != path && timer.elapsed() < 10000)
         ProgramSession::Pump(20);
     return session.Doc().GetPathName() == path;
+}
+
+CViewerDocTemplate* ViewerTemplate(ProgramSession& session)
+{
+    for (CDocTemplate* t : session.App().GetDocTemplates())
+        if (auto* viewer = dynamic_cast<CViewerDocTemplate*>(t))
+            return viewer;
+    return nullptr;
 }

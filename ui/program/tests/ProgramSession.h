@@ -26,6 +26,7 @@ class CAnoMainFrame;
 class CAPhotoDoc;
 class CAPhotoView;
 class CImageCtrl;
+class CViewerDocTemplate;
 
 class ProgramSession {
 public:
@@ -130,3 +131,5 @@ void ExpectSameOutline(const CAnoEntryArray& expected, const CAnoEntryArray& act
 int StartAgain(const std::vector<std::string>& arguments, const std::string& folder);
 // Waits until the session's document is the file at `path`; false when it did not come.
 bool WaitForDocument(ProgramSession& session, const std::string& path);
+// The image viewer's template the program registers; null when it registers none.
+CViewerDocTemplate* ViewerTemplate(ProgramSession& session);

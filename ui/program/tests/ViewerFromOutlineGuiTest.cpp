@@ -24,14 +24,6 @@
 
 namespace {
 
-CViewerDocTemplate* ViewerOf(ProgramSession& session)
-{
-    for (CDocTemplate* t : session.App().GetDocTemplates())
-        if (auto* viewer = dynamic_cast<CViewerDocTemplate*>(t))
-            return viewer;
-    return nullptr;
-}
-
 TEST(ViewerFromOutline, APictureAnnotationPlaysInTheViewerWindow)
 {
     ScratchFolder scratch;
@@ -39,7 +31,7 @@ TEST(ViewerFromOutline, APictureAnnotationPlaysInTheViewerWindow)
     AnnotatedPhoto photo = MakeFlowFiles(scratch.Path());
     ProgramSession session(scratch.Path());
     ASSERT_TRUE(session.Start());
-    CViewerDocTemplate* viewer = ViewerOf(session);
+    CViewerDocTemplate* viewer = ViewerTemplate(session);
     ASSERT_NE(viewer, nullptr) << "the program registers the viewer's template";
     ASSERT_TRUE(session.OpenFile(photo.photo));
 
