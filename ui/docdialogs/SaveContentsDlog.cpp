@@ -110,6 +110,7 @@ CSaveContentsDlog::CSaveContentsDlog(QWidget* parent, CImageBuffer& mainImage, s
     std::array<int, kOutlineLevels> counters{};
     int topLevel = 0, images = 1, sounds = 1;
     m_files.reserve(m_entries.size());
+    // m_base is still empty here: the page's and the main picture's names are their ends alone.
     size_t longestEnd = std::max(GetPageName().size(), GetMainImageName().size());
     for (const CAnoEntry& entry : m_entries) {
         const int level = std::clamp(entry.GetLevel(), 0, kOutlineLevels - 1);

@@ -7,15 +7,17 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include "platform/system/testsupport/RunCommand.h"
+
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 class PrivateSoundServer {
 public:
@@ -61,24 +63,19 @@ public:
     }
 
     // What `pactl <arguments>` says about this server.
-    std::string Pactl(const std::string& arguments) const
+    std::string Pactl(const std::vector<std::string>& arguments) const
     {
-        std::string out;
-        if (FILE* pipe = ::popen(("LC_ALL=C PULSE_SERVER='" + Address() + "' pactl " + arguments + " 2>/dev/null").c_str(), "r")) {
-            char chunk[4096];
-            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
-                out.append(chunk, n);
-            ::pclose(pipe);
-        }
-        return out;
+        std::vector<std::string> argv{"env", "LC_ALL=C", "PULSE_SERVER=" + Address(), "pactl"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return RunCommand(argv, ErrorOutput::Discarded).output;
     }
     // The streams the server plays now, the ones it records, and the lines of its clients'
     // descriptions that hold `text`.
-    int SinkInputs() const { return Lines(Pactl("list short sink-inputs")); }
-    int SourceOutputs() const { return Lines(Pactl("list short source-outputs")); }
+    int SinkInputs() const { return Lines(Pactl({"list", "short", "sink-inputs"})); }
+    int SourceOutputs() const { return Lines(Pactl({"list", "short", "source-outputs"})); }
     int ClientLinesWith(const std::string& text) const
     {
-        const std::string list = Pactl("list clients");
+        const std::string list = Pactl({"list", "clients"});
         int count = 0;
         for (size_t at = list.find(text); at != std::string::npos; at = list.find(text, at + 1))
             ++count;

@@ -175,8 +175,8 @@ TEST_F(PulseOutput, ARestartWhileAPausedStreamIsBeingMadePlaysIt)
     ASSERT_TRUE(out.Write(&a));
     out.Restart();
     server.Resume();
-    EXPECT_TRUE(SoundTestWait([&] { return server.Pactl("list sink-inputs").find("Corked: no") != std::string::npos; }, 5000))
-        << server.Pactl("list sink-inputs");
+    EXPECT_TRUE(SoundTestWait([&] { return server.Pactl({"list", "sink-inputs"}).find("Corked: no") != std::string::npos; }, 5000))
+        << server.Pactl({"list", "sink-inputs"});
     EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
     out.Close();
 }
