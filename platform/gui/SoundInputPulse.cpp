@@ -13,10 +13,8 @@ namespace {
 constexpr int kPollMs = 20;
 // The server hands the recording over in pieces of this length: short enough that a stop
 // finds little on its way, long enough not to wake the connection's thread for every frame.
+// Sources with a long latency of their own hand over far longer pieces whatever is asked.
 constexpr pa_usec_t kFragmentUs = 40000;
-// What the client has no buffer for waits this long at most; beyond it is dropped, as a full
-// device drops it.
-constexpr uint64_t kPendingSeconds = 1;
 
 bool IsLost(pa_stream* stream)
 {
@@ -96,6 +94,7 @@ bool PulseSoundInput::MakeStream()
 void PulseSoundInput::EndStream()
 {
     m_started = false;
+    m_takenOfPiece = 0;
     if (!m_stream)
         return;
     pa_threaded_mainloop* loop = CurrentSoundServerLoop();
@@ -144,47 +143,52 @@ bool PulseSoundInput::Start()
     return true;
 }
 
-bool PulseSoundInput::TakeFromStream()
+bool PulseSoundInput::TakeFromStream(SoundBuffer& buffer)
 {
     if (!m_stream)
         return false;
     SoundServerLock lock(CurrentSoundServerLoop());
-    const size_t cap = static_cast<size_t>(kPendingSeconds * m_format.nAvgBytesPerSec);
-    while (pa_stream_readable_size(m_stream) > 0 && pa_stream_readable_size(m_stream) != static_cast<size_t>(-1)) {
+    while (buffer.recorded < buffer.size) {
         const void* data = nullptr;
         size_t n = 0;
+        // Until it is dropped, the stream hands over the same piece again.
         if (pa_stream_peek(m_stream, &data, &n) < 0 || n == 0)
             break;
         // A hole (no data) is a gap the server left: there is nothing to keep of it.
         if (data) {
-            const size_t kept = std::min(n, cap - std::min(cap, m_pending.size()));
-            const auto* bytes = static_cast<const uint8_t*>(data);
-            m_pending.insert(m_pending.end(), bytes, bytes + kept);
+            const size_t from = std::min(m_takenOfPiece, n);
+            const size_t k = std::min<size_t>(n - from, buffer.size - buffer.recorded);
+            std::memcpy(buffer.data + buffer.recorded, static_cast<const uint8_t*>(data) + from, k);
+            buffer.recorded += static_cast<uint32_t>(k);
+            m_takenOfPiece = from + k;
+            if (m_takenOfPiece < n)
+                break; // the buffer is full; the rest of the piece waits for the next one
         }
         pa_stream_drop(m_stream);
+        m_takenOfPiece = 0;
     }
-    return !IsLost(m_stream);
+    return buffer.recorded == buffer.size;
+}
+
+bool PulseSoundInput::IsStreamLost()
+{
+    if (!m_stream)
+        return false;
+    SoundServerLock lock(CurrentSoundServerLoop());
+    return IsLost(m_stream);
 }
 
 bool PulseSoundInput::FillBuffers()
 {
     const unsigned session = m_session;
-    size_t taken = 0;
-    while (taken < m_pending.size() && !m_queue.empty()) {
-        SoundBuffer* front = m_queue.front();
-        const size_t n = std::min<size_t>(m_pending.size() - taken, front->size - front->recorded);
-        std::memcpy(front->data + front->recorded, m_pending.data() + taken, n);
-        front->recorded += static_cast<uint32_t>(n);
-        taken += n;
-        if (front->recorded < front->size)
-            break;
+    while (!m_queue.empty() && TakeFromStream(*m_queue.front())) {
+        SoundBuffer* full = m_queue.front();
         m_queue.pop_front();
         // The client may reset, close or queue more from here.
-        m_client->OnInputData(front);
+        m_client->OnInputData(full);
         if (session != m_session || !IsOpen())
             return false;
     }
-    m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<ptrdiff_t>(taken));
     return true;
 }
 
@@ -194,24 +198,21 @@ void PulseSoundInput::Poll()
         m_timer.stop();
         return;
     }
-    const bool alive = TakeFromStream();
     if (!FillBuffers())
         return;
     // The server ended the stream: what it recorded is handed back, and recording ends.
-    if (!alive)
+    if (IsStreamLost())
         Reset();
 }
 
 void PulseSoundInput::Reset()
 {
-    // What the stream holds already belongs to the recording.
-    TakeFromStream();
+    // What the stream holds already belongs to the recording, as far as the buffers reach.
     if (!FillBuffers())
         return;
     ++m_session;
     m_timer.stop();
     EndStream();
-    m_pending.clear();
     std::deque<SoundBuffer*> back;
     back.swap(m_queue);
     SoundInputClient* client = m_client;

@@ -6,13 +6,14 @@
 //
 // What the stream has received is moved into the queued buffers on the user-interface thread
 // (polled), under the connection's lock; nothing of this object runs on the connection's
-// thread.
+// thread. What finds no queued buffer stays in the stream until one is queued, however long
+// the pieces the server hands over.
 #pragma once
 
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <vector>
 
 #include "platform/system/SoundDevice.h"
 
@@ -35,11 +36,13 @@ public:
 private:
     bool MakeStream();
     void EndStream();
-    // Moves what the stream holds into m_pending; false once the server has ended the stream.
-    bool TakeFromStream();
-    // Fills the queued buffers from m_pending and gives back the full ones; false when the
+    // Moves what the stream holds into `buffer`; true once it is full.
+    bool TakeFromStream(SoundBuffer& buffer);
+    // Fills the queued buffers from the stream and gives back the full ones; false when the
     // client reset or closed the device meanwhile.
     bool FillBuffers();
+    // The server has ended the stream.
+    bool IsStreamLost();
     void Poll();
 
     WAVEFORMATEX m_format{};
@@ -47,7 +50,7 @@ private:
     pa_stream* m_stream = nullptr;
     bool m_started = false;
     std::deque<SoundBuffer*> m_queue;
-    std::vector<uint8_t> m_pending; // received, not yet in a buffer
+    size_t m_takenOfPiece = 0; // bytes of the stream's current piece already in a buffer
     QTimer m_timer;
     unsigned m_session = 0;
 };

@@ -63,12 +63,16 @@ public:
     }
 
     // What `pactl <arguments>` says about this server.
-    std::string Pactl(const std::vector<std::string>& arguments) const
+    std::string Pactl(const std::vector<std::string>& arguments) const { return RunPactl(arguments).output; }
+    // Adds a source that sends a steady 440 Hz tone and records from it from now on. It hands
+    // its sound over some two seconds at a time, whatever a client asks for.
+    bool AddSineSource()
     {
-        std::vector<std::string> argv{"env", "LC_ALL=C", "PULSE_SERVER=" + Address(), "pactl"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return RunCommand(argv, ErrorOutput::Discarded).output;
+        return RunPactl({"load-module", "module-sine-source", "source_name=sine", "frequency=440"}).status == 0 &&
+               UseSource("sine");
     }
+    // Records from `name` from now on ("nullsrc" is the silent source that every server has).
+    bool UseSource(const std::string& name) { return RunPactl({"set-default-source", name}).status == 0; }
     // The streams the server plays now, the ones it records, and the lines of its clients'
     // descriptions that hold `text`.
     int SinkInputs() const { return Lines(Pactl({"list", "short", "sink-inputs"})); }
@@ -83,6 +87,12 @@ public:
     }
 
 private:
+    CommandResult RunPactl(const std::vector<std::string>& arguments) const
+    {
+        std::vector<std::string> argv{"env", "LC_ALL=C", "PULSE_SERVER=" + Address(), "pactl"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return RunCommand(argv, ErrorOutput::Discarded);
+    }
     static int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
     pid_t Pid() const
     {

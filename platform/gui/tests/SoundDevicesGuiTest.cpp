@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "platform/gui/SoundServerConnection.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
 #include "platform/gui/tests/SoundTestWait.h"
+#include "platform/gui/tests/ToneOracle.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 namespace {
@@ -151,6 +153,43 @@ TEST_F(SoundDevices, InputFillsBuffersAndResetEndsWithAnEmptyOne)
     EXPECT_FALSE(client.reportedInCall);
     EXPECT_FALSE(client.otherThread);
     in->Close();
+}
+
+// A source that hands its sound over two seconds at a time, and a client that has no buffer
+// queued for a while: what arrives meanwhile waits for the next buffers, and the recording is
+// one unbroken tone.
+TEST_F(SoundDevices, InputKeepsWhatArrivesWhileNoBufferIsQueued)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(server.AddSineSource());
+    ScopedEnv pulse("PULSE_SERVER", server.Address());
+    ForgetConnection forget;
+    auto in = factory.CreateInput();
+    ASSERT_TRUE(in);
+    ASSERT_TRUE(in->Open(MakePcmFormat(11025, 8, 1), &client));
+    const uint32_t first = 1103, second = 11025; // a tenth of a second, then seconds
+    std::vector<uint8_t> bytes(first + 3 * second);
+    std::vector<SoundBuffer> buffers{{bytes.data(), first, 0, nullptr}};
+    for (int i = 0; i < 3; ++i)
+        buffers.push_back({bytes.data() + first + i * second, second, 0, nullptr});
+    ASSERT_TRUE(in->AddBuffer(&buffers[0]));
+    ASSERT_TRUE(in->Start());
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
+    SoundTestWait([] { return false; }, 2500);
+    for (size_t i = 1; i < buffers.size(); ++i)
+        ASSERT_TRUE(in->AddBuffer(&buffers[i]));
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == buffers.size(); }, 20000));
+    in->Close();
+
+    ScratchFolder scratch;
+    const std::string raw = scratch.Path() + "/take.u8", wav = scratch.Path() + "/take.wav";
+    std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(RunCommand({"sox", "-V1", "-t", "u8", "-r", "11025", "-c", "1", raw, wav}).status, 0);
+    const ToneHeard heard = HearTone(wav, 440);
+    ASSERT_TRUE(heard.read);
+    EXPECT_LT(heard.largestPhaseStep, 0.05) << "the tone jumps: sound was lost between the buffers";
+    EXPECT_GT(heard.weakestAmplitude, 0.25);
 }
 
 TEST_F(SoundDevices, ShutdownEndsEveryDeviceAndMakesNoNewOne)

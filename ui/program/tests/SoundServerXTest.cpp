@@ -9,6 +9,7 @@
 
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/gui/tests/PrivateSoundServer.h"
+#include "platform/gui/tests/ToneOracle.h"
 #include "platform/gui/tests/WindowThreadWatch.h"
 #include "resources/VelostraPI/ResourceIds.h"
 #include "ui/dialogs/RecDlog.h"
@@ -17,6 +18,7 @@
 #include "ui/panes/APhotoImgPane.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -196,3 +198,73 @@ TEST_F(RecordingOnX, RecordingAgainstAServerThatNeverAnswersFailsAndTheDialogAns
     EXPECT_EQ(session->messages.size(), 1u);
     EXPECT_FALSE(fs::exists(Take()));
 }
+
+namespace {
+
+// A source to record from and how long to record.
+struct Source {
+    const char* name;
+    int takeMs;
+    bool tone; // sends the sine source's 440 Hz tone, else silence
+};
+
+void PrintTo(const Source& source, std::ostream* out)
+{
+    *out << source.name;
+}
+
+class RecordingASource : public RecordingOnX, public ::testing::WithParamInterface<Source> {};
+
+} // namespace
+
+// A take keeps all that the server hands over while it runs, whatever the size of the pieces it
+// comes in: the sine source hands its sound over two seconds at a time, the null source in
+// pieces of 40 ms. The saved take is as long as the time recorded, give or take the source's
+// latency (two seconds), and its tone runs on unbroken.
+TEST_P(RecordingASource, TheTakeKeepsAllThatTheSourceHandsOver)
+{
+    const Source& source = GetParam();
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(source.tone ? server.AddSineSource() : server.UseSource(source.name));
+    ASSERT_NO_FATAL_FAILURE(StartProgram(server.Address()));
+    QElapsedTimer clock;
+    double recordedSeconds = 0;
+    RunSteps({
+        {"record", [&](CRecDlog& d) {
+             if (!Button(d, IDC_REC_RECORD)->isEnabled())
+                 return false;
+             // The stream is made and started inside the click.
+             Click(d, IDC_REC_RECORD);
+             clock.start();
+             return true;
+         }},
+        {"recording", [&](CRecDlog& d) {
+             if (!d.IsRecording() || clock.elapsed() < source.takeMs)
+                 return false;
+             Click(d, IDC_REC_STOP);
+             recordedSeconds = static_cast<double>(clock.elapsed()) / 1000;
+             return true;
+         }},
+        {"stopped", [&](CRecDlog& d) {
+             if (!Idle(d) || !Button(d, IDOK)->isEnabled())
+                 return false;
+             SaveScreenScreenshot(&d, std::string("recorded_from_") + source.name);
+             return Click(d, IDOK);
+         }},
+    });
+    EXPECT_TRUE(session->messages.empty());
+    ASSERT_TRUE(fs::exists(Take()));
+    const ToneHeard heard = HearTone(Take(), 440);
+    ASSERT_TRUE(heard.read);
+    EXPECT_GE(heard.seconds, recordedSeconds - 0.5) << "recorded for " << recordedSeconds << " s";
+    EXPECT_LE(heard.seconds, recordedSeconds + 2.5) << "recorded for " << recordedSeconds << " s";
+    if (source.tone) {
+        EXPECT_LT(heard.largestPhaseStep, 0.05) << "the tone jumps: sound was lost";
+        EXPECT_GT(heard.weakestAmplitude, 0.25) << "silence in the tone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RecordingASource,
+                         ::testing::Values(Source{"sine", 5000, true}, Source{"nullsrc", 3000, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
