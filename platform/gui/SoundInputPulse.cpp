@@ -55,8 +55,9 @@ bool PulseSoundInput::MakeStream()
     pa_threaded_mainloop* loop = SoundServerLoop();
     if (!loop)
         return false;
-    // One bound for connecting and for the stream: the user waits for both at once.
-    const SoundServerDeadline deadline = std::chrono::steady_clock::now() + kSoundServerConnectTimeout;
+    // One bound for connecting and for the stream, shared with the device list the same press
+    // may have asked for: the user waits for all of it at once.
+    const SoundServerDeadline deadline = SoundServerTurnDeadline();
     SoundServerLock lock(loop);
     pa_context* context = ReadySoundServerContext(loop, deadline);
     if (!context)

@@ -2,8 +2,13 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -27,6 +32,26 @@ void DropContext(Connection& c)
     pa_context_disconnect(c.context);
     pa_context_unref(c.context);
     c.context = nullptr;
+}
+
+// How long the user-interface thread has waited for the server in this turn of its event loop;
+// null on other threads.
+std::chrono::steady_clock::duration* ThisTurn()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return nullptr;
+    struct Turn {
+        QPointer<QCoreApplication> app; // a turn of an application that has gone has ended
+        std::chrono::steady_clock::duration waited{};
+    };
+    static std::optional<Turn> turn;
+    if (!turn || turn->app != app) {
+        turn = Turn{app, {}};
+        // Posted events run once the thread is back in an event loop: the turn ends there.
+        QMetaObject::invokeMethod(app, [] { turn.reset(); }, Qt::QueuedConnection);
+    }
+    return &turn->waited;
 }
 
 } // namespace
@@ -59,9 +84,17 @@ pa_threaded_mainloop* CurrentSoundServerLoop()
     return Conn().loop;
 }
 
+SoundServerDeadline SoundServerTurnDeadline()
+{
+    std::chrono::steady_clock::duration waited{};
+    if (const auto* turn = ThisTurn())
+        waited = std::min<std::chrono::steady_clock::duration>(*turn, kSoundServerConnectTimeout);
+    return std::chrono::steady_clock::now() + kSoundServerConnectTimeout - waited;
+}
+
 pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop)
 {
-    return ReadySoundServerContext(loop, std::chrono::steady_clock::now() + kSoundServerConnectTimeout);
+    return ReadySoundServerContext(loop, SoundServerTurnDeadline());
 }
 
 pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop, SoundServerDeadline deadline)
@@ -92,14 +125,20 @@ pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop, SoundServerDeadl
 
 bool WaitForSoundServer(pa_threaded_mainloop* loop, SoundServerDeadline deadline, const std::function<bool()>& done)
 {
+    const auto start = std::chrono::steady_clock::now();
+    bool answered = true;
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            answered = false;
+            break;
+        }
         pa_threaded_mainloop_unlock(loop);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         pa_threaded_mainloop_lock(loop);
     }
-    return true;
+    if (auto* waited = ThisTurn())
+        *waited += std::chrono::steady_clock::now() - start;
+    return answered;
 }
 
 void DropSoundServerContext()

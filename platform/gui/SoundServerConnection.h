@@ -25,14 +25,21 @@ pa_threaded_mainloop* CurrentSoundServerLoop();
 
 using SoundServerDeadline = std::chrono::steady_clock::time_point;
 
+// The deadline of a wait that starts now. All that the user-interface thread waits for the
+// server before it is back in its event loop shares one connect bound: one press that asks for
+// the device list and then for a stream holds the window for one bound, not for one bound
+// each. Elsewhere each wait has a bound of its own.
+SoundServerDeadline SoundServerTurnDeadline();
+
 // A connected context, connecting anew when there is none or the server ended the last one;
-// null when the server does not answer by the deadline (kSoundServerConnectTimeout from now
-// when none is given). With the loop locked.
+// null when the server does not answer by the deadline (SoundServerTurnDeadline when none is
+// given). With the loop locked.
 pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop);
 pa_context* ReadySoundServerContext(pa_threaded_mainloop* loop, SoundServerDeadline deadline);
 
 // Waits with the loop locked, letting the lock go meanwhile so that the loop's thread can move
-// on, until `done` holds or the deadline has passed; what `done` says last.
+// on, until `done` holds or the deadline has passed; what `done` says last. The time waited
+// counts against this turn's bound (SoundServerTurnDeadline).
 bool WaitForSoundServer(pa_threaded_mainloop* loop, SoundServerDeadline deadline, const std::function<bool()>& done);
 
 // Gives up the context after the server let a request go unanswered past its bound: a server

@@ -96,7 +96,8 @@ SoundServerOffer AskSoundServerDevices()
     pa_threaded_mainloop* loop = SoundServerLoop();
     if (!loop)
         return {};
-    const SoundServerDeadline deadline = std::chrono::steady_clock::now() + kSoundServerConnectTimeout;
+    // Shared with what the same press asks next (a record stream).
+    const SoundServerDeadline deadline = SoundServerTurnDeadline();
     SoundServerLock lock(loop);
     pa_context* context = ReadySoundServerContext(loop, deadline);
     if (!context)

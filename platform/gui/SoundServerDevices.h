@@ -38,7 +38,7 @@ public:
 };
 
 // What the sound server offers: its sinks, and its sources that are not a sink's monitor (a
-// monitor records what is played, not what is heard). Asked within the connect bound; nothing
+// monitor records what is played, not what is heard). Asked within this turn's bound; nothing
 // when the server is away or does not answer.
 struct SoundServerOffer {
     bool output = false;

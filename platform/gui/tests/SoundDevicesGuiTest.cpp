@@ -356,6 +356,8 @@ TEST_F(SoundDevices, InputOfAStalledServerFailsTheOpenAndLeavesNothingBehind)
     EXPECT_FALSE(in->IsOpen());
 
     server.Resume();
+    // The next take is another press: the window has been back in its event loop meanwhile.
+    QCoreApplication::processEvents();
     ASSERT_NO_FATAL_FAILURE(RecordABuffer(*in, client));
     EXPECT_TRUE(SoundTestWait([&] { return server.SourceOutputs() == 0 && OurConnections(server) == 1; }, 5000))
         << server.SourceOutputs() << " record streams, " << OurConnections(server) << " connections";

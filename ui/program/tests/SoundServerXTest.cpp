@@ -1,9 +1,10 @@
 // Recording in VelostraPI while the sound server comes and goes, stalls or never answers, in a
 // real window on the X server with the server's pointer: the program starts before any sound
 // server, one starts later, ends in the middle of a take and starts again; a server stops
-// answering between two takes; a socket takes the connection and says nothing. The window
-// never stands still for long, and what the user presses next works. The test runs servers of
-// its own (PrivateSoundServer), so the test script's server stays with the tests beside it.
+// answering between two takes; a socket takes the connection and says nothing; a server
+// answers late and then not at all. The window never stands still for long, and what the user
+// presses next works. The test runs servers of its own (PrivateSoundServer), so the test
+// script's server stays with the tests beside it.
 #include "ui/program/tests/AnnotationFlow.h"
 #include "ui/program/tests/ProgramSession.h"
 
@@ -20,7 +21,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -268,3 +271,34 @@ TEST_P(RecordingASource, TheTakeKeepsAllThatTheSourceHandsOver)
 INSTANTIATE_TEST_SUITE_P(Sources, RecordingASource,
                          ::testing::Values(Source{"sine", 5000, true}, Source{"nullsrc", 3000, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A server that answers the device list only after 1.9 s and then never makes the record
+// stream: one press of record asks for both, and the window stands still for one bound in
+// all, not for one bound each; the user is told the device cannot be opened.
+TEST_F(RecordingOnX, ARecordPressAgainstAServerThatSlowsDownHoldsTheWindowForOneBound)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.Start());
+    SlowingSoundProxy proxy(server.SocketPath());
+    ASSERT_TRUE(proxy.IsListening());
+    const std::string config = scratch.Path() + "/client.conf";
+    std::ofstream(config) << "enable-shm = no\n";
+    ScopedEnv noSharedMemory("PULSE_CLIENTCONFIG", config);
+    ASSERT_NO_FATAL_FAILURE(StartProgram(proxy.Address()));
+    // A first take connects through the proxy while it passes everything on.
+    RunSteps({
+        {"record", [&](CRecDlog& d) { return Button(d, IDC_REC_RECORD)->isEnabled() && Click(d, IDC_REC_RECORD); }},
+        {"recording", [&](CRecDlog& d) { return d.GetSound().GetDataSize() >= kHalfSecond && Click(d, IDC_REC_STOP); }},
+        {"stopped", [&](CRecDlog& d) { return Idle(d) && Click(d, IDCANCEL); }},
+    });
+    ASSERT_TRUE(session->messages.empty());
+
+    proxy.HoldRequests(std::chrono::milliseconds(1900));
+    WindowThreadWatch watch;
+    RunSteps({
+        {"record", [&](CRecDlog& d) { return Button(d, IDC_REC_RECORD)->isEnabled() && Click(d, IDC_REC_RECORD); }},
+        {"told the device cannot be opened", [&](CRecDlog& d) { return session->messages.size() == 1 && Idle(d) && Click(d, IDCANCEL); }},
+    });
+    EXPECT_LT(watch.LongestStillMs(), 3000) << "one bound for the device list and the stream";
+    EXPECT_EQ(session->messages.size(), 1u);
+}
