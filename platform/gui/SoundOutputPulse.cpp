@@ -78,26 +78,6 @@ void OnStateChanged(pa_stream* stream, void* user)
         Cork(stream, corked);
 }
 
-// A stream ended while the server was still making it: the library cannot disconnect it
-// before then, and the server would keep it for as long as the connection lasts, up to its
-// limit of streams, after which nothing plays. It is disconnected once made and let go once
-// it has ended or failed, on the connection's thread, so that no one waits for the server.
-void OnEndedStreamState(pa_stream* stream, void*)
-{
-    switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY:
-        pa_stream_disconnect(stream);
-        break;
-    case PA_STREAM_FAILED:
-    case PA_STREAM_TERMINATED:
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_unref(stream);
-        break;
-    default:
-        break;
-    }
-}
-
 } // namespace
 
 PulseSoundOutput::PulseSoundOutput()
@@ -134,72 +114,48 @@ bool PulseSoundOutput::EnsureStream()
 {
     if (m_stream)
         return true;
-    pa_threaded_mainloop* loop = SoundServerLoop();
-    if (!loop)
-        return false;
-    SoundServerLock lock(loop);
-    pa_context* context = ReadySoundServerContext(loop);
-    if (!context)
-        return false;
     const pa_sample_spec spec = ToSoundServerSampleSpec(m_format);
-    m_stream = pa_stream_new(context, "sound", &spec, nullptr);
-    if (!m_stream)
-        return false;
     m_state.frameBytes = pa_frame_size(&spec);
     m_state.corked = m_paused;
     m_sinceRun.start();
     m_ranMs = 0;
     m_sinceProgress.start();
     m_lastClock = 0;
-    pa_stream_set_write_callback(m_stream, OnWritable, &m_state);
-    pa_stream_set_state_callback(m_stream, OnStateChanged, &m_state);
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(-1);
-    int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
-    if (m_paused)
-        flags |= PA_STREAM_START_CORKED;
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr, nullptr) < 0) {
-        pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-        pa_stream_unref(m_stream);
-        m_stream = nullptr;
-        return false;
-    }
-    return true;
+    // Not waited for: a play asked for while the server stalls fails once the stream is
+    // overdue (Poll), not by holding the window.
+    return m_stream.Make("sound", spec, [this, &spec](pa_stream* stream) {
+        pa_stream_set_write_callback(stream, OnWritable, &m_state);
+        pa_stream_set_state_callback(stream, OnStateChanged, &m_state);
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(-1);
+        int flags = PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE;
+        if (m_paused)
+            flags |= PA_STREAM_START_CORKED;
+        return pa_stream_connect_playback(stream, nullptr, &attr, static_cast<pa_stream_flags_t>(flags), nullptr, nullptr);
+    });
 }
 
 void PulseSoundOutput::EndStream()
 {
     if (!m_stream)
         return;
-    pa_threaded_mainloop* loop = CurrentSoundServerLoop();
-    if (!loop) {
-        // The connection was ended under a live stream (the shutdown closes every output
-        // first, so this is never reached there): without its loop the stream is let go.
-        m_stream = nullptr;
-        m_state.drains.clear();
-        return;
-    }
-    // Nothing of the stream reaches this object once the lock is let go.
-    SoundServerLock lock(loop);
-    const pa_stream_state_t state = pa_stream_get_state(m_stream);
-    pa_stream_set_write_callback(m_stream, nullptr, nullptr);
-    // A stream still being made keeps this object's reference until it has been ended.
-    pa_stream_set_state_callback(m_stream, state == PA_STREAM_CREATING ? OnEndedStreamState : nullptr, nullptr);
-    for (const Drain& d : m_state.drains) {
-        pa_operation_cancel(d.operation);
-        pa_operation_unref(d.operation);
+    // Without its loop (the connection was ended under a live stream; the shutdown closes every
+    // output first, so not there) the stream and its drains are let go.
+    if (pa_threaded_mainloop* loop = CurrentSoundServerLoop()) {
+        // Cancelled under the lock the stream ends under: no drain comes after.
+        SoundServerLock lock(loop);
+        for (const Drain& d : m_state.drains) {
+            pa_operation_cancel(d.operation);
+            pa_operation_unref(d.operation);
+        }
+        m_stream.End();
     }
     m_state.drains.clear();
-    if (state == PA_STREAM_READY)
-        pa_stream_disconnect(m_stream);
-    if (state != PA_STREAM_CREATING)
-        pa_stream_unref(m_stream);
-    m_stream = nullptr;
+    m_stream.End();
 }
 
 bool PulseSoundOutput::Write(SoundBuffer* buffer)
@@ -212,10 +168,10 @@ bool PulseSoundOutput::Write(SoundBuffer* buffer)
         m_state.queue.push_back({buffer, m_state.queuedEnd, m_state.queuedEnd + buffer->size});
         m_state.queuedEnd += buffer->size;
         // A stream that ran dry has asked for more already and will not ask again.
-        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-            const size_t room = pa_stream_writable_size(m_stream);
+        if (pa_stream_get_state(m_stream.Get()) == PA_STREAM_READY) {
+            const size_t room = pa_stream_writable_size(m_stream.Get());
             if (room != static_cast<size_t>(-1))
-                Feed(m_stream, m_state, room);
+                Feed(m_stream.Get(), m_state, room);
         }
     }
     if (!m_timer.isActive())
@@ -248,8 +204,8 @@ void PulseSoundOutput::SetPaused(bool paused)
         return;
     SoundServerLock lock(CurrentSoundServerLoop());
     m_state.corked = paused;
-    if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
-        Cork(m_stream, paused);
+    if (pa_stream_get_state(m_stream.Get()) == PA_STREAM_READY)
+        Cork(m_stream.Get(), paused);
 }
 
 void PulseSoundOutput::Reset()
@@ -296,13 +252,12 @@ void PulseSoundOutput::Poll()
     {
         SoundServerLock lock(CurrentSoundServerLoop());
         played = m_state.queuedEnd;
-        // A stream or connection the server ended plays nothing more: everything counts as
-        // played, as on a device that went away.
-        const bool lost = pa_stream_get_state(m_stream) != PA_STREAM_READY && pa_stream_get_state(m_stream) != PA_STREAM_CREATING;
-        if (!lost) {
+        // A stream or connection the server ended, or a stream it did not make in time, plays
+        // nothing more: everything counts as played, as on a device that went away.
+        if (m_stream.Check() != SoundServerStream::State::Lost) {
             pa_usec_t usec = 0;
             uint64_t byClock = 0;
-            if (pa_stream_get_time(m_stream, &usec) == 0)
+            if (pa_stream_get_time(m_stream.Get(), &usec) == 0)
                 byClock = usec * m_format.nSamplesPerSec / 1000000 * m_state.frameBytes;
             played = std::min(std::max(byClock, m_state.drained), m_state.written);
             if (byClock != m_lastClock || m_paused) {

@@ -9,7 +9,8 @@
 // connection's own thread under its lock; a buffer is given back on the user-interface thread
 // (polled) once the stream's clock has passed its end, the stream has drained, or everything
 // is written and the clock has stood still after the time it takes to play (pauses not counted).
-// A stream ended while the server is still making it is disconnected once it has been made.
+// Opening waits for the connection only: a stream the server has not made within the connect
+// bound fails the play, its buffers given back as on a device that went away.
 #pragma once
 
 #include <QElapsedTimer>
@@ -17,9 +18,9 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/gui/SoundServerConnection.h"
 #include "platform/system/SoundDevice.h"
 
-struct pa_stream;
 struct pa_operation;
 
 class PulseSoundOutput final : public SoundOutputDevice {
@@ -68,7 +69,7 @@ private:
 
     WAVEFORMATEX m_format{};
     SoundOutputClient* m_client = nullptr;
-    pa_stream* m_stream = nullptr;
+    SoundServerStream m_stream;
     StreamState m_state;
     // Buffers a Reset is giving back, one report at a time: a Reset made from inside a report
     // gives back the rest itself before it returns.

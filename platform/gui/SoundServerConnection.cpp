@@ -34,6 +34,26 @@ void DropContext(Connection& c)
     c.context = nullptr;
 }
 
+// A stream ended while the server was still making it: the library cannot disconnect it
+// before then, and the server would keep it for as long as the connection lasts, up to its
+// limit of streams, after which nothing plays. It is disconnected once made and let go once
+// it has ended or failed, on the connection's thread, so that no one waits for the server.
+void OnEndedStreamState(pa_stream* stream, void*)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        break;
+    default:
+        break;
+    }
+}
+
 // How long the user-interface thread has waited for the server in this turn of its event loop;
 // null on other threads.
 std::chrono::steady_clock::duration* ThisTurn()
@@ -144,6 +164,75 @@ bool WaitForSoundServer(pa_threaded_mainloop* loop, SoundServerDeadline deadline
 void DropSoundServerContext()
 {
     DropContext(Conn());
+}
+
+bool SoundServerStream::Make(const char* name, const pa_sample_spec& spec, const std::function<int(pa_stream*)>& connect)
+{
+    End();
+    pa_threaded_mainloop* loop = SoundServerLoop();
+    if (!loop)
+        return false;
+    SoundServerLock lock(loop);
+    pa_context* context = ReadySoundServerContext(loop);
+    if (!context)
+        return false;
+    pa_stream* stream = pa_stream_new(context, name, &spec, nullptr);
+    if (!stream)
+        return false;
+    if (connect(stream) < 0) {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        return false;
+    }
+    m_stream = stream;
+    m_deadline = std::chrono::steady_clock::now() + kSoundServerConnectTimeout;
+    return true;
+}
+
+SoundServerStream::State SoundServerStream::Check()
+{
+    if (!m_stream)
+        return State::Lost;
+    switch (pa_stream_get_state(m_stream)) {
+    case PA_STREAM_READY:
+        return State::Ready;
+    case PA_STREAM_UNCONNECTED:
+    case PA_STREAM_CREATING:
+        if (std::chrono::steady_clock::now() < m_deadline)
+            return State::Making;
+        // Were the stream kept, it would be made after all once the server moves again; with
+        // the connection it goes from the server, and the next device connects anew.
+        DropSoundServerContext();
+        return State::Lost;
+    default:
+        return State::Lost;
+    }
+}
+
+void SoundServerStream::End()
+{
+    if (!m_stream)
+        return;
+    pa_stream* stream = m_stream;
+    m_stream = nullptr;
+    pa_threaded_mainloop* loop = CurrentSoundServerLoop();
+    // The connection was ended under a live stream (the shutdown closes every device first):
+    // without its loop the stream is let go.
+    if (!loop)
+        return;
+    // Nothing of the stream reaches its device once the lock is let go.
+    SoundServerLock lock(loop);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    // A stream still being made keeps this reference until it has been ended.
+    pa_stream_set_state_callback(stream, state == PA_STREAM_CREATING ? OnEndedStreamState : nullptr, nullptr);
+    if (state == PA_STREAM_READY)
+        pa_stream_disconnect(stream);
+    if (state != PA_STREAM_CREATING)
+        pa_stream_unref(stream);
 }
 
 pa_sample_spec ToSoundServerSampleSpec(const WAVEFORMATEX& format)

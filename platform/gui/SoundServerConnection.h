@@ -2,6 +2,7 @@
 // threaded loop and one context on it, made on first use. A context the server ended, or one
 // that did not become ready in time, is dropped, and the next device that asks connects anew.
 // Used on the user-interface thread only; the loop's own thread runs the streams' callbacks.
+// Streams are made, bounded and ended through SoundServerStream.
 #pragma once
 
 #include <pulse/sample.h>
@@ -13,6 +14,7 @@
 
 struct pa_threaded_mainloop;
 struct pa_context;
+struct pa_stream;
 
 // How long the user-interface thread may wait for the server to accept a connection: a server
 // that is not there refuses at once, one that hangs must not hang the program.
@@ -60,6 +62,37 @@ public:
 
 private:
     pa_threaded_mainloop* m_loop;
+};
+
+// A playback or record stream on the shared connection, on the user-interface thread. Asking
+// for it waits only for the connection; the server then has the connect bound to make it, and
+// a stream it has not made by then is given up together with the connection, as any request a
+// stalled server leaves unanswered. Ending never waits for the server.
+class SoundServerStream {
+public:
+    enum class State { Making, Ready, Lost };
+
+    SoundServerStream() = default;
+    ~SoundServerStream() { End(); }
+    SoundServerStream(const SoundServerStream&) = delete;
+    SoundServerStream& operator=(const SoundServerStream&) = delete;
+
+    // Ends any stream it holds and asks for a new one; `connect` sets the new stream's
+    // callbacks and connects it for playing or recording (what pa_stream_connect_* returns).
+    // False when there is no connection within this turn's bound or the request is refused.
+    // Not called with the loop locked: it lets the lock go while it waits.
+    bool Make(const char* name, const pa_sample_spec& spec, const std::function<int(pa_stream*)>& connect);
+    // How the stream stands now, giving it up when it is overdue. With the loop locked.
+    State Check();
+    // Lets the stream go without waiting: one still being made is disconnected once it is made.
+    void End();
+
+    pa_stream* Get() const { return m_stream; }
+    explicit operator bool() const { return m_stream != nullptr; }
+
+private:
+    pa_stream* m_stream = nullptr;
+    SoundServerDeadline m_deadline{};
 };
 
 // Ends the context and stops and frees the loop's thread (every device must be closed); the

@@ -180,3 +180,33 @@ TEST_F(PulseOutput, ARestartWhileAPausedStreamIsBeingMadePlaysIt)
     EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
     out.Close();
 }
+
+// A play asked for while the server stalls is not waited for, nor taken as playing in silence
+// until the library's own time-out: it fails within the bound as on a device that went away.
+// Once the server answers again nothing of it stays there, and the same device plays.
+TEST_F(PulseOutput, APlayAskedForWhileTheServerStallsFailsWithinTheBound)
+{
+    PulseSoundOutput out;
+    SoundBuffer before = Seconds(0.2), stalled = Seconds(0.2), after = Seconds(1);
+    ASSERT_TRUE(out.Open(format, &client));
+    ASSERT_TRUE(out.Write(&before));
+    ASSERT_TRUE(SoundTestWait([&] { return client.back.size() == 1; }, 10000));
+    out.Close();
+
+    server.Stall();
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(out.Open(format, &client));
+    ASSERT_TRUE(out.Write(&stalled));
+    EXPECT_LT(t.elapsed(), 1000) << "the window thread waited for the server";
+    EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 2; }, 8000)) << "still playing in silence";
+    out.Close();
+
+    server.Resume();
+    ASSERT_TRUE(out.Open(format, &client));
+    ASSERT_TRUE(out.Write(&after));
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 1; }, 5000)) << "played on a new connection";
+    EXPECT_TRUE(SoundTestWait([&] { return client.back.size() == 3; }, 10000));
+    out.Close();
+    EXPECT_TRUE(SoundTestWait([&] { return server.SinkInputs() == 0; }, 10000)) << server.SinkInputs() << " left";
+}

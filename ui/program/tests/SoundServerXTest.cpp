@@ -1,10 +1,10 @@
 // Recording in VelostraPI while the sound server comes and goes, stalls or never answers, in a
 // real window on the X server with the server's pointer: the program starts before any sound
 // server, one starts later, ends in the middle of a take and starts again; a server stops
-// answering between two takes; a socket takes the connection and says nothing; a server
-// answers late and then not at all. The window never stands still for long, and what the user
-// presses next works. The test runs servers of its own (PrivateSoundServer), so the test
-// script's server stays with the tests beside it.
+// answering between two takes, or before a take is played back; a socket takes the connection
+// and says nothing; a server answers late and then not at all. The window never stands still
+// for long, and what the user presses next works. The test runs servers of its own
+// (PrivateSoundServer), so the test script's server stays with the tests beside it.
 #include "ui/program/tests/AnnotationFlow.h"
 #include "ui/program/tests/ProgramSession.h"
 
@@ -301,4 +301,41 @@ TEST_F(RecordingOnX, ARecordPressAgainstAServerThatSlowsDownHoldsTheWindowForOne
     });
     EXPECT_LT(watch.LongestStillMs(), 3000) << "one bound for the device list and the stream";
     EXPECT_EQ(session->messages.size(), 1u);
+}
+
+// A take, then the server stalls and the user plays the take back: the dialog does not show
+// it playing, in silence, until the server's library gives up after 30 s; the play ends within
+// the bound, and once the server answers again no stream of the program stays on it.
+TEST_F(RecordingOnX, PlayingBackWhileTheServerStallsEndsWithinTheBound)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.Start());
+    ASSERT_NO_FATAL_FAILURE(StartProgram(server.Address()));
+    WindowThreadWatch watch([&] { server.Kill(); });
+    QElapsedTimer sincePlay;
+    qint64 playedMs = 0;
+    RunSteps({
+        {"record", [&](CRecDlog& d) { return Button(d, IDC_REC_RECORD)->isEnabled() && Click(d, IDC_REC_RECORD); }},
+        {"recording", [&](CRecDlog& d) { return d.GetSound().GetDataSize() >= kHalfSecond && Click(d, IDC_REC_STOP); }},
+        {"recorded", [&](CRecDlog& d) {
+             if (!Idle(d) || !Button(d, IDC_REC_PLAY)->isEnabled())
+                 return false;
+             server.Stall();
+             sincePlay.start();
+             return Click(d, IDC_REC_PLAY);
+         }},
+        {"playing", [&](CRecDlog& d) { return d.IsPlaying(); }},
+        {"the play ends", [&](CRecDlog& d) {
+             if (d.IsPlaying() || !Idle(d))
+                 return false;
+             playedMs = sincePlay.elapsed();
+             server.Resume();
+             return Click(d, IDOK);
+         }},
+    });
+    EXPECT_LT(playedMs, 10000) << "played in silence until the library's own time-out";
+    EXPECT_LT(watch.LongestStillMs(), kStillAtMostMs);
+    EXPECT_TRUE(session->messages.empty());
+    EXPECT_GT(fs::file_size(Take()), 44u + kHalfSecond);
+    EXPECT_TRUE(WaitUntil([&] { return server.SinkInputs() == 0; }, 10000)) << server.SinkInputs() << " left";
 }
