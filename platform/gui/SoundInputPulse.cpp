@@ -16,12 +16,6 @@ constexpr int kPollMs = 20;
 // Sources with a long latency of their own hand over far longer pieces whatever is asked.
 constexpr pa_usec_t kFragmentUs = 40000;
 
-bool IsLost(pa_stream* stream)
-{
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    return state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED;
-}
-
 } // namespace
 
 PulseSoundInput::PulseSoundInput()
@@ -52,64 +46,28 @@ bool PulseSoundInput::MakeStream()
 {
     if (m_stream)
         return true;
-    pa_threaded_mainloop* loop = SoundServerLoop();
-    if (!loop)
-        return false;
-    // One bound for connecting and for the stream, shared with the device list the same press
-    // may have asked for: the user waits for all of it at once.
-    const SoundServerDeadline deadline = SoundServerTurnDeadline();
-    SoundServerLock lock(loop);
-    pa_context* context = ReadySoundServerContext(loop, deadline);
-    if (!context)
-        return false;
     const pa_sample_spec spec = ToSoundServerSampleSpec(m_format);
-    pa_stream* stream = pa_stream_new(context, "recording", &spec, nullptr);
-    if (!stream)
-        return false;
-    pa_buffer_attr attr;
-    attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(-1);
-    attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
-    // Corked until Start: nothing is recorded before the client has its buffers queued.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(stream, nullptr, &attr, flags) < 0) {
-        pa_stream_unref(stream);
-        return false;
-    }
-    WaitForSoundServer(loop, deadline, [stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; });
-    const pa_stream_state_t state = pa_stream_get_state(stream);
-    if (state == PA_STREAM_READY) {
-        m_stream = stream;
-        return true;
-    }
-    pa_stream_unref(stream);
-    // A stream still being made belongs to a server that does not answer: were it kept, it
-    // would be made after all once the server moves again, and stay there with no owner.
-    if (state == PA_STREAM_CREATING)
-        DropSoundServerContext();
-    return false;
+    const bool asked = m_stream.Make("recording", spec, [&spec](pa_stream* stream) {
+        pa_buffer_attr attr;
+        attr.maxlength = static_cast<uint32_t>(-1);
+        attr.tlength = static_cast<uint32_t>(-1);
+        attr.prebuf = static_cast<uint32_t>(-1);
+        attr.minreq = static_cast<uint32_t>(-1);
+        attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kFragmentUs, &spec));
+        // Corked until Start: nothing is recorded before the client has its buffers queued.
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        return pa_stream_connect_record(stream, nullptr, &attr, flags);
+    });
+    // The user waits for the stream, within the bound the same press shares with connecting
+    // and with the device list.
+    return asked && m_stream.WaitUntilMade();
 }
 
 void PulseSoundInput::EndStream()
 {
     m_started = false;
     m_takenOfPiece = 0;
-    if (!m_stream)
-        return;
-    pa_threaded_mainloop* loop = CurrentSoundServerLoop();
-    if (!loop) {
-        // The connection was ended under a live stream (the shutdown closes every device
-        // first): without its loop the stream is let go.
-        m_stream = nullptr;
-        return;
-    }
-    SoundServerLock lock(loop);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)))
-        pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
-    m_stream = nullptr;
+    m_stream.End();
 }
 
 bool PulseSoundInput::AddBuffer(SoundBuffer* buffer)
@@ -129,8 +87,8 @@ bool PulseSoundInput::Start()
         return false;
     {
         SoundServerLock lock(CurrentSoundServerLoop());
-        if (pa_stream_get_state(m_stream) == PA_STREAM_READY) {
-            if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr)) {
+        if (pa_stream_get_state(m_stream.Get()) == PA_STREAM_READY) {
+            if (pa_operation* op = pa_stream_cork(m_stream.Get(), 0, nullptr, nullptr)) {
                 pa_operation_unref(op);
                 m_started = true;
             }
@@ -153,7 +111,7 @@ bool PulseSoundInput::TakeFromStream(SoundBuffer& buffer)
         const void* data = nullptr;
         size_t n = 0;
         // Until it is dropped, the stream hands over the same piece again.
-        if (pa_stream_peek(m_stream, &data, &n) < 0 || n == 0)
+        if (pa_stream_peek(m_stream.Get(), &data, &n) < 0 || n == 0)
             break;
         // A hole (no data) is a gap the server left: there is nothing to keep of it.
         if (data) {
@@ -165,7 +123,7 @@ bool PulseSoundInput::TakeFromStream(SoundBuffer& buffer)
             if (m_takenOfPiece < n)
                 break; // the buffer is full; the rest of the piece waits for the next one
         }
-        pa_stream_drop(m_stream);
+        pa_stream_drop(m_stream.Get());
         m_takenOfPiece = 0;
     }
     return buffer.recorded == buffer.size;
@@ -176,7 +134,7 @@ bool PulseSoundInput::IsStreamLost()
     if (!m_stream)
         return false;
     SoundServerLock lock(CurrentSoundServerLoop());
-    return IsLost(m_stream);
+    return m_stream.Check() == SoundServerStream::State::Lost;
 }
 
 bool PulseSoundInput::FillBuffers()

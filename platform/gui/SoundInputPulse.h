@@ -1,7 +1,8 @@
 // The input device on the sound server itself (libpulse): a record stream from the default
-// source on the connection the output uses too (SoundServerConnection.h). Opening waits for
-// the server no longer than the connect bound; a server that stalls, goes away or never
-// answers fails the Open, and the next Open connects anew. A stream the server ends while
+// source on the connection the output uses too, made and ended as the output's stream is
+// (SoundServerStream). Opening waits for the server no longer than the connect bound, shared
+// with all else the same press asks; a server that stalls, goes away or never answers fails
+// the Open, and the next Open connects anew. A stream the server ends while
 // recording gives back what it recorded, as a reset does.
 //
 // What the stream has received is moved into the queued buffers on the user-interface thread
@@ -15,9 +16,8 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/gui/SoundServerConnection.h"
 #include "platform/system/SoundDevice.h"
-
-struct pa_stream;
 
 class PulseSoundInput final : public SoundInputDevice {
 public:
@@ -47,7 +47,7 @@ private:
 
     WAVEFORMATEX m_format{};
     SoundInputClient* m_client = nullptr;
-    pa_stream* m_stream = nullptr;
+    SoundServerStream m_stream;
     bool m_started = false;
     std::deque<SoundBuffer*> m_queue;
     size_t m_takenOfPiece = 0; // bytes of the stream's current piece already in a buffer

@@ -191,6 +191,28 @@ bool SoundServerStream::Make(const char* name, const pa_sample_spec& spec, const
     return true;
 }
 
+bool SoundServerStream::WaitUntilMade()
+{
+    if (!m_stream)
+        return false;
+    pa_threaded_mainloop* loop = CurrentSoundServerLoop();
+    bool ready = false;
+    {
+        SoundServerLock lock(loop);
+        pa_stream* stream = m_stream;
+        WaitForSoundServer(loop, std::min(m_deadline, SoundServerTurnDeadline()), [stream] {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            return state != PA_STREAM_CREATING && state != PA_STREAM_UNCONNECTED;
+        });
+        if (pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
+            DropSoundServerContext(); // the window thread waits no longer than its bound
+        ready = pa_stream_get_state(m_stream) == PA_STREAM_READY;
+    }
+    if (!ready)
+        End();
+    return ready;
+}
+
 SoundServerStream::State SoundServerStream::Check()
 {
     if (!m_stream)

@@ -2,7 +2,7 @@
 // threaded loop and one context on it, made on first use. A context the server ended, or one
 // that did not become ready in time, is dropped, and the next device that asks connects anew.
 // Used on the user-interface thread only; the loop's own thread runs the streams' callbacks.
-// Streams are made, bounded and ended through SoundServerStream.
+// Both devices make, bound and end their streams through SoundServerStream.
 #pragma once
 
 #include <pulse/sample.h>
@@ -80,8 +80,12 @@ public:
     // Ends any stream it holds and asks for a new one; `connect` sets the new stream's
     // callbacks and connects it for playing or recording (what pa_stream_connect_* returns).
     // False when there is no connection within this turn's bound or the request is refused.
-    // Not called with the loop locked: it lets the lock go while it waits.
+    // Neither this nor WaitUntilMade is called with the loop locked: they let the lock go
+    // while they wait.
     bool Make(const char* name, const pa_sample_spec& spec, const std::function<int(pa_stream*)>& connect);
+    // Waits, within this turn's bound, until the server has made the stream; one it has not
+    // made by then is given up and ended. True when the stream is ready.
+    bool WaitUntilMade();
     // How the stream stands now, giving it up when it is overdue. With the loop locked.
     State Check();
     // Lets the stream go without waiting: one still being made is disconnected once it is made.
