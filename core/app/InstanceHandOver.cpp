@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 
@@ -20,7 +21,6 @@ constexpr std::string_view kCommand = "command ";
 constexpr int kConnectTimeoutMs = 1000;
 // The first instance may still be starting its server: a later start keeps trying this long.
 constexpr int kHandOverWaitMs = 2000;
-constexpr int kListenAttempts = 3;
 constexpr int kMaxRequestBytes = 256;
 // A later start writes its whole request as soon as it is connected, so a connection is never
 // kept longer than this: one that sends nothing would otherwise hold a descriptor for ever.
@@ -29,13 +29,15 @@ constexpr int kConnectionLifetimeMs = 5000;
 // refused, so someone who holds many idle connections can't shut later starts out.
 constexpr size_t kMaxConnections = 32;
 
-void Drop(QLocalSocket* socket)
+} // namespace
+
+void CInstanceHandOver::EndConnection::operator()(QLocalSocket* socket) const
 {
+    socket->disconnect();
     socket->abort();
+    // Not at once: the socket may be the one whose signal is being handled.
     socket->deleteLater();
 }
-
-} // namespace
 
 CInstanceHandOver::CInstanceHandOver() = default;
 
@@ -62,48 +64,50 @@ CInstanceHandOver::Start CInstanceHandOver::CheckOtherInstance(std::string_view 
 
 bool CInstanceHandOver::Listen(std::string_view name)
 {
-    // An abstract socket goes with the process that held it, so a crashed instance leaves
-    // nothing behind to remove. A name already in use is only chance: another one is drawn.
-    for (int attempt = 0; attempt < kListenAttempts; ++attempt) {
-        const std::string socketName = MakeInstanceSocketName();
-        if (socketName.empty())
-            break;
+    if (const auto path = MakeInstanceSocketPath(name)) {
         auto server = std::make_unique<QLocalServer>();
-        server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-        if (!server->listen(QString::fromStdString(socketName)))
-            continue;
-        if (!PublishInstanceSocketName(name, socketName))
-            break;
-        m_server = std::move(server);
-        QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
-        return true;
+        if (server->listen(QString::fromStdString(*path)) && PublishInstanceSocketPath(name, *path)) {
+            m_socketPath = *path;
+            m_server = std::move(server);
+            QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
+            return true;
+        }
+        server.reset();
+        RemoveInstanceSocket(*path);
     }
-    // A name an earlier instance left must not send later starts to whoever took it over.
-    PublishInstanceSocketName(name, std::string());
+    // A path an earlier instance left must not send later starts to a socket nobody answers.
+    PublishInstanceSocketPath(name, std::string());
     return false;
 }
 
 void CInstanceHandOver::OnConnection()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!IsPeerOfThisUser(static_cast<int>(socket->socketDescriptor()))) {
-            Drop(socket);
-            continue;
-        }
-        if (m_connections.size() >= kMaxConnections) {
-            QLocalSocket* oldest = m_connections.front();
-            m_connections.pop_front();
-            Drop(oldest);
-        }
-        m_connections.push_back(socket);
-        QObject::connect(socket, &QObject::destroyed, m_server.get(), [this, socket] { m_connections.remove(socket); });
-        QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { ReadRequests(socket); });
-        QTimer::singleShot(kConnectionLifetimeMs, socket, [this, socket] {
-            m_connections.remove(socket);
-            Drop(socket);
-        });
+    // One connection a call, as the server takes one from the system for each: however many
+    // wait, the window thread returns to its other events in between.
+    QLocalSocket* socket = m_server->nextPendingConnection();
+    if (!socket)
+        return;
+    if (!IsPeerOfThisUser(static_cast<int>(socket->socketDescriptor()))) {
+        EndConnection()(socket);
+        return;
     }
+    if (m_connections.size() >= kMaxConnections)
+        m_connections.pop_front();
+    m_connections.emplace_back(socket);
+    QObject::connect(socket, &QLocalSocket::disconnected, m_server.get(), [this, socket] { End(socket); });
+    QObject::connect(socket, &QLocalSocket::readyRead, m_server.get(), [this, socket] { ReadRequests(socket); });
+    auto* lifetime = new QTimer(socket);
+    lifetime->setSingleShot(true);
+    QObject::connect(lifetime, &QTimer::timeout, m_server.get(), [this, socket] { End(socket); });
+    lifetime->start(kConnectionLifetimeMs);
+}
+
+void CInstanceHandOver::End(QLocalSocket* socket)
+{
+    const auto held = std::find_if(m_connections.begin(), m_connections.end(),
+                                   [socket](const Connection& c) { return c.get() == socket; });
+    if (held != m_connections.end())
+        m_connections.erase(held);
 }
 
 void CInstanceHandOver::ReadRequests(QLocalSocket* socket)
@@ -124,21 +128,20 @@ void CInstanceHandOver::ReadRequests(QLocalSocket* socket)
         }
     }
     if (socket->bytesAvailable() > kMaxRequestBytes)
-        socket->abort();
+        End(socket);
 }
 
 bool CInstanceHandOver::HandOver(std::string_view name, const std::string& fileToOpen)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     QElapsedTimer waited;
     waited.start();
     bool reached = false;
     while (!reached && waited.elapsed() < kHandOverWaitMs) {
-        // Read each time: the first instance may not have published its name yet, or replace it.
-        if (const auto socketName = ReadInstanceSocketName(name)) {
-            socket.connectToServer(QString::fromStdString(*socketName));
-            // Anyone may listen under an abstract name: only our own user's program is told anything.
+        // Read each time: the first instance may not have published its path yet, or replace it.
+        if (const auto socketPath = ReadInstanceSocketPath(name)) {
+            socket.connectToServer(QString::fromStdString(*socketPath));
+            // The folder was the user's own when it was read: only the user's program is told anything.
             reached = socket.waitForConnected(kConnectTimeoutMs) &&
                       IsPeerOfThisUser(static_cast<int>(socket.socketDescriptor()));
             if (!reached)
@@ -171,13 +174,15 @@ bool CInstanceHandOver::HandOver(std::string_view name, const std::string& fileT
 void CInstanceHandOver::Release()
 {
     if (m_server) {
-        m_connections.clear(); // the server's children, which go with it
+        m_connections.clear(); // the server's children: it deletes them at once
         m_server->close();
         m_server.reset();
+        RemoveInstanceSocket(m_socketPath);
+        m_socketPath.clear();
     }
-    // Later starts must not read the name of a socket nobody listens on any more.
+    // Later starts must not read the path of a socket nobody listens on any more.
     if (m_lock)
-        PublishInstanceSocketName(m_name, std::string());
+        PublishInstanceSocketPath(m_name, std::string());
     m_lock.reset();
 }
 

@@ -1,9 +1,9 @@
 // Only one instance of the authoring program (or the reader, which shares the name) runs.
-// The first instance holds the instance lock for its lifetime and listens on a local socket of
-// a random name, which it keeps in the lock file. A later instance fails to take the lock
-// within 200 ms: it reads that name, connects to the first, writes the file it was given to
-// the profile value "ExOpenFile" (section "Preference"), asks the first instance to come to
-// the front and to run command 349, and ends.
+// The first instance holds the instance lock for its lifetime and listens on a local socket in
+// a folder only the user may enter, whose path it keeps in the lock file. A later instance
+// fails to take the lock within 200 ms: it reads that path, connects to the first, writes the
+// file it was given to the profile value "ExOpenFile" (section "Preference"), asks the first
+// instance to come to the front and to run command 349, and ends.
 #pragma once
 
 #include "platform/system/FileLock.h"
@@ -55,16 +55,26 @@ public:
     bool IsFirstInstance() const { return m_lock.has_value(); }
 
 private:
+    // Ends a connection: no more signals from it, closed, deleted once back in the event loop.
+    struct EndConnection {
+        void operator()(QLocalSocket* socket) const;
+    };
+    using Connection = std::unique_ptr<QLocalSocket, EndConnection>;
+
     bool Listen(std::string_view name);
     static bool HandOver(std::string_view name, const std::string& fileToOpen);
     void OnConnection();
     void ReadRequests(QLocalSocket* socket);
+    void End(QLocalSocket* socket);
 
     std::string m_name;
     std::optional<FileLock> m_lock;
     std::unique_ptr<QLocalServer> m_server;
-    // The connections held, oldest first.
-    std::list<QLocalSocket*> m_connections;
+    std::string m_socketPath;
+    // The connections held, oldest first: their only owner. A connection ends when it leaves
+    // the list, whatever ends it (its peer, its time, a newcomer pushing it out, a request too
+    // long, the end of listening), and in no other way.
+    std::list<Connection> m_connections;
     std::function<void()> m_onActivate;
     std::function<void(uint32_t)> m_onCommand;
 };

@@ -5,26 +5,38 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-// An abstract name holds up to 107 bytes; ours are far shorter.
-constexpr size_t kMaxSocketNameBytes = 100;
+// A socket's address holds a path of 107 bytes; Qt takes one byte less, and a little room is
+// kept besides.
+constexpr size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 8;
+static_assert(kMaxSocketPathBytes >= 64);
+// The socket's name in a folder made for it alone.
+constexpr std::string_view kSocketInOwnFolder = "socket";
 
-// $XDG_RUNTIME_DIR is the user's own by definition; still, only a real folder of ours is used.
-bool IsOwnFolder(const std::string& path)
+// A folder of this user's that no one else may enter: $XDG_RUNTIME_DIR counts only as that (the
+// XDG rules promise it, but a session may set anything), and a socket is connected to only
+// inside one. Links are followed: where they point is what counts.
+bool IsPrivateFolder(const std::string& path)
 {
     struct stat st{};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 0777) == 0700;
+}
+
+std::string ParentFolder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // The lock file as only this user can have made it: a regular file of this user's that no one
@@ -85,6 +97,12 @@ std::optional<std::string> HomeLockFolder()
         return std::nullopt;
     if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
+    // Another user's cache folder (a variable passed on by su or sudo) could have its Pelora
+    // folder replaced by its owner. Its mode is the user's own choice and stays; a link to it
+    // counts as where it points.
+    struct stat st{};
+    if (::stat(cache.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return std::nullopt;
     const std::string pelora = cache + "/Pelora";
     const std::string id = MachineId();
     const std::string folder = pelora + "/instance-" + HostName() + (id.empty() ? "" : "-" + id);
@@ -100,7 +118,7 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name)
     if (name.empty() || name.find('/') != std::string_view::npos)
         return std::nullopt;
     const std::string runtime = XdgRuntimeDir();
-    if (IsOwnFolder(runtime))
+    if (IsPrivateFolder(runtime))
         return runtime + "/" + std::string(name);
     auto folder = HomeLockFolder();
     if (!folder)
@@ -108,43 +126,63 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name)
     return *folder + "/" + std::string(name);
 }
 
-std::string MakeInstanceSocketName()
+std::optional<std::string> MakeInstanceSocketPath(std::string_view name)
 {
-    unsigned char bits[16];
-    size_t have = 0;
-    while (have < sizeof bits) {
-        const ssize_t got = ::getrandom(bits + have, sizeof bits - have, 0);
-        if (got < 0 && errno == EINTR)
+    const auto lockPath = GetInstanceLockPath(name);
+    if (!lockPath)
+        return std::nullopt;
+    // Only a holder that ended without taking its path back (a crash) leaves one here.
+    if (const auto left = ReadInstanceSocketPath(name))
+        RemoveInstanceSocket(*left);
+    const std::string beside = *lockPath + ".socket";
+    if (beside.size() <= kMaxSocketPathBytes) {
+        struct stat st{};
+        if (::lstat(beside.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            ::unlink(beside.c_str());
+        return beside;
+    }
+    // mkdtemp makes a new folder or fails, so nobody can have made it first; it is checked all
+    // the same, since a umask may have taken bits of its mode.
+    for (const std::string& temp : {GetTempFolder(), std::string("/tmp")}) {
+        std::string folder = temp + "/Pelora-XXXXXX";
+        if (folder.size() + 1 + kSocketInOwnFolder.size() > kMaxSocketPathBytes || !::mkdtemp(folder.data()))
             continue;
-        if (got <= 0)
-            return std::string();
-        have += static_cast<size_t>(got);
+        if (::chmod(folder.c_str(), 0700) == 0 && IsPrivateFolder(folder))
+            return folder + "/" + std::string(kSocketInOwnFolder);
+        ::rmdir(folder.c_str());
     }
-    std::string name = "Pelora-" + std::to_string(::getuid()) + "-";
-    for (const unsigned char b : bits) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", b);
-        name += hex;
-    }
-    return name;
+    return std::nullopt;
 }
 
-bool PublishInstanceSocketName(std::string_view name, const std::string& socketName)
+void RemoveInstanceSocket(const std::string& path)
+{
+    const std::string folder = ParentFolder(path);
+    if (!IsPrivateFolder(folder))
+        return;
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+        ::unlink(path.c_str());
+    // Only the folder made for the socket goes (when it is empty), never the lock's own.
+    if (path.size() > folder.size() + 1 && std::string_view(path).substr(folder.size() + 1) == kSocketInOwnFolder)
+        ::rmdir(folder.c_str());
+}
+
+bool PublishInstanceSocketPath(std::string_view name, const std::string& socketPath)
 {
     const auto path = GetInstanceLockPath(name);
-    if (!path || socketName.size() > kMaxSocketNameBytes)
+    if (!path || socketPath.size() > kMaxSocketPathBytes || socketPath.find('\n') != std::string::npos)
         return false;
     const int fd = ::open(path->c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    const std::string text = socketName.empty() ? std::string() : socketName + "\n";
+    const std::string text = socketPath.empty() ? std::string() : socketPath + "\n";
     const bool written = IsOwnPrivateFile(fd) && ::ftruncate(fd, 0) == 0 &&
                          ::pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
     ::close(fd);
     return written;
 }
 
-std::optional<std::string> ReadInstanceSocketName(std::string_view name)
+std::optional<std::string> ReadInstanceSocketPath(std::string_view name)
 {
     const auto path = GetInstanceLockPath(name);
     if (!path)
@@ -152,17 +190,18 @@ std::optional<std::string> ReadInstanceSocketName(std::string_view name)
     const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return std::nullopt;
-    char text[kMaxSocketNameBytes + 2];
+    char text[kMaxSocketPathBytes + 2];
     const ssize_t size = IsOwnPrivateFile(fd) ? ::pread(fd, text, sizeof text, 0) : -1;
     ::close(fd);
     // Written in one piece, but a start may read between the holder's truncation and its write.
-    if (size < 2 || static_cast<size_t>(size) > kMaxSocketNameBytes + 1 || text[size - 1] != '\n')
+    // An earlier version kept a bare socket name here, which is no path and so reads as none.
+    if (size < 3 || static_cast<size_t>(size) > kMaxSocketPathBytes + 1 || text[0] != '/' || text[size - 1] != '\n')
         return std::nullopt;
-    std::string socketName(text, static_cast<size_t>(size) - 1);
-    for (const char c : socketName)
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
-            return std::nullopt;
-    return socketName;
+    std::string socketPath(text, static_cast<size_t>(size) - 1);
+    if (socketPath.find('\n') != std::string::npos || socketPath.find('\0') != std::string::npos ||
+        !IsPrivateFolder(ParentFolder(socketPath)))
+        return std::nullopt;
+    return socketPath;
 }
 
 bool IsPeerOfThisUser(int fd)

@@ -79,16 +79,14 @@ int WaitForChild(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A blocking connection to the abstract socket `name`, as any local process can make; -1 when
-// it fails.
-int ConnectTo(const std::string& name)
+// A blocking connection to the local socket at `path`; -1 when it fails.
+int ConnectTo(const std::string& path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), size) == 0)
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
         return fd;
     if (fd >= 0)
         ::close(fd);
@@ -209,30 +207,32 @@ TEST_F(InstanceHandOverTest, AnInstanceThatCannotBeReachedIsToldApart)
     EXPECT_EQ(ReadHandedOverFile(), "");
 }
 
-// Anyone may connect to an abstract socket: a process of another user is not listened to.
+// A process of another user who learnt the socket's path (/proc/net/unix shows it to all) can't
+// connect to it, and is not listened to.
 TEST_F(InstanceHandOverTest, AnotherUsersProcessIsNotListenedTo)
 {
     if (::getuid() != 0)
         GTEST_SKIP() << "playing another user needs root";
     CInstanceHandOver first;
     Listen(first);
-    const std::string name = ReadInstanceSocketName(kName).value_or("");
-    ASSERT_FALSE(name.empty());
+    const std::string path = ReadInstanceSocketPath(kName).value_or("");
+    ASSERT_FALSE(path.empty());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        int done = 1;
+        int done = 2;
         if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
             const char request[] = "activate\ncommand 349\n";
-            if (const int fd = ConnectTo(name); fd >= 0) {
+            done = 0;
+            if (const int fd = ConnectTo(path); fd >= 0) {
                 ::send(fd, request, sizeof request - 1, MSG_NOSIGNAL);
                 ::close(fd);
-                done = 0;
+                done = 1;
             }
         }
         ::_exit(done);
     }
-    EXPECT_EQ(WaitForChild(child), 0) << "the other user's process could not even connect";
+    EXPECT_EQ(WaitForChild(child), 0) << "1: the other user's process connected, 2: it could not be played";
     PumpUntil([&] { return m_activations != 0 || !m_commands.empty(); }, 1000);
     EXPECT_EQ(m_activations, 0);
     EXPECT_TRUE(m_commands.empty());
@@ -281,8 +281,8 @@ TEST_F(InstanceHandOverTest, ConnectionsThatSendNothingAreCappedAndDropped)
 {
     CInstanceHandOver first;
     Listen(first);
-    const std::string name = ReadInstanceSocketName(kName).value_or("");
-    ASSERT_FALSE(name.empty());
+    const std::string path = ReadInstanceSocketPath(kName).value_or("");
+    ASSERT_FALSE(path.empty());
     const size_t before = OpenDescriptors();
 
     int report[2];
@@ -295,7 +295,7 @@ TEST_F(InstanceHandOverTest, ConnectionsThatSendNothingAreCappedAndDropped)
         limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 4096);
         char done = ::setrlimit(RLIMIT_NOFILE, &limit) == 0 ? 'd' : 'l';
         for (int i = 0; i < 1000 && done == 'd'; ++i)
-            if (ConnectTo(name) < 0)
+            if (ConnectTo(path) < 0)
                 done = 'c';
         (void)!::write(report[1], &done, 1);
         for (;;)
@@ -316,7 +316,7 @@ TEST_F(InstanceHandOverTest, ConnectionsThatSendNothingAreCappedAndDropped)
     ::waitpid(flood, &status, 0);
 
     // One silent connection alone is closed from the other end after a while.
-    const int idle = ConnectTo(name);
+    const int idle = ConnectTo(path);
     ASSERT_GE(idle, 0);
     char byte = 0;
     EXPECT_TRUE(PumpUntil([&] { return ::recv(idle, &byte, 1, MSG_DONTWAIT) == 0; }, 30000));
@@ -335,7 +335,7 @@ TEST_F(InstanceHandOverTest, AKilledFirstInstanceDoesNotBlockTheNextStart)
     int status = 0;
     ::waitpid(holder, &status, 0);
 
-    // The lock and the socket went with the process.
+    // The lock went with the process; the socket it left does not stop the next one.
     CInstanceHandOver next;
     Listen(next);
     EXPECT_TRUE(next.IsFirstInstance());
@@ -354,8 +354,7 @@ TEST_F(InstanceHandOverTest, OnlyTheHandOverCommandIsTakenFromOutside)
     CInstanceHandOver first;
     Listen(first);
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(QString::fromStdString(ReadInstanceSocketName(kName).value_or("")));
+    socket.connectToServer(QString::fromStdString(ReadInstanceSocketPath(kName).value_or("")));
     ASSERT_TRUE(socket.waitForConnected(2000));
     socket.write("command 57665\ncommand 349x\nnonsense\n" + QByteArray(1000, 'x') + "\ncommand 349\n");
     socket.flush();

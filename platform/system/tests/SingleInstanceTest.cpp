@@ -3,13 +3,16 @@
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -62,6 +65,69 @@ TEST_F(SingleInstanceTest, TheLockFileLiesInTheRuntimeFolderOrAPrivateOneInTheHo
     EXPECT_FALSE(GetInstanceLockPath(""));
 }
 
+// The runtime folder counts only as the XDG rules have it, a folder of the user's own with mode
+// 0700: in any other the lock goes to the cache folder, where no other user can reach it.
+TEST_F(SingleInstanceTest, OnlyAPrivateRuntimeFolderOfTheUsersOwnHoldsTheLock)
+{
+    const std::string inCache = home / ("cache/" + MachineFolder() + "/Varosen.PVReader");
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool anotherUsers;
+        bool aFile;
+        bool holds;
+    } cases[] = {
+        {"the user's own with mode 0700", 0700, false, false, true},
+        {"open to the group", 0750, false, false, false},
+        {"open to all", 0777, false, false, false},
+        {"not writable", 0500, false, false, false},
+        {"another user's with mode 0700", 0700, true, false, false},
+        {"a file", 0700, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherUsers && ::getuid() != 0)
+            continue; // giving a folder away needs root
+        const std::string folder = runtime / c.what;
+        if (c.aFile) {
+            ScratchFolder::WriteFile(folder, "");
+        } else {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+        if (c.anotherUsers) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        ScopedEnv env("XDG_RUNTIME_DIR", folder);
+        EXPECT_EQ(GetInstanceLockPath(kReaderInstanceName), c.holds ? folder + "/Varosen.PVReader" : inCache);
+    }
+}
+
+// A local socket bound at `path`, as a holder leaves it when it is killed; -1 when it can't be.
+int BindSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 1) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool IsSocket(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 // Runs `part` in a child process and reads back the one character it gives (0 when it gave
 // none). The child then stays until killed when `stay` is set, else ends at once; the caller
 // waits for it.
@@ -87,18 +153,31 @@ std::pair<pid_t, char> RunInChild(const std::function<char()>& part, bool stay)
     return {child, flag};
 }
 
-// Each holder draws its socket's name afresh, and later starts read it from the lock file,
-// which no other user can read: so no one can take the name before the holder listens on it.
-// The name stays short however deep the home and the lock file lie.
-TEST_F(SingleInstanceTest, TheSocketNameIsDrawnAfreshAndKeptPrivatelyInTheLockFile)
+// The holder's socket lies beside the lock file, in the private runtime folder; what a holder
+// that was killed left there is cleared away for the next one.
+TEST_F(SingleInstanceTest, TheSocketLiesBesideTheLockAndALeftOverOneIsCleared)
 {
-    const std::string first = MakeInstanceSocketName(), second = MakeInstanceSocketName();
-    EXPECT_NE(first, second);
-    for (const std::string* name : {&first, &second}) {
-        EXPECT_EQ(name->rfind("Pelora-" + std::to_string(::getuid()) + "-", 0), 0u) << *name;
-        EXPECT_LT(name->size(), 60u) << *name;
-    }
+    auto lock = AcquireInstanceLock(kReaderInstanceName, 0ms);
+    ASSERT_TRUE(lock);
+    const std::string beside = runtime / "Varosen.PVReader.socket";
+    const int leftOver = BindSocket(beside);
+    ASSERT_GE(leftOver, 0);
+    ::close(leftOver);
+    EXPECT_EQ(MakeInstanceSocketPath(kReaderInstanceName), beside);
+    EXPECT_FALSE(IsSocket(beside)) << "the killed holder's socket is still there";
+    ASSERT_TRUE(PublishInstanceSocketPath(kReaderInstanceName, beside));
+    EXPECT_EQ(ReadInstanceSocketPath(kReaderInstanceName), beside);
 
+    // The lock's folder is never taken for one made for the socket.
+    RemoveInstanceSocket(beside);
+    EXPECT_TRUE(std::filesystem::exists(runtime / "Varosen.PVReader"));
+}
+
+// Where the path beside the lock would not fit a socket's address, the socket gets a short
+// private folder of its own under the temporary folder, whose path the lock file keeps; later
+// starts read it there and use it only while the folder is still the user's own and private.
+TEST_F(SingleInstanceTest, AFolderOfItsOwnHoldsTheSocketWhereTheLocksPathIsLong)
+{
     ScopedEnv noRuntime("XDG_RUNTIME_DIR", "");
     const std::string deep = home / (std::string(120, 'h') + "/" + std::string(120, 'c'));
     std::filesystem::create_directories(deep);
@@ -106,29 +185,61 @@ TEST_F(SingleInstanceTest, TheSocketNameIsDrawnAfreshAndKeptPrivatelyInTheLockFi
     auto lock = AcquireInstanceLock(kReaderInstanceName, 0ms);
     ASSERT_TRUE(lock);
     const std::string lockPath = *GetInstanceLockPath(kReaderInstanceName);
-    EXPECT_GT(lockPath.size(), 300u);
-    EXPECT_FALSE(ReadInstanceSocketName(kReaderInstanceName)) << "nothing published yet";
-    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, first));
-    EXPECT_EQ(ReadInstanceSocketName(kReaderInstanceName), first);
+    EXPECT_FALSE(ReadInstanceSocketPath(kReaderInstanceName)) << "nothing published yet";
+
+    const auto path = MakeInstanceSocketPath(kReaderInstanceName);
+    ASSERT_TRUE(path);
+    const std::string folder = std::filesystem::path(*path).parent_path();
+    EXPECT_EQ(folder.rfind(tmp / "Pelora-", 0), 0u) << *path;
+    EXPECT_LE(path->size(), 100u);
     struct stat st{};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const int holder = BindSocket(*path);
+    ASSERT_GE(holder, 0);
+    ASSERT_TRUE(PublishInstanceSocketPath(kReaderInstanceName, *path));
+    EXPECT_EQ(ReadInstanceSocketPath(kReaderInstanceName), *path);
     ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
 
-    // A lock file that others may read is made private again when the name goes in.
+    // A lock file that others may read is made private again when the path goes in.
     ASSERT_EQ(::chmod(lockPath.c_str(), 0644), 0);
-    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, second));
+    ASSERT_TRUE(PublishInstanceSocketPath(kReaderInstanceName, *path));
     ASSERT_EQ(::stat(lockPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
 
-    // What is not a whole name reads as none: a start read before the holder wrote, or junk.
-    const std::vector<std::string> broken = {"", first, first + "\n\n", "../x\n", std::string(200, 'a') + "\n"};
+    // A folder others may enter, or another user's, is no place to hand anything to.
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_FALSE(ReadInstanceSocketPath(kReaderInstanceName)) << "a folder open to all";
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(ReadInstanceSocketPath(kReaderInstanceName)) << "another user's folder";
+        ASSERT_EQ(::chown(folder.c_str(), 0, 0), 0);
+    }
+    ASSERT_EQ(ReadInstanceSocketPath(kReaderInstanceName), *path);
+
+    // What is not a whole path reads as none: a start read before the holder wrote, junk, or
+    // the bare socket name an earlier version kept.
+    const std::vector<std::string> broken = {"", *path, *path + "\n\n", "socket\n", "Pelora-0-0123abcd\n",
+                                             "/" + std::string(200, 'a') + "\n"};
     for (const std::string& text : broken) {
         ScratchFolder::WriteFile(lockPath, text);
-        EXPECT_FALSE(ReadInstanceSocketName(kReaderInstanceName)) << text;
+        EXPECT_FALSE(ReadInstanceSocketPath(kReaderInstanceName)) << text;
     }
-    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, second));
-    ASSERT_TRUE(PublishInstanceSocketName(kReaderInstanceName, std::string()));
-    EXPECT_FALSE(ReadInstanceSocketName(kReaderInstanceName)) << "taken back";
+
+    // The holder is killed: the next one clears its socket and folder away and makes its own.
+    ::close(holder);
+    ASSERT_TRUE(PublishInstanceSocketPath(kReaderInstanceName, *path));
+    const auto next = MakeInstanceSocketPath(kReaderInstanceName);
+    ASSERT_TRUE(next);
+    EXPECT_NE(*next, *path);
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "the killed holder's folder is still there";
+    ASSERT_TRUE(PublishInstanceSocketPath(kReaderInstanceName, *next));
+    RemoveInstanceSocket(*next);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(*next).parent_path()));
+    ASSERT_TRUE(PublishInstanceSocketPath(kReaderInstanceName, std::string()));
+    EXPECT_FALSE(ReadInstanceSocketPath(kReaderInstanceName)) << "taken back";
 }
 
 // Two machines that share a home and report the same host name: each has its own lock, so a
@@ -197,11 +308,19 @@ TEST_F(SingleInstanceTest, WithoutAPrivatePlaceNoLockCanBeHad)
     EXPECT_FALSE(AcquireInstanceLock(kReaderInstanceName, 0ms, &status));
     EXPECT_EQ(status, InstanceLockStatus::Unavailable);
 
-    // A home whose cache is another's thing is no place either.
+    // A home whose cache is another's thing is no place either: a file, another user's folder.
     ScopedEnv cache("XDG_CACHE_HOME", home / "cache");
     ScratchFolder::WriteFile(home / "cache", "not a folder");
     EXPECT_FALSE(AcquireInstanceLock(kReaderInstanceName, 0ms, &status));
     EXPECT_EQ(status, InstanceLockStatus::Unavailable);
+    if (::getuid() == 0) {
+        const std::string othersCache = home / "others-cache";
+        ASSERT_EQ(::mkdir(othersCache.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(othersCache.c_str(), 65534, 65534), 0);
+        ScopedEnv others("XDG_CACHE_HOME", othersCache);
+        EXPECT_FALSE(AcquireInstanceLock(kReaderInstanceName, 0ms, &status));
+        EXPECT_EQ(status, InstanceLockStatus::Unavailable);
+    }
 }
 
 TEST_F(SingleInstanceTest, ASecondHolderWaitsThenGivesUp)

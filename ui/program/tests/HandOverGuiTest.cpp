@@ -3,7 +3,8 @@
 // the document stays until it has closed, names that begin with "-" are handed over too, a
 // file no importer reads is reported once while the document stays, a home too deep for a
 // socket file's path still hands over, and a running program that cannot be reached is reported
-// once by the later start.
+// once by the later start, and another user who floods the program's sockets while it is busy
+// does not keep a later start out.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
@@ -20,9 +21,16 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +165,84 @@ TEST_F(HandOver, AFileNoImporterReadsIsReportedOnceAndTheDocumentStays)
             EXPECT_EQ(session.Outline().size(), 1u);
         }
     }
+}
+
+// The addresses of every local socket this process listens on, as /proc/net/unix shows them
+// to anyone ("@name" for an abstract one).
+std::vector<std::string> ListeningSockets()
+{
+    std::set<std::string> ours;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (target.rfind("socket:[", 0) == 0)
+            ours.insert(target.substr(8, target.size() - 9));
+    }
+    std::vector<std::string> addresses;
+    std::ifstream table("/proc/net/unix");
+    std::string line;
+    std::getline(table, line); // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, references, protocol, flags, type, state, inode, address;
+        fields >> slot >> references >> protocol >> flags >> type >> state >> inode;
+        std::getline(fields >> std::ws, address);
+        constexpr unsigned long kListening = 0x10000;
+        if (ours.count(inode) && (std::stoul(flags, nullptr, 16) & kListening) && !address.empty())
+            addresses.push_back(address);
+    }
+    return addresses;
+}
+
+// Another local user (nobody) floods every socket the running program listens on with 64
+// threads of blocking connects each, while the program is busy on its window thread for three
+// seconds (as a long press that asks the sound server): a later start must still hand its file
+// over, and the other user must not have reached the program at all.
+TEST_F(HandOver, ALaterStartHandsOverWhileAnotherUserFloodsTheBusyProgram)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    const std::vector<std::string> addresses = ListeningSockets();
+    ASSERT_FALSE(addresses.empty()) << "the running program listens nowhere";
+    QStringList arguments = {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/python3", "-c",
+                             "import os, socket, sys, threading, time\n"
+                             "reached = 0\n"
+                             "def flood(address):\n"
+                             "    global reached\n"
+                             "    while True:\n"
+                             "        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)\n"
+                             "        try:\n"
+                             "            s.connect(address); reached += 1\n"
+                             "        except OSError:\n"
+                             "            time.sleep(0.01)\n"
+                             "        s.close()\n"
+                             "for a in sys.argv[1:]:\n"
+                             "    address = '\\0' + a[1:] if a.startswith('@') else a\n"
+                             "    for _ in range(64):\n"
+                             "        threading.Thread(target=flood, args=(address,), daemon=True).start()\n"
+                             "print('flooding', flush=True)\n"
+                             "sys.stdin.read()\n"
+                             "print(reached, flush=True)\n"
+                             "os._exit(0)\n"};
+    for (const std::string& address : addresses)
+        arguments << QString::fromStdString(address);
+    QProcess flood;
+    flood.start("setpriv", arguments);
+    if (!flood.waitForStarted(5000))
+        GTEST_SKIP() << "no setpriv to play another user";
+    ASSERT_TRUE(flood.waitForReadyRead(10000)) << flood.readAllStandardError().toStdString();
+    ASSERT_EQ(flood.readAllStandardOutput().trimmed().toStdString(), "flooding");
+    ProgramSession::Pump(500);
+
+    const std::string second = MakeDocument(scratch / "second.pvx", "二番目");
+    QTimer::singleShot(0, [] { QThread::msleep(3000); }); // busy as the later start comes up
+    EXPECT_EQ(StartAgain({second}, scratch.Path()), 0);
+    EXPECT_TRUE(WaitForDocument(session, second)) << session.Doc().GetPathName();
+    EXPECT_TRUE(session.messages.empty());
+
+    flood.closeWriteChannel();
+    ASSERT_TRUE(flood.waitForFinished(10000));
+    EXPECT_EQ(flood.readAllStandardOutput().trimmed().toStdString(), "0") << "connections the other user made";
 }
 
 // Without a runtime folder the lock and the hand-over live under the home's cache folder. A
