@@ -61,7 +61,7 @@ CAPhotoApp::CAPhotoApp(const ResourceModule* resources, Windows windows, std::ve
     AddCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
     AddCommand(ID_ADD_PARENT_IMAGE, [this] { DoFileOpen(true); }, [this](CCmdUI* ui) {
         const CAPhotoDoc* doc = m_photoTemplate ? m_photoTemplate->GetPhotoDocument() : nullptr;
-        ui->Enable(!doc || doc->GetReadOnly() != 1);
+        ui->Enable(!doc || !doc->IsReadOnly());
     });
     AddCommand(ID_PREF_CHANGED, [this] {
         if (m_photoTemplate && m_photoTemplate->GetFrame())

@@ -109,21 +109,21 @@ void CAPhotoDoc::SetModifiedFlag(bool modified)
 {
     // The reader changes nothing it could save: a document marked modified there would only
     // ask to be saved by a program that cannot save it.
-    if (modified && (m_content.GetReadOnly() == 1 || IsReader()))
+    if (modified && (IsReadOnly() || IsReader()))
         return;
     CDocument::SetModifiedFlag(modified);
 }
 
-void CAPhotoDoc::SetReadOnly(int32_t flag)
+void CAPhotoDoc::SetReadOnly(bool readOnly)
 {
-    m_content.SetReadOnly(flag);
+    m_content.SetReadOnly(readOnly);
     if (IAPhotoDocView* view = GetPhotoView())
-        view->SetReadOnlyDisplay(flag);
+        view->SetReadOnlyDisplay(readOnly ? 1 : 0);
 }
 
 void CAPhotoDoc::SetReadOnlyView(int32_t value)
 {
-    m_content.SetReadOnly(1);
+    m_content.SetReadOnly(true);
     if (IAPhotoDocView* view = GetPhotoView())
         view->SetReadOnlyDisplay(value);
 }
@@ -146,7 +146,7 @@ void CAPhotoDoc::ResetState()
 {
     // Nothing of the previous file carries over: above all not its read-only flag, which
     // would refuse every change to the new document.
-    m_content.SetReadOnly(0);
+    m_content.SetReadOnly(false);
     m_content.SetImageState(0);
     m_content.GetEntries().clear();
     m_content.SetMainPictureName(std::string());
@@ -193,7 +193,7 @@ bool CAPhotoDoc::OpenThroughTemplate(const std::string& path)
 
 bool CAPhotoDoc::OpenFile(const std::string& path)
 {
-    if (m_content.GetReadOnly() == 1)
+    if (IsReadOnly())
         return false;
     if (!IsDescriptionOrDocument(path) && !IsImportableImageFile(path)) {
         AfxMessageBox(kMsgUnsupportedSize, MB_OK | MB_ICONEXCLAMATION);
@@ -238,7 +238,7 @@ bool CAPhotoDoc::AddParentImage(const std::string& path)
 {
     // A read-only document never changes: a picture joined to it could be neither saved nor
     // kept, and closing it would drop the join without a question.
-    if (IsReader() || m_content.GetReadOnly() == 1)
+    if (IsReader() || IsReadOnly())
         return false;
     IAPhotoDocView* view = GetPhotoView();
     try {
@@ -294,7 +294,7 @@ void CAPhotoDoc::LoadDocument(const std::string& path)
         LoadPictureFile(path);
     }
     if (view)
-        view->SetReadOnlyDisplay(m_content.GetReadOnly());
+        view->SetReadOnlyDisplay(IsReadOnly() ? 1 : 0);
 }
 
 void CAPhotoDoc::LoadPictureFile(const std::string& path)
@@ -303,7 +303,7 @@ void CAPhotoDoc::LoadPictureFile(const std::string& path)
     if (!view || !view->LoadMainPicture(path, m_parentLoadMode))
         throw CArchiveException(CArchiveException::genericException, path);
     // Read-only goes off first, so that the new picture can be marked modified.
-    m_content.SetReadOnly(0);
+    m_content.SetReadOnly(false);
     SetModifiedFlag(true);
     SetTitle(TitleOf(path));
     view->SetMainPictureName(TitleOf(path));
@@ -365,7 +365,7 @@ bool CAPhotoDoc::WriteDocument(const std::string& path)
             CAPhotoContent reduced(m_content);
             reduced.SetIdentifier(g_documentIdentifier);
             reduced.SetImageState(m_imageState);
-            reduced.SetReadOnly(m_content.GetReadOnly());
+            reduced.SetReadOnly(IsReadOnly());
             reduced.MakeReducedCopy();
             reduced.SaveToFile(path);
         }
@@ -396,7 +396,7 @@ std::string CAPhotoDoc::GetProposedSavePath() const
 bool CAPhotoDoc::DoSave(std::string path, bool replace)
 {
     // The chosen flag is written into the file; the document takes it only once that worked.
-    const int32_t readOnlyBefore = m_content.GetReadOnly();
+    const bool readOnlyBefore = IsReadOnly();
     if (path.empty()) {
         const std::string title = LoadStringResource(replace ? kStrSaveAsTitle : kStrSaveTitle);
         std::optional<SaveChoice> choice;
@@ -418,7 +418,7 @@ bool CAPhotoDoc::DoSave(std::string path, bool replace)
             path = AppendToFileName(path, kDocumentExtension);
         if (!ConfirmSaveTarget(choice->path, path, nullptr))
             return false;
-        m_content.SetReadOnly(choice->readOnly ? 1 : 0);
+        m_content.SetReadOnly(choice->readOnly);
     }
     if (!OnSaveDocument(path)) {
         m_content.SetReadOnly(readOnlyBefore);
@@ -428,7 +428,7 @@ bool CAPhotoDoc::DoSave(std::string path, bool replace)
     if (replace)
         SetPathName(path);
     if (IAPhotoDocView* view = GetPhotoView())
-        view->SetReadOnlyDisplay(m_content.GetReadOnly());
+        view->SetReadOnlyDisplay(IsReadOnly() ? 1 : 0);
     if (!m_descriptionPath.empty())
         UpdateAllViews(nullptr);
     return true;

@@ -63,10 +63,11 @@ public:
 
     int32_t GetImageState() const { return m_imageState; }
     void SetImageState(int32_t state) { m_imageState = state; }
-    int32_t GetReadOnly() const { return m_content.GetReadOnly(); }
+    // The content's read-only flag: the one the view, frame, panes and commands ask.
+    bool IsReadOnly() const { return m_content.IsReadOnly(); }
     // Ignored while the document is read-only, and always in the reader; clearing always works.
     void SetModifiedFlag(bool modified = true) override;
-    void SetReadOnly(int32_t flag);
+    void SetReadOnly(bool readOnly);
     void SetReadOnlyView(int32_t value);
     const std::string& GetPicturePath() const { return m_picturePath; }
     const std::string& GetDescriptionPath() const { return m_descriptionPath; }

@@ -219,7 +219,7 @@ void CAPhotoContent::WriteStream(CArchive& ar) const
 
     m_profile.Store(ar);
     ar << m_profilePath << m_profileCode;
-    ar << m_readOnly << m_imageState;
+    ar << int32_t(m_readOnly ? 1 : 0) << m_imageState;
 }
 
 void CAPhotoContent::WriteMainImage(CArchive& ar) const
@@ -328,8 +328,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_profilePath.clear();
     m_profileCode = 0;
     m_mainImageDamaged = false;
-    m_outlineCut = false;
-    m_cutShort = false;
+    m_loadEnd = SectionEnd::whole;
     CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
@@ -347,27 +346,35 @@ void CAPhotoContent::LoadStream(CFile& document)
            >> d.bitsPerSample;
     }
     m_pictureName = ar.ReadString();
-    // A section that breaks off leaves the stream inside itself: the sections behind it
-    // would be read from its bytes, so they keep their defaults instead.
-    const bool imageIntact = ReadMainImage(ar);
-    const bool outlineIntact = imageIntact && ReadOutline(ar, version);
-    const bool profileIntact = outlineIntact && ReadProfile(ar, version);
-    ReadTail(ar, version, profileIntact);
-    // Whatever broke off before the tail left the picture, entries or colour space behind it
-    // unread: a save would replace the file with less than it holds. A tail that breaks off
-    // loses only flags, which take their defaults.
-    m_cutShort = !profileIntact && !m_outlineCut;
-    if (m_outlineCut || m_cutShort)
-        m_readOnly = 1;
+    // A section that does not end as written leaves the stream inside itself or past its end:
+    // the sections behind it would be read from the wrong bytes, so they keep their defaults.
+    SectionEnd end = ReadMainImage(ar);
+    if (end == SectionEnd::whole)
+        end = ReadOutline(ar, version);
+    if (end == SectionEnd::whole)
+        end = ReadProfile(ar, version);
+    Tail tail;
+    if (end == SectionEnd::whole)
+        end = ReadTail(ar, version, tail);
+    // Whatever did not end as written left the picture, entries, colour space or flags unread or
+    // misread: a save would replace the file with less than it holds, so the content is
+    // read-only. What was read stays, the tail's flags included.
+    m_loadEnd = end;
+    m_readOnly = end != SectionEnd::whole || tail.readOnly == 1;
+    m_imageState = tail.imageState;
 }
 
-bool CAPhotoContent::ReadMainImage(CArchive& ar)
+CAPhotoContent::SectionEnd CAPhotoContent::ReadMainImage(CArchive& ar)
 {
     m_mainImage->Free();
     m_mainImageDamaged = false;
     try {
         int32_t count = 0;
         ar >> count;
+        // No block is shorter than nothing: the count was damaged, and where the block ends is
+        // unknown. A count of 0 is a document stored without a picture.
+        if (count < 0)
+            return SectionEnd::broken;
         if (count > 0) {
             // A count past the data raises the archive exception: nothing behind it can be found.
             if (static_cast<ULONGLONG>(count) > ar.GetRemaining())
@@ -378,21 +385,23 @@ bool CAPhotoContent::ReadMainImage(CArchive& ar)
             m_mainImageDamaged = !DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
             block.Finish();
         }
-        return true;
+        return SectionEnd::whole;
     } catch (const CException&) {
         // A document cut short inside its picture still opens, without the picture, and
         // nothing behind the block can be found.
         m_mainImage->Free();
         m_mainImageDamaged = true;
-        return false;
+        return SectionEnd::broken;
     }
 }
 
-bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
+CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double version)
 {
     try {
         int32_t count = 0;
         ar >> count;
+        if (count < 0)
+            return SectionEnd::broken;
         int32_t level = 0;
         for (int32_t read = 0; read < count;) {
             int32_t token = 0;
@@ -407,10 +416,8 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
             case pvx::kTokenItem: {
                 // An entry the programs could not hold ends the reading: a document of a million
                 // entries would otherwise be built whole before anything is shown.
-                if (read == pvx::kMaxEntries || level > pvx::kMaxOutlineLevel) {
-                    m_outlineCut = true;
-                    return false;
-                }
+                if (read == pvx::kMaxEntries || level > pvx::kMaxOutlineLevel)
+                    return SectionEnd::beyondLimits;
                 CAnoItem item;
                 item.Serialize(version, ar);
                 m_entries.emplace_back(level, item);
@@ -421,42 +428,44 @@ bool CAPhotoContent::ReadOutline(CArchive& ar, double version)
                 break; // unknown tokens are skipped
             }
         }
-        return true;
+        return SectionEnd::whole;
     } catch (const CArchiveException&) {
-        return false; // the entries read so far stay
+        return SectionEnd::broken; // the entries read so far stay
     }
 }
 
-bool CAPhotoContent::ReadProfile(CArchive& ar, double version)
+CAPhotoContent::SectionEnd CAPhotoContent::ReadProfile(CArchive& ar, double version)
 {
     try {
-        m_profile.Load(ar);
+        if (m_profile.Load(ar) < 0)
+            return SectionEnd::broken;
         if (version > pvx::kVersionProfilePath) {
             m_profilePath = ar.ReadString();
             ar >> m_profileCode;
         }
-        return true;
+        return SectionEnd::whole;
     } catch (const CArchiveException&) {
-        return false;
+        return SectionEnd::broken;
     }
 }
 
-void CAPhotoContent::ReadTail(CArchive& ar, double version, bool intact)
+CAPhotoContent::SectionEnd CAPhotoContent::ReadTail(CArchive& ar, double version, Tail& tail)
 {
-    m_readOnly = 0;
-    m_imageState = 1;
-    if (!intact)
-        return;
+    // The writer ends every document exactly with its tail and stores the flag as 0 or 1. A tail
+    // that runs past the end of the file, bytes behind it, or another flag are what a count or
+    // length read wrong leaves, and a file cut inside its tail cannot be told from them: the
+    // flags it gives are not the stored ones.
     try {
-        int32_t readOnly = 0;
-        int32_t state = 1;
-        ar >> readOnly;
+        ar >> tail.readOnly;
         if (version >= pvx::kVersionImageState)
-            ar >> state;
-        m_readOnly = readOnly;
-        m_imageState = state;
+            ar >> tail.imageState;
     } catch (const CArchiveException&) {
+        tail = Tail{};
+        return SectionEnd::broken;
     }
+    if (ar.GetRemaining() != 0 || (tail.readOnly != 0 && tail.readOnly != 1))
+        return SectionEnd::broken;
+    return SectionEnd::whole;
 }
 
 // ---------------------------------------------------------------------------------------

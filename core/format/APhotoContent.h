@@ -71,8 +71,10 @@ public:
     const std::string& GetIdentifier() const { return m_identifier; }
     void SetIdentifier(const std::string& id) { m_identifier = id; }
     const std::string& GetVersion() const { return m_version; }
-    int32_t GetReadOnly() const { return m_readOnly; }
-    void SetReadOnly(int32_t v) { m_readOnly = v; }
+    // The one read-only flag every part of the programs asks: stored as 0 or 1, and held after
+    // a load that could not read the document whole.
+    bool IsReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     int32_t GetImageState() const { return m_imageState; }
     void SetImageState(int32_t v) { m_imageState = v; }
     // The main picture name is the document's title text.
@@ -100,12 +102,14 @@ public:
     // The last load stopped at an entry beyond what the programs hold (more than
     // pvx::kMaxEntries, or deeper than pvx::kMaxOutlineLevel): that entry and everything stored
     // behind it were left unread, and the content is read-only, so that no save drops them.
-    bool IsOutlineCut() const { return m_outlineCut; }
-    // The last load broke off before the tail, inside the main picture, the outline or the
-    // profile: the file ended there, or a count claimed more than the file holds. What was read
-    // before stays, and the content is read-only, so that no save replaces the file with less
-    // than it holds. A picture stored with a count of 0 is no picture, not a cut.
-    bool IsCutShort() const { return m_cutShort; }
+    bool IsOutlineCut() const { return m_loadEnd == SectionEnd::beyondLimits; }
+    // The last load could not read the document as it was written: the file ended before the
+    // end of its tail, a count claimed more than the file holds or less than nothing, bytes
+    // followed the tail, or the stored read-only flag was neither 0 nor 1 (all that a count or
+    // length read wrong leaves behind). What was read before stays (a tail not read gives flags 0
+    // and 1), and the content is read-only, so that no save replaces the file with less than it
+    // holds. A picture stored with a count of 0 is no picture, not a cut.
+    bool IsCutShort() const { return m_loadEnd == SectionEnd::broken; }
 
     // Not stored: what the view found out about the picture's source.
     CExifData& GetExifData() { return m_exif; }
@@ -116,18 +120,28 @@ public:
     void SetModelText(const std::string& text) { m_modelText = text; }
 
 private:
+    // How a section of the stream ended: read as written, so that the next one stands behind
+    // it; broken off or damaged, so that what follows would be read from the wrong bytes; or
+    // stopped at an entry beyond what the programs hold.
+    enum class SectionEnd { whole, broken, beyondLimits };
+    // The tail's flags as stored; a tail not read leaves these defaults.
+    struct Tail {
+        int32_t readOnly = 0;
+        int32_t imageState = 1;
+    };
+
     void WriteStream(CArchive& ar) const;
     void WriteMainImage(CArchive& ar) const;
     // Reads a whole document from a file that hands out its bytes unscrambled.
     void LoadStream(CFile& document);
-    bool ReadMainImage(CArchive& ar);
-    bool ReadOutline(CArchive& ar, double version);
-    bool ReadProfile(CArchive& ar, double version);
-    void ReadTail(CArchive& ar, double version, bool intact);
+    SectionEnd ReadMainImage(CArchive& ar);
+    SectionEnd ReadOutline(CArchive& ar, double version);
+    SectionEnd ReadProfile(CArchive& ar, double version);
+    static SectionEnd ReadTail(CArchive& ar, double version, Tail& tail);
 
     std::string m_identifier;
     std::string m_version = pvx::kCurrentVersion;
-    int32_t m_readOnly = 0;
+    bool m_readOnly = false;
     int32_t m_imageState = 0;
     std::string m_pictureName;
     std::unique_ptr<CImageBuffer> m_mainImage;
@@ -138,8 +152,7 @@ private:
     CAnoEntryArray m_entries;
     PvxImageDescription m_loadedDescription;
     bool m_mainImageDamaged = false;
-    bool m_outlineCut = false;
-    bool m_cutShort = false;
+    SectionEnd m_loadEnd = SectionEnd::whole;
 
     CExifData m_exif;
     int32_t m_fileType = 3;

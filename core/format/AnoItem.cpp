@@ -372,6 +372,10 @@ void CAnoItem::Load(double version, CArchive& ar)
     if (version > pvx::kItemVersionAttachment) {
         int32_t count = 0;
         ar >> count;
+        // No attachment is shorter than nothing: the count was damaged, and where the item ends
+        // is unknown.
+        if (count < 0)
+            throw CArchiveException(CArchiveException::genericException);
         if (count > 0)
             m_attachment = ar.ReadBytes(static_cast<ULONGLONG>(count));
     }
@@ -402,7 +406,9 @@ void CAnoItem::LoadThumbnail(CArchive& ar)
     // is checked against the bytes that are really there before anything is allocated.
     int32_t n = 0;
     ar >> n;
-    if (n <= 0)
+    if (n < 0)
+        throw CArchiveException(CArchiveException::genericException);
+    if (n == 0)
         return;
     const std::vector<BYTE> raw = ar.ReadBytes(static_cast<ULONGLONG>(n));
     checked::ByteReader header(raw);

@@ -33,13 +33,13 @@ void CByteBlob::Store(CArchive& ar) const
     ar.WriteBytes(m_bytes);
 }
 
-void CByteBlob::Load(CArchive& ar)
+int32_t CByteBlob::Load(CArchive& ar)
 {
     Free();
     int32_t length = 0;
     ar >> length;
     if (length <= 0)
-        return;
+        return length;
     if (length > kMaxLoadLength) {
         // Skipped when the bytes are there; a length past the data ends the stream.
         if (ar.GetRemaining() < ULONGLONG(length))
@@ -50,7 +50,8 @@ void CByteBlob::Load(CArchive& ar)
             ar.ReadExact(chunk, n);
             left -= static_cast<int32_t>(n);
         }
-        return;
+        return length;
     }
     m_bytes = ar.ReadBytes(ULONGLONG(length));
+    return length;
 }

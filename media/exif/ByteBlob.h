@@ -35,9 +35,10 @@ public:
     // Archive form: int32 length, then the bytes. A block over kMaxLoadLength is stored as
     // length 0 (Load could not take it back). Load frees the old bytes; a length outside
     // 1..kMaxLoadLength leaves the blob empty, skipping a positive length's bytes so the
-    // fields behind it are read from the right place.
+    // fields behind it are read from the right place. Load returns the stored length, so that a
+    // reader can tell a length no block has (below 0) from an empty block.
     void Store(CArchive& ar) const;
-    void Load(CArchive& ar);
+    int32_t Load(CArchive& ar);
 
     friend bool operator==(const CByteBlob&, const CByteBlob&) = default;
 

@@ -95,7 +95,7 @@ void CAnoMainFrame::ShowBar(QWidget* bar, int& flag, bool show)
 bool CAnoMainFrame::IsDocumentReadOnly() const
 {
     const auto* doc = dynamic_cast<const CAPhotoDoc*>(GetActiveDocument());
-    return doc && doc->GetReadOnly() != 0;
+    return doc && doc->IsReadOnly();
 }
 
 void CAnoMainFrame::WatchPrompts()

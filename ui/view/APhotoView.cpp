@@ -229,7 +229,7 @@ bool CAPhotoView::OnDocumentLoaded(CAPhotoContent& content)
     if (!m_commentPane || !m_imgPane || !m_commentPane->SetContent(content.GetEntries()))
         return false;
     // A document stored read-only opens so: nothing in it may change, not even by saving.
-    m_commentPane->SetOpenReadOnly(content.GetReadOnly() == 1);
+    m_commentPane->SetOpenReadOnly(content.IsReadOnly());
     MakeScreenImage();
     MakeScreenBitmap();
     m_imgPane->SetImage(m_screenBitmap.IsValid() ? &m_screenBitmap : nullptr, false);

@@ -153,7 +153,7 @@ void CAPhotoView::RegisterCommands()
         if (CColorMatching* matching = GetColorMatching())
             matching->EditSettings(this);
     }, [](CCmdUI* ui) { ui->Enable(GetColorMatching() != nullptr); });
-    auto savable = [this](CCmdUI* ui) { ui->Enable(HasMainImage() && Content().GetReadOnly() == 0); };
+    auto savable = [this](CCmdUI* ui) { ui->Enable(HasMainImage() && !Content().IsReadOnly()); };
     AddUpdate(ID_FILE_SAVE, savable);
     AddUpdate(ID_FILE_SAVE_AS, savable);
     AddUpdate(ID_FILE_SEND_MAIL, hasImage);

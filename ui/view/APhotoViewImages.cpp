@@ -402,7 +402,7 @@ void CAPhotoView::OnPaste()
                                                    : std::string();
     SetTitleText(name);
     doc->SetTitle(name);
-    doc->SetReadOnly(0);
+    doc->SetReadOnly(false);
     doc->SetModifiedFlag(true);
     doc->SetImageState(1);
     SetReadOnly(false);

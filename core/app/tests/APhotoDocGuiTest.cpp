@@ -194,7 +194,7 @@ TEST_F(APhotoDocTest, SaveAsThenOpenAgain)
     EXPECT_EQ(view.entries[0].GetItem().GetText(), "注釈 <1>");
     EXPECT_EQ(view.entries[0].GetItem().GetAuthor(), "作者");
     EXPECT_EQ(view.picture.GetWidth(), 64);
-    EXPECT_EQ(again.GetReadOnly(), 0);
+    EXPECT_FALSE(again.IsReadOnly());
 
     // Cancelling the save question leaves everything as it was.
     m_choice.reset();
@@ -220,7 +220,7 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
     m_choice = CAPhotoDoc::SaveChoice{m_scratch / "missing/ro.pvx", true};
     EXPECT_FALSE(m_doc.DoSave(std::string()));
     EXPECT_EQ(m_messages, (std::vector<std::string>{Text(kMsgSaveReadOnly), Text(AFX_IDP_FAILED_TO_SAVE_DOC)}));
-    EXPECT_EQ(m_doc.GetReadOnly(), 0);
+    EXPECT_FALSE(m_doc.IsReadOnly());
     EXPECT_NE(m_view.readOnlyDisplay, 1);
     m_doc.SetModifiedFlag(false);
     m_doc.SetModifiedFlag(true);
@@ -234,7 +234,7 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
     CAPhotoDoc doc;
     doc.SetPhotoView(&view);
     ASSERT_TRUE(doc.OnOpenDocument(path));
-    EXPECT_EQ(doc.GetReadOnly(), 1);
+    EXPECT_TRUE(doc.IsReadOnly());
     EXPECT_EQ(view.readOnlyDisplay, 1);
     doc.SetModifiedFlag(true); // never marked modified
     EXPECT_FALSE(doc.IsModified());
@@ -243,7 +243,7 @@ TEST_F(APhotoDocTest, ReadOnlyDocuments)
 
     // A new document after it is an ordinary one again.
     ASSERT_TRUE(doc.OnNewDocument());
-    EXPECT_EQ(doc.GetReadOnly(), 0);
+    EXPECT_FALSE(doc.IsReadOnly());
     doc.SetModifiedFlag(true);
     EXPECT_TRUE(doc.IsModified());
 }

@@ -35,7 +35,7 @@ CAPhotoContent FullContent(const TestDir& dir)
     c.SetProfileBytes(CByteBlob(std::vector<uint8_t>{1, 2, 3, 4, 5}));
     c.SetProfilePath("/home/u/profile.icc");
     c.SetProfileCode(17);
-    c.SetReadOnly(1);
+    c.SetReadOnly(true);
     c.SetImageState(2);
 
     c.GetEntries().emplace_back(0, TextItem("\u65e5\u672c\u8a9e\u306e\u6ce8\u91c8 caf\u00e9"));
@@ -98,7 +98,7 @@ TEST(APhotoContentTest, SaveAndReloadEqualFieldByField)
     EXPECT_EQ(loaded.GetProfileBytes(), saved.GetProfileBytes());
     EXPECT_EQ(loaded.GetProfilePath(), saved.GetProfilePath());
     EXPECT_EQ(loaded.GetProfileCode(), 17);
-    EXPECT_EQ(loaded.GetReadOnly(), 1);
+    EXPECT_TRUE(loaded.IsReadOnly());
     EXPECT_EQ(loaded.GetImageState(), 2);
     ASSERT_EQ(loaded.GetEntries().size(), saved.GetEntries().size());
     for (size_t i = 0; i < saved.GetEntries().size(); ++i) {
@@ -328,14 +328,14 @@ TEST(APhotoContentTest, OverLimitProfileIsStoredEmptyAndTheTailSurvives)
     c.SetProfileBytes(CByteBlob(std::vector<uint8_t>(CByteBlob::kMaxLoadLength + 1, 9)));
     c.SetProfilePath("/p.icc");
     c.SetProfileCode(5);
-    c.SetReadOnly(1);
+    c.SetReadOnly(true);
     c.SetImageState(2);
     CAPhotoContent back;
     back.LoadFromBytes(c.BuildFileBytes());
     EXPECT_FALSE(back.GetProfileBytes().IsSet());
     EXPECT_EQ(back.GetProfilePath(), "/p.icc");
     EXPECT_EQ(back.GetProfileCode(), 5);
-    EXPECT_EQ(back.GetReadOnly(), 1);
+    EXPECT_TRUE(back.IsReadOnly());
     EXPECT_EQ(back.GetImageState(), 2);
 }
 
@@ -351,7 +351,7 @@ TEST(APhotoContentTest, CopyAndReducedCopy)
     EXPECT_EQ(copy.GetProfilePath(), "");
     EXPECT_EQ(copy.GetProfileCode(), 0);
     EXPECT_EQ(copy.GetProfileBytes(), c.GetProfileBytes());
-    EXPECT_EQ(copy.GetReadOnly(), 1);
+    EXPECT_TRUE(copy.IsReadOnly());
 
     copy.MakeReducedCopy();
     EXPECT_EQ(copy.GetMainImage().GetSize(), (SIZE{1024, 768}));

@@ -1,12 +1,13 @@
 // Documents that ask for more than the programs hold: pictures whose headers claim sizes
 // outside 8..3840 pixels (however plausible the stream's length makes them), outlines of more
 // than 256 entries or deeper than level 7, and many image annotations, which must not cost a
-// descriptor each.
+// descriptor each; documents cut short or with one count, length or flag damaged.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/format/APhotoContent.h"
 #include "core/format/AnoImageCodec.h"
 #include "core/format/PvxFormat.h"
+#include "core/format/tests/DamageSweep.h"
 #include "core/format/tests/TestSupport.h"
 #include "platform/archive/Archive.h"
 #include "platform/archive/Exceptions.h"
@@ -178,7 +180,7 @@ TEST(HostileDocumentTest, OutlineBeyondWhatTheProgramsHoldStopsTheReading)
         EXPECT_EQ(loaded.GetEntries().back().GetItem().GetText(), std::to_string(c.kept - 1));
         const bool cut = c.kept < c.levels.size();
         EXPECT_EQ(loaded.IsOutlineCut(), cut);
-        EXPECT_EQ(loaded.GetReadOnly(), cut ? 1 : 0);
+        EXPECT_EQ(loaded.IsReadOnly(), cut);
         EXPECT_EQ(loaded.GetProfileBytes().IsSet(), !cut);
         EXPECT_EQ(loaded.GetImageState(), cut ? 1 : 2);
     }
@@ -193,14 +195,14 @@ TEST(HostileDocumentTest, OutlineBeyondWhatTheProgramsHoldStopsTheReading)
     ASSERT_TRUE(loaded.IsOutlineCut());
     loaded.LoadFromBytes(one.BuildFileBytes());
     EXPECT_FALSE(loaded.IsOutlineCut());
-    EXPECT_EQ(loaded.GetReadOnly(), 0);
+    EXPECT_FALSE(loaded.IsReadOnly());
 }
 
 // A document cut short inside its outline or its profile opened without its last entries or
 // its colour space and editable, so that a save replaced the file with less. What was read
-// stays and the content is read-only; a cut inside the tail loses nothing but the tail, which
-// takes its defaults.
-TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineOrProfileBrokeOff)
+// stays and the content is read-only. A cut inside the tail keeps all but the flags, which take
+// their defaults, and is read-only too: the stored flags are unknown.
+TEST(HostileDocumentTest, DocumentCutShortKeepsWhatWasReadAndIsReadOnly)
 {
     const auto build = [](int entries) {
         CAPhotoContent content;
@@ -223,8 +225,8 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineOrProfileB
     };
     const Case cases[] = {
         {"whole", whole.size(), 3, false, true},
-        {"cut inside the image state", whole.size() - 2, 3, false, true},
-        {"cut before the read-only flag", whole.size() - 8, 3, false, true},
+        {"cut inside the image state", whole.size() - 2, 3, true, true},
+        {"cut before the read-only flag", whole.size() - 8, 3, true, true},
         {"cut inside the profile", whole.size() - behindOutline + 2, 3, true, false},
         {"cut inside the last entry", whole.size() - behindOutline - 1, 2, true, false},
         {"cut inside the entry count", outlineStart + 2, 0, true, false},
@@ -238,7 +240,7 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineOrProfileB
             EXPECT_EQ(loaded.GetEntries()[i].GetItem().GetText(), std::to_string(i));
         EXPECT_EQ(loaded.IsCutShort(), c.broken);
         EXPECT_FALSE(loaded.IsOutlineCut());
-        EXPECT_EQ(loaded.GetReadOnly(), c.broken ? 1 : 0);
+        EXPECT_EQ(loaded.IsReadOnly(), c.broken);
         EXPECT_EQ(loaded.GetImageState(), c.kept == whole.size() ? 2 : 1);
         EXPECT_EQ(loaded.GetProfileBytes().IsSet(), c.profile);
     }
@@ -248,7 +250,7 @@ TEST(HostileDocumentTest, DocumentCutShortIsReadOnlyOnlyWhenItsOutlineOrProfileB
     ASSERT_TRUE(loaded.IsCutShort());
     loaded.LoadFromBytes(whole);
     EXPECT_FALSE(loaded.IsCutShort());
-    EXPECT_EQ(loaded.GetReadOnly(), 0);
+    EXPECT_FALSE(loaded.IsReadOnly());
 }
 
 // Everything a save would write again: the tail's flags aside, which a cut inside the tail
@@ -276,8 +278,8 @@ bool SameDocument(const CAPhotoContent& a, const CAPhotoContent& b)
 // loaded editable without its picture, entries and profile: nothing but the lack of a picture
 // kept a save from replacing the file with an empty document. Real documents of several
 // shapes, as the program writes them, are cut at every byte: a cut either fails to load or
-// leaves the content cut short and read-only, unless everything but the tail's flags was read.
-// A cut inside the tail is no cut short, nor is a picture stored with a count of 0.
+// leaves the content cut short and read-only. A cut inside the tail keeps everything but the
+// tail's flags.
 TEST(HostileDocumentTest, EveryCutOfARealDocumentFailsOrOpensReadOnly)
 {
     TestDir dir;
@@ -325,12 +327,12 @@ TEST(HostileDocumentTest, EveryCutOfARealDocumentFailsOrOpensReadOnly)
         whole.LoadFromBytes(file);
         ASSERT_FALSE(whole.IsCutShort());
         ASSERT_FALSE(whole.IsMainImageDamaged());
-        ASSERT_EQ(whole.GetReadOnly(), 0);
+        ASSERT_FALSE(whole.IsReadOnly());
         ASSERT_EQ(whole.GetImageState(), 2);
         ASSERT_EQ(whole.GetEntries().size(), shape.entries.size());
 
         // Offsets where a load went wrong, by what went wrong.
-        std::vector<size_t> editableWithLess, cutShortButEditable, tailCalledCutShort;
+        std::vector<size_t> notCutShort, cutShortButEditable, tailCutLostMore;
         for (size_t at = 0; at < file.size(); ++at) {
             CAPhotoContent loaded;
             try {
@@ -340,16 +342,16 @@ TEST(HostileDocumentTest, EveryCutOfARealDocumentFailsOrOpensReadOnly)
             }
             EXPECT_FALSE(loaded.IsOutlineCut()) << at;
             // A count or an empty section cut off may lose nothing, but the loader cannot know.
-            if (loaded.IsCutShort() && loaded.GetReadOnly() != 1)
+            if (!loaded.IsCutShort())
+                notCutShort.push_back(at);
+            if (loaded.IsCutShort() && !loaded.IsReadOnly())
                 cutShortButEditable.push_back(at);
-            if (!loaded.IsCutShort() && (loaded.GetReadOnly() != 0 || !SameDocument(loaded, whole)))
-                editableWithLess.push_back(at);
-            if (loaded.IsCutShort() && at >= file.size() - kTail)
-                tailCalledCutShort.push_back(at);
+            if (at >= file.size() - kTail && !SameDocument(loaded, whole))
+                tailCutLostMore.push_back(at);
         }
-        EXPECT_THAT(editableWithLess, ::testing::IsEmpty()) << "of " << file.size() << " bytes";
+        EXPECT_THAT(notCutShort, ::testing::IsEmpty()) << "of " << file.size() << " bytes";
         EXPECT_THAT(cutShortButEditable, ::testing::IsEmpty());
-        EXPECT_THAT(tailCalledCutShort, ::testing::IsEmpty());
+        EXPECT_THAT(tailCutLostMore, ::testing::IsEmpty());
     }
 }
 
@@ -374,4 +376,136 @@ TEST(HostileDocumentTest, ThumbnailsCostNoDescriptors)
     ASSERT_TRUE(loaded.GetEntries().back().GetItem().GetThumbnail().IsValid());
     const CAPhotoContent copy(loaded);
     EXPECT_LT(OpenDescriptors(), before + 8);
+}
+
+namespace {
+
+// Each fixture of a stored version, with the damage that can be made in it.
+const char* const kVersionFixtures[] = {"v1.0.pvx", "v1.1.pvx", "v1.2.pvx", "v1.5.pvx", "v1.51.pvx", "grey-main-image.pvx"};
+
+std::vector<uint8_t> VersionFixture(const std::string& name)
+{
+    return ReadWhole(std::filesystem::path(PVX_FIXTURES_DIR) / "pvx" / name);
+}
+
+} // namespace
+
+// One count or length off made the loader read the profile, its path and the tail from
+// misaligned bytes without a word: the document opened editable, short of entries or profile,
+// with whatever read-only flag four bytes gave, and a save wrote it so. The writer ends every
+// document with its tail and stores the flag as 0 or 1: bytes behind the tail, a flag of
+// another value, or a count below 0 mark the load cut short and read-only, keeping what was
+// read, in documents of every stored version.
+TEST(HostileDocumentTest, ACountOrFlagThatCannotBeMarksTheLoadCutShort)
+{
+    struct Damage {
+        const char* what;
+        bool picture; // needs a main picture
+        std::function<std::vector<uint8_t>(const damage::Layout&)> make;
+        // Whether the entries, profile and image state stay as stored, are not read at all, or
+        // are read from the wrong bytes.
+        enum { kept, unread, misread } rest;
+    };
+    const Damage damages[] = {
+        {"a byte behind the tail", false,
+         [](const damage::Layout& l) {
+             std::vector<uint8_t> s = l.stream;
+             s.push_back(0);
+             return l.Stored(s);
+         },
+         Damage::kept},
+        {"the entry count negative", false, [](const damage::Layout& l) { return l.WithInt(l.entryCount, -1); }, Damage::unread},
+        {"the picture's count 11 too many", true,
+         [](const damage::Layout& l) {
+             const size_t count = l.media.front().first - 4;
+             return l.WithInt(count, l.IntAt(count) + 11);
+         },
+         Damage::misread},
+        {"the picture's count negative", true, [](const damage::Layout& l) { return l.WithInt(l.media.front().first - 4, -3); },
+         Damage::unread},
+        {"the read-only flag 256", false, [](const damage::Layout& l) { return l.WithInt(l.readOnly, 256); }, Damage::kept},
+        {"the read-only flag 512", false, [](const damage::Layout& l) { return l.WithInt(l.readOnly, 512); }, Damage::kept},
+        {"the read-only flag -16,384,000", false, [](const damage::Layout& l) { return l.WithInt(l.readOnly, -16384000); },
+         Damage::kept},
+    };
+    for (const char* name : kVersionFixtures) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> file = VersionFixture(name);
+        CAPhotoContent whole;
+        whole.LoadFromBytes(file);
+        ASSERT_FALSE(whole.IsCutShort());
+        const damage::Layout layout = damage::Parse(file, whole);
+        for (const Damage& d : damages) {
+            if (d.picture && !whole.GetMainImage().IsValid())
+                continue;
+            SCOPED_TRACE(d.what);
+            CAPhotoContent c;
+            ASSERT_NO_THROW(c.LoadFromBytes(d.make(layout)));
+            EXPECT_TRUE(c.IsCutShort());
+            EXPECT_FALSE(c.IsOutlineCut());
+            EXPECT_TRUE(c.IsReadOnly());
+            EXPECT_EQ(c.GetMainPictureName(), whole.GetMainPictureName());
+            if (d.rest == Damage::kept) {
+                EXPECT_EQ(c.GetEntries().size(), whole.GetEntries().size());
+                EXPECT_EQ(c.GetProfileBytes(), whole.GetProfileBytes());
+                EXPECT_EQ(c.GetProfilePath(), whole.GetProfilePath());
+                EXPECT_EQ(c.GetImageState(), whole.GetImageState());
+            } else if (d.rest == Damage::unread) {
+                EXPECT_TRUE(c.GetEntries().empty());
+                EXPECT_FALSE(c.GetProfileBytes().IsSet());
+                EXPECT_EQ(c.GetImageState(), 1);
+            }
+        }
+        // The intact file again: the next load starts afresh.
+        CAPhotoContent again;
+        again.LoadFromBytes(layout.WithInt(layout.entryCount, -1));
+        again.LoadFromBytes(file);
+        EXPECT_FALSE(again.IsCutShort());
+        EXPECT_EQ(again.IsReadOnly(), whole.IsReadOnly());
+    }
+}
+
+// An annotation's attachment or thumbnail count below 0 ends the outline there: the entries
+// before it stay, and the load is cut short.
+TEST(HostileDocumentTest, AnAnnotationCountBelowZeroEndsTheOutline)
+{
+    const std::vector<uint8_t> file = VersionFixture("v1.5.pvx");
+    CAPhotoContent whole;
+    whole.LoadFromBytes(file);
+    const damage::Layout layout = damage::Parse(file, whole);
+    ASSERT_EQ(whole.GetEntries().size(), 3u);
+    ASSERT_EQ(whole.GetEntries()[0].GetItem().GetKind(), kAnoKindSound);
+    // The sound's RIFF stream and the image annotation's JPEG: the count stands before each.
+    const auto riff = std::find_if(layout.media.begin(), layout.media.end(),
+                                   [&](const auto& r) { return layout.stream[r.first] == 'R'; });
+    ASSERT_NE(riff, layout.media.end());
+    // Behind the image annotation's picture: its font (60 bytes), colour (4) and point count (2).
+    const size_t thumbnailCount = layout.media.back().second + 66;
+    const struct {
+        const char* what;
+        size_t at;
+        size_t kept;
+    } cases[] = {{"the sound's count", riff->first - 4, 0}, {"the thumbnail's count", thumbnailCount, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAPhotoContent loaded;
+        loaded.LoadFromBytes(layout.WithInt(c.at, -1));
+        EXPECT_EQ(loaded.GetEntries().size(), c.kept);
+        EXPECT_TRUE(loaded.IsCutShort());
+        EXPECT_TRUE(loaded.IsReadOnly());
+        EXPECT_FALSE(loaded.GetProfileBytes().IsSet());
+    }
+}
+
+// The fixtures whose stored flag is 0, damaged one field at a time: of 1,424 such copies of
+// v1.5.pvx, 20 loaded editable with entries or profile lost or with a read-only flag neither 0
+// nor 1.
+TEST(HostileDocumentTest, NoOneFieldDamageOfAFixtureLoadsEditableWithLess)
+{
+    for (const char* name : {"v1.1.pvx", "v1.2.pvx", "v1.5.pvx", "grey-main-image.pvx"}) {
+        SCOPED_TRACE(name);
+        size_t loads = 0;
+        EXPECT_THAT(damage::SweepOneFieldDamage(VersionFixture(name), &loads), ::testing::IsEmpty());
+        EXPECT_GT(loads, 500u);
+    }
 }

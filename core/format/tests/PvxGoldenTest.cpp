@@ -61,7 +61,7 @@ TEST(PvxGoldenTest, Version10HasNoDescriptionAndOldItems)
     EXPECT_EQ(item.GetTime().wYear, 2004);
     EXPECT_EQ(item.GetTime().wDay, 2);
     EXPECT_EQ(item.GetTime().wSecond, 0);
-    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_TRUE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 1); // not stored before 1.2
 }
 
@@ -128,7 +128,7 @@ TEST(PvxGoldenTest, Version15AllItemFieldsButNoProfilePath)
 
     EXPECT_EQ(c.GetProfileBytes().GetLength(), 4);
     EXPECT_EQ(c.GetProfilePath(), "");
-    EXPECT_EQ(c.GetReadOnly(), 0);
+    EXPECT_FALSE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 2);
 }
 
@@ -139,17 +139,19 @@ TEST(PvxGoldenTest, Version151ProfilePathAndDeepestLevel)
     EXPECT_EQ(Levels(c), (std::vector<int>{0, 7}));
     EXPECT_EQ(c.GetProfilePath(), "/profiles/camera.icc");
     EXPECT_EQ(c.GetProfileCode(), 17);
-    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_TRUE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 2);
 }
 
-TEST(PvxGoldenTest, TruncatedTailGivesDefaults)
+// A file that ends inside its tail keeps everything before it; the flags take their defaults,
+// but the stored ones are unknown (a read-only document among them), so it is cut short.
+TEST(PvxGoldenTest, TruncatedTailKeepsTheRestAndIsCutShort)
 {
     const CAPhotoContent c = LoadFixture("pvx/truncated-tail.pvx");
     EXPECT_EQ(c.GetEntries().size(), 2u);
-    EXPECT_FALSE(c.IsCutShort());
     EXPECT_EQ(c.GetProfileCode(), 17);
-    EXPECT_EQ(c.GetReadOnly(), 0);
+    EXPECT_TRUE(c.IsCutShort());
+    EXPECT_TRUE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 1);
 }
 
@@ -179,7 +181,7 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_FALSE(c.GetProfileBytes().IsSet());
         EXPECT_EQ(c.GetProfileCode(), 0);
         EXPECT_TRUE(c.IsCutShort());
-        EXPECT_EQ(c.GetReadOnly(), 1);
+        EXPECT_TRUE(c.IsReadOnly());
         EXPECT_EQ(c.GetImageState(), 1);
     }
 
@@ -191,7 +193,7 @@ TEST(PvxGoldenTest, BrokenDocuments)
     ASSERT_EQ(c.GetEntries().size(), 1u);
     EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "kept");
     EXPECT_FALSE(c.IsCutShort());
-    EXPECT_EQ(c.GetReadOnly(), 0);
+    EXPECT_FALSE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 1);
 
     // A broken section keeps what came before it; nothing behind it is read from its bytes.
@@ -204,7 +206,7 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_FALSE(c.IsMainImageDamaged());
         EXPECT_TRUE(c.IsCutShort());
         EXPECT_FALSE(c.IsOutlineCut());
-        EXPECT_EQ(c.GetReadOnly(), 1);
+        EXPECT_TRUE(c.IsReadOnly());
         EXPECT_EQ(c.GetImageState(), 1);
     }
 
@@ -214,7 +216,7 @@ TEST(PvxGoldenTest, BrokenDocuments)
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
     EXPECT_EQ(c.GetProfilePath(), "");
     EXPECT_TRUE(c.IsCutShort());
-    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_TRUE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 1);
 }
 
@@ -247,7 +249,7 @@ TEST(PvxGoldenTest, OutlineTooDeep)
     ASSERT_EQ(c.GetEntries().size(), 1u);
     EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "top");
     EXPECT_TRUE(c.IsOutlineCut());
-    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_TRUE(c.IsReadOnly());
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
     EXPECT_EQ(c.GetProfilePath(), "");
 }
@@ -263,7 +265,7 @@ TEST(PvxGoldenTest, OutlineBrokenOffByAnAttachmentClaim)
     EXPECT_EQ(c.GetEntries()[0].GetItem().GetText(), "kept");
     EXPECT_TRUE(c.IsCutShort());
     EXPECT_FALSE(c.IsOutlineCut());
-    EXPECT_EQ(c.GetReadOnly(), 1);
+    EXPECT_TRUE(c.IsReadOnly());
     EXPECT_EQ(c.GetImageState(), 1);
     EXPECT_FALSE(c.GetProfileBytes().IsSet());
 }

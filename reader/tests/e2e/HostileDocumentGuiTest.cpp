@@ -1,23 +1,28 @@
 // Both programs on what a hostile or unlucky file system gives them, as a user meets it: a
 // document of more annotations than the programs hold, or one whose outline breaks off, opens
 // with what could be read, says so once and stays read-only, without a descriptor for every
-// picture annotation; under a file-size limit (ulimit -f) a save fails as on a full disk
+// picture annotation; so does one with a count or flag damaged; under a file-size limit (ulimit -f) a save fails as on a full disk
 // instead of ending the program, and an open goes on without the picture it cannot store.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
 #include "core/format/APhotoContent.h"
+#include "core/format/tests/DamageSweep.h"
 #include "platform/gui/CommandIds.h"
 #include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/Registry.h"
+#include "platform/system/testsupport/RunCommand.h"
 #include "reader/ReaderApp.h"
 #include "resources/VelostraReader/ResourceIds.h"
 #include "ui/frames/AnoMainFrame.h"
 #include "ui/panes/APhotoCommentPane.h"
+#include "ui/panes/APhotoImgPane.h"
 #include "ui/program/ProgramWindows.h"
 #include "ui/view/APhotoView.h"
 
+#include <QLabel>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -107,6 +112,27 @@ int OpenInReader(ProgramSession& session, const std::string& doc)
     return entries;
 }
 
+// A document VelostraPI saved itself: a small photo with a text annotation and a recorded sound
+// below it. Its bytes.
+std::vector<uint8_t> SaveAnnotatedDocument(ProgramSession& session, const std::string& folder)
+{
+    const std::string photo = folder + "/pier.jpg";
+    const std::string document = folder + "/pier.pvx";
+    EXPECT_EQ(RunCommand({"convert", "-seed", "9", "-size", "160x120", "plasma:fractal", photo}).status, 0);
+    EXPECT_TRUE(session.OpenFile(photo));
+    session.SelectTool(258);
+    session.DragOnPicture({{20, 15}, {90, 70}});
+    session.TypeAnnotationText("桟橋の朝");
+    session.ClickAdd();
+    session.ClickCheckBox(1);
+    session.RecordSound(300);
+    session.ClickAdd();
+    EXPECT_EQ(session.CommentPane().GetItemCount(), 2);
+    EXPECT_TRUE(session.SaveAs(document));
+    const std::vector<char> bytes = Bytes(document);
+    return {bytes.begin(), bytes.end()};
+}
+
 } // namespace
 
 // A document of 300 picture annotations (more than the 256 the programs hold) opened 600
@@ -148,8 +174,8 @@ TEST(HostileDocument, AnOutlineBeyondWhatTheProgramsHoldOpensWithWhatTheyHold)
 // A document whose outline breaks off (an entry claiming a sound of 2 GB, or the file's last 200
 // bytes gone) opened without a word and editable, and Save replaced it with the part that was
 // read. Both programs now keep what was read, say once that the rest could not be read, and the
-// authoring program opens it read-only. A document cut inside its tail loses no annotation and
-// opens as before: editable, without a message.
+// authoring program opens it read-only. A document cut inside its tail keeps every annotation and
+// is told and read-only too: the flags it stored are lost.
 TEST(HostileDocument, ADocumentWhoseOutlineBreaksOffOpensReadOnlyWithOneMessage)
 {
     ScratchFolder scratch;
@@ -170,7 +196,7 @@ TEST(HostileDocument, ADocumentWhoseOutlineBreaksOffOpensReadOnlyWithOneMessage)
     const Case cases[] = {
         {claim, 1, true},
         {writeFirst("docs/cut.pvx", whole.size() - 200), 3, true},
-        {writeFirst("docs/tail.pvx", whole.size() - 4), 4, false},
+        {writeFirst("docs/tail.pvx", whole.size() - 4), 4, true},
     };
     std::vector<std::vector<char>> stored;
     for (const Case& c : cases)
@@ -250,6 +276,93 @@ TEST(HostileDocument, ADocumentCutInsideItsPictureOpensReadOnlyWithOneMessage)
         EXPECT_EQ(OpenInReader(session, doc), 0);
         EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
     }
+}
+
+// One count or flag off (a flipped bit, four bytes overwritten) made the loader read the rest
+// from the wrong bytes without a word: a document whose entry count read -1 opened editable and
+// empty, and Save rewrote it so; a read-only flag of 256 showed 読み込み専用 while the window took
+// edits and a parent image. Both programs now say once that the rest could not be read, the
+// authoring program holds the document read-only everywhere, and the files stay as they were.
+TEST(HostileDocument, ADocumentWithACountOrFlagDamagedOpensReadOnlyWithOneMessage)
+{
+    ScratchFolder scratch;
+    fs::create_directories(scratch / "docs");
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start());
+    const std::vector<uint8_t> saved = SaveAnnotatedDocument(session, scratch / "docs");
+    CAPhotoContent whole;
+    whole.LoadFromBytes(saved);
+    ASSERT_EQ(whole.GetEntries().size(), 2u);
+    ASSERT_EQ(whole.GetEntries()[1].GetItem().GetKind(), kAnoKindSound);
+    const damage::Layout layout = damage::Parse(saved, whole);
+    std::vector<uint8_t> behindTail = layout.stream;
+    behindTail.push_back(0);
+    const std::vector<char> stored = Bytes(std::string(PVX_FIXTURES_DIR) + "/pvx/v1.5.pvx");
+    const std::vector<uint8_t> fixture(stored.begin(), stored.end());
+    CAPhotoContent fixtureWhole;
+    fixtureWhole.LoadFromBytes(fixture);
+    const damage::Layout fixtureLayout = damage::Parse(fixture, fixtureWhole);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int entries;
+    };
+    const Case cases[] = {
+        {"count.pvx", layout.WithInt(layout.entryCount, -1), 0},
+        {"flag.pvx", layout.WithInt(layout.readOnly, 256), 2},
+        {"behind.pvx", layout.Stored(behindTail), 2},
+        {"v1.5-count.pvx", fixtureLayout.WithInt(fixtureLayout.entryCount, -1), 0},
+    };
+    const auto pathOf = [&](const Case& c) { return scratch / (std::string("docs/") + c.name); };
+    for (const Case& c : cases)
+        std::ofstream(pathOf(c), std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), std::streamsize(c.bytes.size()));
+
+    const std::string authoringText = LoadStringResource(kCutShort);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pathOf(c);
+        session.messages.clear();
+        session.AnswerFile(path);
+        ASSERT_TRUE(session.Command(314));
+        ProgramSession::Pump(50);
+        EXPECT_EQ(session.Doc().GetPathName(), path);
+        EXPECT_EQ(session.messages, std::vector<std::string>{authoringText});
+        EXPECT_EQ(session.CommentPane().GetItemCount(), c.entries);
+        EXPECT_TRUE(session.Doc().GetContent().GetMainImage().IsValid());
+        EXPECT_TRUE(session.CommentPane().IsOpenReadOnly());
+        session.Frame().RefreshStatus();
+        EXPECT_EQ(session.Frame().GetStatusPane(2)->text().toStdString(), LoadStringResource(CAnoMainFrame::kReadOnlyText));
+        for (UINT id : {UINT(ID_FILE_SAVE), UINT(ID_FILE_SAVE_AS), UINT(ID_ADD_PARENT_IMAGE)})
+            EXPECT_FALSE(session.Command(id)) << id;
+        EXPECT_FALSE(session.CommentPane().GetDlgItem(2256)->isEnabled()) << "the pane's save button";
+        session.Doc().SetModifiedFlag(true);
+        EXPECT_FALSE(session.Doc().IsModified());
+    }
+    session.Quit();
+    for (const Case& c : cases)
+        EXPECT_EQ(Bytes(pathOf(c)), std::vector<char>(c.bytes.begin(), c.bytes.end())) << c.name;
+
+    const std::string readerText = ReaderString(kCutShort);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(OpenInReader(session, pathOf(c)), c.entries);
+        EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
+    }
+}
+
+// Every copy of a document VelostraPI saved with one field damaged (four bytes set to 0xFF, or
+// one bit flipped, at every offset outside its JPEG and RIFF streams) is refused or loads
+// read-only, unless it holds all the whole document does.
+TEST(HostileDocument, NoOneFieldDamageOfASavedDocumentLoadsEditableWithLess)
+{
+    ScratchFolder scratch;
+    ProgramSession session(scratch.Path());
+    ASSERT_TRUE(session.Start());
+    const std::vector<uint8_t> saved = SaveAnnotatedDocument(session, scratch.Path());
+    session.Quit();
+    size_t loads = 0;
+    EXPECT_THAT(damage::SweepOneFieldDamage(saved, &loads), ::testing::IsEmpty());
+    EXPECT_GT(loads, 2000u);
 }
 
 // Under a file-size limit below the document's size, Save ended the program (SIGXFSZ) with the

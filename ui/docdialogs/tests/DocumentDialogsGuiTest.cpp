@@ -127,7 +127,7 @@ TEST_F(DocumentDialogsTest, SaveAsAsksAboutTheCompletedNameAndTakesTheReadOnlyBo
     EXPECT_EQ(Texts(), std::vector<std::string>{Replace(saved)});
     EXPECT_NE(ScratchFolder::ReadFile(saved), "older document");
     EXPECT_EQ(doc.GetPathName(), saved);
-    EXPECT_EQ(doc.GetReadOnly(), 0);
+    EXPECT_FALSE(doc.IsReadOnly());
 
     // The name the dialog confirmed itself is not asked about again; the read-only box asks
     // its own question and the document is saved read-only.
@@ -136,7 +136,7 @@ TEST_F(DocumentDialogsTest, SaveAsAsksAboutTheCompletedNameAndTakesTheReadOnlyBo
     AnswerFiles(saved, true);
     EXPECT_TRUE(doc.DoSave(std::string()));
     EXPECT_EQ(Texts(), std::vector<std::string>{LoadStringResource(kMsgSaveReadOnly)});
-    EXPECT_EQ(doc.GetReadOnly(), 1);
+    EXPECT_TRUE(doc.IsReadOnly());
 
     // A read-only file under the completed name is refused before any question.
     messages.shown.clear();

@@ -121,10 +121,10 @@ TEST_F(AnoMainFrameTest, StatusRefreshShowsHelpSizeAndReadOnlyMarker)
     frame->RefreshStatus();
     EXPECT_EQ(frame->GetStatusPane(0)->text(), "640 x 480");
 
-    m_doc->SetReadOnly(1);
+    m_doc->SetReadOnly(true);
     frame->RefreshStatus();
     EXPECT_EQ(frame->GetStatusPane(2)->text(), "読み込み専用");
-    m_doc->SetReadOnly(0);
+    m_doc->SetReadOnly(false);
     frame->RefreshStatus();
     EXPECT_EQ(frame->GetStatusPane(2)->text(), "");
 }

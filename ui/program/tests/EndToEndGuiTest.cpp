@@ -125,7 +125,7 @@ TEST(EndToEnd, AnAnnotatedPhotoIsSavedAndOpensAgainWithEveryField)
     EXPECT_EQ(doc.GetPathName(), photo.document);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetImageState(), 1);
-    EXPECT_EQ(doc.GetReadOnly(), 0);
+    EXPECT_FALSE(doc.IsReadOnly());
     EXPECT_EQ(again.View().GetTitleText(), photo.title);
     const CImageBuffer& picture = again.View().GetMainImage();
     ASSERT_EQ(picture.GetWidth(), 1600);

@@ -76,7 +76,7 @@ TEST(ReadOnlyDocument, TakesNoPictureBesideItsOwnWhicheverWayItIsAsked)
     const std::string document = scratch / "harbour.pvx";
     ASSERT_TRUE(SaveReadOnly(session, document));
     EXPECT_EQ(session.messages, std::vector<std::string>{LoadStringResource(kMsgSaveReadOnly)});
-    ASSERT_EQ(session.Doc().GetReadOnly(), 1);
+    ASSERT_TRUE(session.Doc().IsReadOnly());
     // Stored read-only with its picture as the document's only one (image state 1).
     const std::string stored = scratch / "stored.pvx";
     fs::copy_file(document, stored);
@@ -92,7 +92,7 @@ TEST(ReadOnlyDocument, TakesNoPictureBesideItsOwnWhicheverWayItIsAsked)
         EXPECT_EQ(PictureSize(session).cy, 300);
         EXPECT_EQ(session.Doc().GetImageState(), 1);
         EXPECT_FALSE(session.Doc().IsModified());
-        EXPECT_EQ(session.Doc().GetReadOnly(), 1);
+        EXPECT_TRUE(session.Doc().IsReadOnly());
     };
     expectNothingJoins("saved read-only");
 

@@ -450,9 +450,9 @@ TEST_F(APhotoViewTest, ADocumentSavedAndOpenedAgainKeepsTitleOutlineAndReadOnlyS
     EXPECT_TRUE(Enabled(ID_FILE_SAVE));
 
     // Stored read-only, it opens so: no saving, no new annotations, no export.
-    Doc().GetContent().SetReadOnly(1);
+    Doc().GetContent().SetReadOnly(true);
     ASSERT_TRUE(Doc().OnSaveDocument(path));
-    Doc().GetContent().SetReadOnly(0);
+    Doc().GetContent().SetReadOnly(false);
     ASSERT_TRUE(Open(path));
     EXPECT_TRUE(CommentPane().IsOpenReadOnly());
     EXPECT_FALSE(Enabled(ID_FILE_SAVE));
