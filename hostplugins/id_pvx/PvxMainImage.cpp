@@ -7,6 +7,7 @@
 
 #include "core/format/PvxFormat.h"
 #include "media/image/ImageLimits.h"
+#include "media/image/ImageType.h"
 #include "media/jpeg/JpegService.h"
 #include "platform/system/CheckedRead.h"
 #include "platform/system/WinTypes.h"
@@ -122,17 +123,43 @@ std::optional<std::span<const uint8_t>> JpegBytes(std::span<const uint8_t> docum
     return std::span<const uint8_t>(copy);
 }
 
-bool ReadJpegSize(std::span<const uint8_t> jpeg, int32_t& width, int32_t& height)
+std::optional<PvxJpegSize> ReadJpegSize(std::span<const uint8_t> jpeg)
 {
     BITMAPINFOHEADER bih;
     if (!ReadJpegHeader(jpeg, bih) || bih.biWidth <= 0 || bih.biHeight <= 0)
-        return false;
-    width = bih.biWidth;
-    height = bih.biHeight;
-    return true;
+        return std::nullopt;
+    return PvxJpegSize{bih.biWidth, bih.biHeight};
+}
+
+std::optional<PvxJpegSize> MainImageJpegSize(std::span<const uint8_t> document, const PvxMainImageHeader& header)
+{
+    std::vector<uint8_t> copy;
+    const auto jpeg = JpegBytes(document, header, copy);
+    return jpeg ? ReadJpegSize(*jpeg) : std::nullopt;
+}
+
+bool IsPixelTypeShape(int32_t channels, int32_t bitsPerSample)
+{
+    for (ImageType type = 1; type <= 20; ++type)
+        if (GetImageTypeChannels(type) > 0 && GetImageTypeChannels(type) == channels &&
+            GetImageTypeBits(type) == bitsPerSample)
+            return true;
+    return false;
 }
 
 } // namespace
+
+bool IsDecodableDescription(const PvxMainImageHeader& header, const std::optional<PvxJpegSize>& jpeg)
+{
+    // No program of the system stores a picture outside its limits: a document that claims one
+    // is damaged, however plausible its stream makes the size.
+    if (!IsImageSizeValid(header.width, header.height) ||
+        !IsPixelTypeShape(header.storedChannels, header.storedBitsPerSample))
+        return false;
+    // The picture is always what the JPEG holds, never what the description claims; a
+    // description of another size means the document is damaged.
+    return !jpeg || (jpeg->width == header.width && jpeg->height == header.height);
+}
 
 std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t> document)
 {
@@ -174,14 +201,18 @@ std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t
     header.jpegCount = *count;
     header.jpegOffset = in.Position();
 
+    // A block the decode cannot find or read is its to report, with its message.
+    const std::optional<PvxJpegSize> jpeg = MainImageJpegSize(document, header);
     if (!header.hasDescription) {
-        std::vector<uint8_t> copy;
-        const auto jpeg = JpegBytes(document, header, copy);
-        if (!jpeg || !ReadJpegSize(*jpeg, header.width, header.height))
+        if (!jpeg)
             return std::nullopt;
+        header.width = jpeg->width;
+        header.height = jpeg->height;
         header.storedChannels = 3;
         header.storedBitsPerSample = 8;
     }
+    if (!IsDecodableDescription(header, jpeg))
+        return std::nullopt;
     return header;
 }
 
@@ -196,16 +227,11 @@ PvxDecodeResult DecodePvxMainImage(std::span<const uint8_t> document, const PvxM
     } catch (const std::bad_alloc&) {
         return PvxDecodeResult::NoMemory;
     }
-    int32_t width = 0;
-    int32_t height = 0;
-    // The picture is always what the JPEG holds (24-bit), never what the description claims;
-    // a description of another size means the document is damaged.
-    if (!jpeg || !ReadJpegSize(*jpeg, width, height) || width != header.width || height != header.height)
+    const std::optional<PvxJpegSize> size = jpeg ? ReadJpegSize(*jpeg) : std::nullopt;
+    if (!size || !IsDecodableDescription(header, size))
         return PvxDecodeResult::Damaged;
-    // No program of the system stores a picture outside its limits: a document that claims one
-    // is damaged, however plausible its stream makes the size.
-    if (!IsImageSizeValid(width, height))
-        return PvxDecodeResult::Damaged;
+    const int32_t width = size->width;
+    const int32_t height = size->height;
 
     const uint64_t stride = (uint64_t(width) * 24 + 31) / 32 * 4;
     const uint64_t total = stride * uint64_t(height) + sizeof(BITMAPINFOHEADER);

@@ -26,9 +26,23 @@ struct PvxMainImageHeader {
 };
 
 // Nullopt when the walk fails: an unknown signature, or a string or field that runs past the
-// end of the bytes. Documents without a description are only taken when their JPEG block
-// lies inside the bytes and its header reads, since the picture's size comes from it.
+// end of the bytes; or when the decode would refuse what it found (IsDecodableDescription), so
+// that a host never sizes anything from a description no picture comes of. Documents without a
+// description are only taken when their JPEG block lies inside the bytes and its header reads,
+// since the picture's size comes from it.
 std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t> document);
+
+// The size the main image's JPEG header gives, when the block lies inside the document and its
+// header reads.
+struct PvxJpegSize {
+    int32_t width;
+    int32_t height;
+};
+
+// The one judgement of a stored description that the open and the decode share: a size within
+// the programs' picture limits (IsImageSizeValid) and the channels and bits of a pixel type, as
+// every program of the system stores them, and, where the JPEG's size is known, that size.
+bool IsDecodableDescription(const PvxMainImageHeader& header, const std::optional<PvxJpegSize>& jpeg);
 
 enum class PvxDecodeResult { Ok, Damaged, NoMemory };
 
@@ -37,8 +51,8 @@ constexpr uint64_t kMaxPvxDibBytes = uint64_t(1) << 30;
 
 // Decodes the main image into a new packed DIB (BITMAPINFOHEADER, no palette, 24-bit B, G, R
 // rows padded to 4 bytes), bottom-up unless `topDown` (then with a negative height). The
-// JPEG's own header gives the size; it must match the stored size and lie within the
-// programs' picture limits (IsImageSizeValid). *out gets the block, which
+// JPEG's own header gives the size; the description must pass IsDecodableDescription with
+// it. *out gets the block, which
 // the caller owns (GlobalFree); it stays null unless the result is Ok.
 PvxDecodeResult DecodePvxMainImage(std::span<const uint8_t> document, const PvxMainImageHeader& header,
                                    bool topDown, HGLOBAL* out);

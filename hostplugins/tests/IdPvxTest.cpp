@@ -8,6 +8,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/format/APhotoContent.h"
@@ -331,27 +332,62 @@ TEST_F(IdPvxTest, StoredDescriptionNeverSizesThePicture)
         ExpectSamePicture(dib, doc);
         GlobalFree(dib);
     }
-    // A stored size other than the JPEG's (understated ones would overflow a buffer sized
-    // from them) is a damaged document.
+}
+
+// A host sizes its buffers from what the open reports, so a description the decode would
+// refuse is refused by the open itself, as a bad document and before any size is handed out.
+TEST_F(IdPvxTest, ADescriptionTheDecodeWouldRefuseFailsTheOpen)
+{
+    const std::vector<uint8_t> good = Plain(AuthoredDocument(24, 16));
+    const Layout l = LayoutOf(good);
     struct Case {
         const char* what;
-        size_t at;
-        int32_t value;
+        int32_t width, height, channels, bits;
     };
-    for (const Case& c : {Case{"width understated", l.width(), 23}, Case{"width overstated", l.width(), 25},
-                          Case{"height understated", l.height(), 1}, Case{"huge", l.height(), 0x7FFFFFFF},
-                          Case{"negative", l.width(), -24}}) {
-        SCOPED_TRACE(c.what);
+    const Case cases[] = {
+        {"as seen in a damaged document", -16777208, 16777215, 3, 8},
+        {"width understated", 23, 16, 3, 8}, // would overflow a buffer sized from it
+        {"width overstated", 25, 16, 3, 8},
+        {"height understated", 24, 1, 3, 8},
+        {"largest height", 24, 0x7FFFFFFF, 3, 8},
+        {"negative width", -24, 16, 3, 8},
+        {"no size", 0, 0, 3, 8},
+        {"beyond the limits on both sides", 4000, 4000, 3, 8},
+        {"no channels", 24, 16, 0, 8},
+        {"huge channels", 24, 16, 0x7FFFFFFF, 8},
+        {"negative bits", 24, 16, 3, -8},
+        {"bits of no pixel type", 24, 16, 3, 7},
+        {"channels of no pixel type", 24, 16, 2, 8},
+    };
+    for (const Case& c : cases) {
+        for (bool scrambled : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (scrambled ? ", scrambled" : ", plain"));
+            std::vector<uint8_t> doc = good;
+            SetI32(doc, l.width(), c.width);
+            SetI32(doc, l.height(), c.height);
+            SetI32(doc, l.channels(), c.channels);
+            SetI32(doc, l.bits(), c.bits);
+            if (scrambled)
+                doc = Scrambled(doc);
+            host.ClearMessages();
+            const IDP_InputInfo input = Input(doc);
+            IDP_Handle image = reinterpret_cast<IDP_Handle>(&host);
+            EXPECT_EQ(open(&input, &image), -1);
+            EXPECT_EQ(image, reinterpret_cast<IDP_Handle>(&host)) << "a handle was stored";
+            EXPECT_TRUE(host.Messages().empty());
+        }
+    }
+    // Every pixel type's channels and bits open: the size is what counts, and the picture is
+    // the JPEG's 24-bit one whatever the description says.
+    for (const auto& [channels, bits] : {std::pair{1, 1}, std::pair{1, 4}, std::pair{1, 8}, std::pair{1, 16},
+                                         std::pair{3, 5}, std::pair{3, 16}, std::pair{4, 8}}) {
+        SCOPED_TRACE(std::to_string(channels) + " x " + std::to_string(bits));
         std::vector<uint8_t> doc = good;
-        SetI32(doc, c.at, c.value);
-        host.ClearMessages();
+        SetI32(doc, l.channels(), channels);
+        SetI32(doc, l.bits(), bits);
         HGLOBAL dib = nullptr;
-        EXPECT_EQ(OpenAndDecode(Scrambled(doc), &dib), -1);
-        EXPECT_EQ(dib, nullptr);
-        ASSERT_EQ(host.Messages().size(), 1u);
-        EXPECT_EQ(host.Messages()[0].text, kDamaged);
-        EXPECT_EQ(host.Messages()[0].caption, "Pelora Velostra");
-        EXPECT_EQ(host.Messages()[0].type, 0x30u);
+        ASSERT_EQ(OpenAndDecode(Scrambled(doc), &dib), 0);
+        GlobalFree(dib);
     }
 }
 
@@ -439,8 +475,8 @@ TEST_F(IdPvxTest, BrokenDocumentsGiveErrors)
 }
 
 // A stream can make a picture far beyond the programs' limits plausible in a few hundred
-// kilobytes, or one just beyond them in a few hundred bytes: such a document is damaged, and
-// no picture of that size is made.
+// kilobytes, or one just beyond them in a few hundred bytes: such a document is damaged, its
+// open fails, and no picture of that size is made.
 TEST_F(IdPvxTest, APictureOutsideTheLimitsIsADamagedDocument)
 {
     std::ifstream in(PVX_FIXTURES_DIR "/broken/pvx-pictures-outside-limits.pvx", std::ios::binary);
@@ -454,16 +490,16 @@ TEST_F(IdPvxTest, APictureOutsideTheLimitsIsADamagedDocument)
         {"4000 x 256 claimed by a stream of 343 bytes", claimed},
         {"one pixel", AuthoredDocument(1, 1)},
         {"one pixel too wide", AuthoredDocument(3841, 8)},
+        {"old layout, sized by its JPEG", OldLayoutDocument(Jpeg(8, 3841))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host.ClearMessages();
-        HGLOBAL dib = nullptr;
-        EXPECT_EQ(OpenAndDecode(c.doc, &dib), -1);
-        EXPECT_EQ(dib, nullptr);
-        ASSERT_EQ(host.Messages().size(), 1u);
-        EXPECT_EQ(host.Messages()[0].text, kDamaged);
+        const IDP_InputInfo input = Input(c.doc);
+        IDP_Handle image = nullptr;
+        EXPECT_EQ(open(&input, &image), -1);
+        EXPECT_EQ(image, nullptr);
     }
+    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(IdPvxTest, HostWithoutSinkStillGetsTheCodes)
@@ -471,7 +507,8 @@ TEST_F(IdPvxTest, HostWithoutSinkStillGetsTheCodes)
     // A host that installs no sink: messages go to stderr, the codes are the same.
     host.Export<HostSetMessageSinkProc>(kHostSetMessageSinkExport)(nullptr, nullptr);
     std::vector<uint8_t> doc = Plain(AuthoredDocument(8, 8));
-    SetI32(doc, LayoutOf(doc).width(), 9);
+    const Layout l = LayoutOf(doc);
+    std::fill(doc.begin() + l.jpeg(), doc.begin() + l.jpeg() + JpegCount(doc, l), 0x5A);
     HGLOBAL dib = nullptr;
     testing::internal::CaptureStderr();
     EXPECT_EQ(OpenAndDecode(doc, &dib), -1);
