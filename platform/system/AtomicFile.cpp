@@ -61,17 +61,13 @@ bool SameFile(const struct stat& a, const struct stat& b)
 // whose lock can be had belongs to a save that ended without finishing (killed, power cut).
 // Only regular files of this user are taken, links are never followed, and the name must
 // still be the file that was checked when it goes.
-void RemoveStaleTemporaries(const std::string& folder, std::string_view target, size_t nameLimit)
+void RemoveStaleTemporaries(int dir, std::string_view target, size_t nameLimit)
 {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return;
     const int listFd = ::dup(dir);
     DIR* list = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!list) {
         if (listFd >= 0)
             ::close(listFd);
-        ::close(dir);
         return;
     }
     while (const dirent* entry = ::readdir(list)) {
@@ -88,29 +84,62 @@ void RemoveStaleTemporaries(const std::string& folder, std::string_view target, 
         ::close(fd);
     }
     ::closedir(list);
-    ::close(dir);
 }
 
-// A new temporary for `fileName` in `folder`, locked for as long as the returned descriptor is
-// open.
-int CreateLockedTemporary(const std::string& folder, const std::string& fileName, size_t nameLimit,
-                          std::string& name)
+// A new temporary for `fileName` in the folder `dir`, locked for as long as the returned
+// descriptor is open; `name` gets its name.
+int CreateLockedTemporary(int dir, const std::string& fileName, size_t nameLimit, std::string& name)
 {
     const std::string start = SaveTemporaryStart(fileName, nameLimit);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        auto file = CreateTempFile(start, folder, "");
+        auto file = CreateTempFileAt(dir, start, "");
         if (!file)
             return -1;
         // Another save's clean-up may have taken the file in the moment before it was locked.
         struct stat opened{}, named{};
         if (::flock(file->fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(file->fd, &opened) == 0 &&
-            ::lstat(file->path.c_str(), &named) == 0 && SameFile(opened, named)) {
+            ::fstatat(dir, file->path.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named)) {
             name = std::move(file->path);
             return file->fd;
         }
         ::close(file->fd);
     }
     return -1;
+}
+
+// The save itself, every step relative to the target's folder: the temporary's name is longer
+// than the target's, and a path near the longest the system takes must still be saved when
+// only the names differ.
+bool ReplaceInFolder(int dir, const std::string& fileName, std::string_view bytes, mode_t newFileMode)
+{
+    mode_t mode = newFileMode;
+    struct stat st{};
+    if (::fstatat(dir, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        mode = st.st_mode & 07777;
+    }
+
+    // Stale temporaries go first: on a disk that filled up they hold the room this save needs.
+    const size_t nameLimit = GetFileNameLimitAt(dir);
+    RemoveStaleTemporaries(dir, fileName, nameLimit);
+
+    std::string name;
+    const int fd = CreateLockedTemporary(dir, fileName, nameLimit, name);
+    if (fd < 0)
+        return false;
+    // The lock goes with the last descriptor: the copy keeps it until the rename is done, so a
+    // clean-up never sees this temporary unlocked under its name, while closing the first one
+    // still reports what a network file system failed to write.
+    const int lockKeeper = ::dup(fd);
+    const bool ok = lockKeeper >= 0 && WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    const bool renamed = ok && closed && ::renameat(dir, name.c_str(), dir, fileName.c_str()) == 0;
+    if (!renamed)
+        ::unlinkat(dir, name.c_str(), 0);
+    if (lockKeeper >= 0)
+        ::close(lockKeeper);
+    return renamed;
 }
 
 } // namespace
@@ -153,35 +182,15 @@ bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, 
     const std::string path = atLink == LinkAtTarget::Follow ? FollowLinks(linkOrPath) : linkOrPath;
     if (path.empty())
         return false;
-    mode_t mode = newFileMode;
-    struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        if (!S_ISREG(st.st_mode))
-            return false;
-        mode = st.st_mode & 07777;
-    }
-
-    // Stale temporaries go first: on a disk that filled up they hold the room this save needs.
     const std::filesystem::path target(path);
-    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     const std::string fileName = target.filename().string();
-    const size_t nameLimit = GetFileNameLimit(folder);
-    RemoveStaleTemporaries(folder, fileName, nameLimit);
-
-    std::string name;
-    const int fd = CreateLockedTemporary(folder, fileName, nameLimit, name);
-    if (fd < 0)
+    if (fileName.empty() || fileName == "." || fileName == "..")
         return false;
-    // The lock goes with the last descriptor: the copy keeps it until the rename is done, so a
-    // clean-up never sees this temporary unlocked under its name, while closing the first one
-    // still reports what a network file system failed to write.
-    const int lockKeeper = ::dup(fd);
-    const bool ok = lockKeeper >= 0 && WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    const bool renamed = ok && closed && ::rename(name.c_str(), path.c_str()) == 0;
-    if (!renamed)
-        ::unlink(name.c_str());
-    if (lockKeeper >= 0)
-        ::close(lockKeeper);
-    return renamed;
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : std::string(".");
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool saved = ReplaceInFolder(dir, fileName, bytes, newFileMode);
+    ::close(dir);
+    return saved;
 }

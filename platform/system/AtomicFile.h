@@ -3,6 +3,8 @@
 // named ".<target name>.pvx-save-XXXXXX", so file lists hide it (a name too long for that keeps
 // its start and gains a hash of the whole: ".<start>.pvx-save-<hash>-XXXXXX"); one that a killed
 // save left behind is removed by the next save of the same target, and no other file ever is.
+// The temporary is made, renamed and removed relative to the folder, so only the longest name
+// the folder takes bounds it, never the longest path.
 #pragma once
 
 #include "platform/system/FileNameLimit.h"

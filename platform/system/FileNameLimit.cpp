@@ -10,6 +10,12 @@ size_t GetFileNameLimit(const std::string& folder)
     return limit > 0 ? static_cast<size_t>(limit) : kDefaultFileNameLimit;
 }
 
+size_t GetFileNameLimitAt(int folderFd)
+{
+    const long limit = ::fpathconf(folderFd, _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : kDefaultFileNameLimit;
+}
+
 std::string_view FitFileNamePart(std::string_view name, size_t reserve, size_t limit)
 {
     const size_t room = limit > reserve ? limit - reserve : 0;

@@ -14,6 +14,8 @@ inline constexpr size_t kDefaultFileNameLimit = 255;
 
 // The longest file name, in bytes, that `folder` takes (an empty folder is the current one).
 size_t GetFileNameLimit(const std::string& folder);
+// The same for the folder open as `folderFd`.
+size_t GetFileNameLimitAt(int folderFd);
 
 // The longest start of `name` that leaves `reserve` bytes of `limit` free and ends on a
 // UTF-8 character boundary: `name` itself when it fits.

@@ -3,12 +3,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <vector>
 
 namespace {
+
+constexpr size_t kUniqueLetters = 6;
+constexpr int kUniqueNameAttempts = 100;
 
 std::vector<char> Template(std::string text)
 {
@@ -28,16 +32,40 @@ std::string GetTempFolder()
     return folder;
 }
 
+std::optional<TempFile> CreateTempFileAt(int folderFd, std::string_view prefix, std::string_view suffix)
+{
+    if (folderFd < 0 || prefix.find('/') != std::string_view::npos || suffix.find('/') != std::string_view::npos)
+        return std::nullopt;
+    // The letters mkstemp uses; there is no mkstemp relative to a folder's descriptor.
+    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+        unsigned char random[kUniqueLetters];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
+            return std::nullopt;
+        std::string name(prefix);
+        for (const unsigned char r : random)
+            name += kLetters[r % kLetters.size()];
+        name += suffix;
+        const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return TempFile{fd, std::move(name)};
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<TempFile> CreateTempFile(std::string_view prefix, const std::string& folder, std::string_view suffix)
 {
     const std::string base = folder.empty() ? GetTempFolder() : folder;
-    if (suffix.find('/') != std::string_view::npos)
+    const int dir = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
         return std::nullopt;
-    auto name = Template(base + "/" + std::string(prefix) + "XXXXXX" + std::string(suffix));
-    const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    return TempFile{fd, std::string(name.data())};
+    auto file = CreateTempFileAt(dir, prefix, suffix);
+    ::close(dir);
+    if (file)
+        file->path = base + "/" + file->path;
+    return file;
 }
 
 std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder,

@@ -27,6 +27,11 @@ struct TempFile {
 std::optional<TempFile> CreateTempFile(std::string_view prefix, const std::string& folder = {},
                                        std::string_view suffix = ".tmp");
 
+// As CreateTempFile, in the folder open as `folderFd`; `path` gets the file's name alone. Made
+// relative to the folder, the file is bound only by the longest name the folder takes, however
+// long the folder's own path.
+std::optional<TempFile> CreateTempFileAt(int folderFd, std::string_view prefix, std::string_view suffix = ".tmp");
+
 // As CreateTempFile, but the file is closed and only its path is returned.
 std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder = {},
                                               std::string_view suffix = ".tmp");

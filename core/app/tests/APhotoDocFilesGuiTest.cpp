@@ -151,6 +151,26 @@ std::string SmallDocument(const std::string& path, const std::string& name)
     return ScratchFolder::ReadFile(path);
 }
 
+// Opens the document at `path`, whose picture is named "before", names the picture "after",
+// saves the document where it was opened and returns the picture name the file at `written`
+// then holds.
+std::string RenamePictureAndSave(const std::string& path, const std::string& written)
+{
+    ImporterView view;
+    CAPhotoDoc doc;
+    doc.SetPhotoView(&view);
+    if (!doc.OpenFile(path) || view.name != "before")
+        return "(not opened)";
+    view.name = "after";
+    doc.SetModifiedFlag(true);
+    if (!doc.DoSave(doc.GetPathName()))
+        return "(not saved)";
+    CAPhotoContent saved;
+    CFile file(written, CFile::modeRead);
+    saved.Load(file);
+    return saved.GetMainPictureName();
+}
+
 class APhotoDocFilesTest : public ::testing::Test {
 protected:
     APhotoDocFilesTest()
@@ -275,20 +295,8 @@ TEST_F(APhotoDocFilesTest, DocumentOpenedThroughALinkIsSavedIntoItsTarget)
     SmallDocument(target, "before");
     fs::create_symlink("../real/trip.pvx", link);
 
-    ImporterView view;
-    CAPhotoDoc doc;
-    doc.SetPhotoView(&view);
-    ASSERT_TRUE(doc.OpenFile(link));
-    EXPECT_EQ(view.name, "before");
-    view.name = "after";
-    doc.SetModifiedFlag(true);
-    ASSERT_TRUE(doc.DoSave(doc.GetPathName()));
+    EXPECT_EQ(RenamePictureAndSave(link, target), "after");
     EXPECT_TRUE(fs::is_symlink(link));
-
-    CAPhotoContent saved;
-    CFile file(target, CFile::modeRead);
-    saved.Load(file);
-    EXPECT_EQ(saved.GetMainPictureName(), "after");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch / "real"), {}), 1);
 }
 
@@ -324,6 +332,21 @@ TEST_F(APhotoDocFilesTest, NamesUpToTheLongestAreSavedAsAndReopened)
         EXPECT_EQ(reopenedView.picture.GetSize(), (SIZE{24, 16}));
         EXPECT_EQ(reopenedView.name, "写真");
     }
+}
+
+// A document at a path near the longest the system takes, which other programs write and the
+// program opens, is saved there too (its temporary's path would be longer than any path).
+TEST_F(APhotoDocFilesTest, ADocumentAtAPathNearTheLongestIsSaved)
+{
+    const std::string deep = MakeDeepFolder(m_scratch.Path(), 4083 - 1 - 8);
+    ASSERT_FALSE(deep.empty());
+    const std::string path = deep + "/trip.pvx";
+    ASSERT_EQ(path.size(), 4083u);
+    ScratchFolder::WriteFile(path, SmallDocument(m_scratch / "written-elsewhere.pvx", "before"));
+
+    EXPECT_EQ(RenamePictureAndSave(path, path), "after");
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(deep), {}), 1);
 }
 
 } // namespace

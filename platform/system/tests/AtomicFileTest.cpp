@@ -5,6 +5,7 @@
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <algorithm>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -229,6 +230,38 @@ TEST(AtomicFile, AKilledSaveOfTheLongestNameIsFoundAgainAndOnlyByItsOwnTarget)
         std::vector<std::string> want = {doc, sibling, siblingLeftover, otherHash, otherLetters};
         std::sort(want.begin(), want.end());
         EXPECT_EQ(Names(folder.Path()), want);
+    }
+}
+
+// A path near the longest the system takes, as other programs make and write it, is saved
+// although the save's temporary beside it has a longer name, keeps its permissions, and the
+// leftover of a save killed there is removed by the next save.
+TEST(AtomicFile, PathsNearTheLongestAreSaved)
+{
+    ScratchFolder folder;
+    const std::string deep = MakeDeepFolder(folder.Path(), PATH_MAX - 1 - 1 - 20);
+    ASSERT_FALSE(deep.empty());
+    for (const std::string& name : {NameOfLength(8, false, ".pvx"), NameOfLength(20, false, ".pvx"),
+                                    NameOfLength(20, true, ".pvx")}) {
+        const std::string path = deep + "/" + name;
+        SCOPED_TRACE(path.size());
+        ScratchFolder::WriteFile(path, "other program's");
+        ASSERT_EQ(ScratchFolder::ReadFile(path), "other program's");
+        ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+        ASSERT_TRUE(WriteFileAtomically(path, "saved " + name));
+        EXPECT_EQ(ScratchFolder::ReadFile(path), "saved " + name);
+        EXPECT_EQ(ModeOf(path), 0604u);
+        EXPECT_EQ(Names(deep), std::vector<std::string>{name});
+
+        const std::string leftover = KillSaveHalfWay(path);
+        ASSERT_FALSE(leftover.empty());
+        EXPECT_TRUE(IsSaveTemporaryName(leftover, name));
+        EXPECT_GT(deep.size() + 1 + leftover.size(), size_t(PATH_MAX - 1)) << "no longer than a path may be";
+        EXPECT_EQ(ScratchFolder::ReadFile(path), "saved " + name);
+        ASSERT_TRUE(WriteFileAtomically(path, "again"));
+        EXPECT_EQ(ScratchFolder::ReadFile(path), "again");
+        EXPECT_EQ(Names(deep), std::vector<std::string>{name});
+        ASSERT_EQ(::unlink(path.c_str()), 0);
     }
 }
 

@@ -4,9 +4,13 @@
 
 #include "platform/system/CodePage.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // Short, at the old limits of the save's temporary (238 and 247 bytes), just over them, and the
@@ -55,4 +59,31 @@ inline bool IsSavedNameOf(const std::string& saved, const ChosenName& name, std:
         return false;
     const std::string start = saved.substr(0, saved.size() - extension.size());
     return name.chosen.starts_with(start) && start.size() + extension.size() + 3 > 255;
+}
+
+// A new folder whose path is exactly `length` bytes, made below `base` one level at a time: a
+// path near the longest the system takes (PATH_MAX) cannot be made in one call. Empty when it
+// cannot be made.
+inline std::string MakeDeepFolder(const std::string& base, size_t length)
+{
+    constexpr size_t kLevel = 200;
+    std::string path = base;
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (fd >= 0 && path.size() + 1 < length) {
+        size_t name = std::min(kLevel, length - path.size() - 1);
+        if (length - path.size() - 1 - name == 1) // no room for a name of the next level
+            --name;
+        const std::string level(name, 'd');
+        const int next = ::mkdirat(fd, level.c_str(), 0700) == 0
+                             ? ::openat(fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                             : -1;
+        ::close(fd);
+        fd = next;
+        path += "/" + level;
+    }
+    if (fd < 0 || path.size() != length)
+        path.clear();
+    if (fd >= 0)
+        ::close(fd);
+    return path;
 }
