@@ -1,8 +1,9 @@
 #include "controls/shelltree/FolderSource.h"
 
+#include "media/window/ShellHelpers.h"
+
 #include <QStandardPaths>
 #include <QString>
-#include <cstdlib>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -43,12 +44,7 @@ std::string Trimmed(std::string path)
 
 } // namespace
 
-CFolderSource::CFolderSource()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home == '/')
-        m_home = Trimmed(fs::path(home).lexically_normal().string());
-}
+CFolderSource::CFolderSource() : m_home(GetShellHomeFolder()) {}
 
 std::optional<std::string> CFolderSource::SpecialFolder(int csidl) const
 {

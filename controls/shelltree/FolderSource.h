@@ -22,7 +22,7 @@ struct FolderEntry {
 
 class CFolderSource {
 public:
-    // The desktop's home folder comes from $HOME, read once here.
+    // The desktop's home folder (GetShellHomeFolder) is read once here.
     CFolderSource();
 
     // The folder a special folder stands for: "" (desktop), the home folder, or "/";

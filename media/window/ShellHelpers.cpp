@@ -3,13 +3,13 @@
 #include "platform/archive/File.h"
 #include "platform/gui/Clipboard.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/system/XdgFolders.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
 #include <QStyle>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,18 +43,18 @@ int IndexOf(const std::string& kind, const std::function<QIcon()>& make)
     return index;
 }
 
-std::string HomeFolder()
+} // namespace
+
+std::string GetShellHomeFolder()
 {
-    const char* home = std::getenv("HOME");
-    if (!home || *home != '/')
-        return std::string();
+    const std::string home = XdgHomeFolder();
+    if (home.empty())
+        return home;
     std::string path = std::filesystem::path(home).lexically_normal().string();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
 }
-
-} // namespace
 
 BOOL GetDroppedFiles(const QMimeData* drop, std::vector<std::string>& files)
 {
@@ -100,7 +100,7 @@ BOOL GetFileIconIndex(std::string_view pathText, int* index, UINT flags)
             found = IndexOf("folder-open", [&] {
                 return QIcon::fromTheme("folder-open", QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon));
             });
-        else if (path == HomeFolder())
+        else if (path == GetShellHomeFolder())
             found = IndexOf("home", [&] { return QIcon::fromTheme("user-home", folder); });
         else
             found = IndexOf("folder", [&] { return folder; });

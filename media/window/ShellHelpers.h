@@ -1,5 +1,5 @@
-// Shell helpers of the shared utilities: the files of a drop, the system's icons for files and
-// folders, and the read-only warning.
+// Shell helpers of the shared utilities: the files of a drop, the home folder, the system's
+// icons for files and folders, and the read-only warning.
 #pragma once
 
 #include "platform/system/WinTypes.h"
@@ -33,6 +33,10 @@ public:
 private:
     int m_side;
 };
+
+// The user's home folder as the shell shows it: $HOME through the shared XDG lookup, normalised
+// and without a trailing separator (the root keeps its one); empty when $HOME is no absolute path.
+std::string GetShellHomeFolder();
 
 // The list of 32 x 32 icons (large) or 16 x 16 icons.
 CSystemImageList* GetSystemImageList(BOOL large);
