@@ -120,7 +120,8 @@ inline Layout Parse(const std::vector<uint8_t>& file, const CAPhotoContent& whol
 }
 
 // Loads every copy of the document with one field damaged: at each offset outside its JPEG
-// and RIFF streams, four bytes set to 0xFF, and each of the 8 bits of the byte flipped. A copy
+// and RIFF streams, four bytes set to 0xFF, and each of the 8 bits of the byte flipped, in the
+// stream as read and, for a document stored with the byte substitution, in the file. A copy
 // that loads editable must hold all that the whole document holds: as many entries, the same
 // profile, profile path and code, read-only flag and image state, unless the edit lies inside
 // that field's own value (then the file holds another value, and the loader cannot know). A
@@ -182,6 +183,17 @@ inline std::vector<std::string> SweepOneFieldDamage(const std::vector<uint8_t>& 
         for (int bit = 0; bit < 8; ++bit) {
             const uint8_t flipped[1] = {uint8_t(l.stream[at] ^ (1u << bit))};
             check(at, 1, "bit " + std::to_string(bit), l.With(at, flipped));
+        }
+        // The same edits of the bytes as stored, which the substitution turns into other values.
+        if (l.plain)
+            continue;
+        std::vector<uint8_t> stored = file;
+        std::fill_n(stored.begin() + static_cast<std::ptrdiff_t>(at), length, 0xFF);
+        check(at, length, "stored FF x4", stored);
+        for (int bit = 0; bit < 8; ++bit) {
+            stored = file;
+            stored[at] ^= uint8_t(1u << bit);
+            check(at, 1, "stored bit " + std::to_string(bit), stored);
         }
     }
     if (loads)
