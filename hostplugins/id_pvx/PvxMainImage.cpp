@@ -131,11 +131,16 @@ std::optional<PvxJpegSize> ReadJpegSize(std::span<const uint8_t> jpeg)
     return PvxJpegSize{bih.biWidth, bih.biHeight};
 }
 
+// Nullopt also when the unscrambled copy cannot be had: the decode then says so.
 std::optional<PvxJpegSize> MainImageJpegSize(std::span<const uint8_t> document, const PvxMainImageHeader& header)
 {
-    std::vector<uint8_t> copy;
-    const auto jpeg = JpegBytes(document, header, copy);
-    return jpeg ? ReadJpegSize(*jpeg) : std::nullopt;
+    try {
+        std::vector<uint8_t> copy;
+        const auto jpeg = JpegBytes(document, header, copy);
+        return jpeg ? ReadJpegSize(*jpeg) : std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
 }
 
 bool IsPixelTypeShape(int32_t channels, int32_t bitsPerSample)
