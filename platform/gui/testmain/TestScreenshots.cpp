@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
@@ -74,6 +75,22 @@ QString XdoToolOutput(const QStringList& arguments, int ms)
         return {};
     }
     return xdotool.exitCode() == 0 ? QString::fromUtf8(xdotool.readAllStandardOutput()) : QString();
+}
+
+QStringList VisibleWindowsOfProcess(qint64 pid, int ms)
+{
+    // Not xdotool's own --sync: its search ends with an error at the first window that goes
+    // away while it looks, as the windows of a program that has just ended do under a window
+    // manager, and then reports nothing.
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const QStringList windows =
+            XdoToolOutput({"search", "--onlyvisible", "--pid", QString::number(pid)}, ms).split('\n', Qt::SkipEmptyParts);
+        if (!windows.isEmpty() || waited.elapsed() >= ms)
+            return windows;
+        QTest::qWait(50);
+    }
 }
 
 QRect XWindowGeometry(const QString& window)

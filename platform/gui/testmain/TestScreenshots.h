@@ -24,6 +24,9 @@ bool WaitUntilShown(QWidget* widget, int ms = 5000);
 int RunXdoTool(const QStringList& arguments);
 // Runs xdotool and gives what it printed; empty when it failed or took longer than `ms`.
 QString XdoToolOutput(const QStringList& arguments, int ms = 30000);
+// The visible windows of the process (ids as xdotool prints them), waiting up to `ms` for one
+// to show; empty when none did.
+QStringList VisibleWindowsOfProcess(qint64 pid, int ms);
 // Where the X server shows the window (an id as xdotool prints or takes it), its own area
 // without a window manager's frame.
 QRect XWindowGeometry(const QString& window);

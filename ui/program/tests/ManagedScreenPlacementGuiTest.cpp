@@ -185,9 +185,7 @@ TEST(ManagedScreenPlacement, OnTheScreenBothProgramsStartFirstTime)
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QStringLiteral(PVX_BINARY_DIR "/") + program.path, program.arguments);
         ASSERT_TRUE(run.waitForStarted(10000));
-        const QStringList windows =
-            XdoToolOutput({"search", "--sync", "--onlyvisible", "--pid", QString::number(run.processId())}, 60000)
-                .split('\n', Qt::SkipEmptyParts);
+        const QStringList windows = VisibleWindowsOfProcess(run.processId(), 60000);
         EXPECT_FALSE(windows.isEmpty()) << "no window came up";
         for (const QString& window : windows)
             ExpectFramedOnScreen(window, "window " + window.toStdString());

@@ -90,9 +90,7 @@ TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
             run.start(QStringLiteral(PVX_BINARY_DIR "/") + program.path, program.arguments);
             ASSERT_TRUE(run.waitForStarted(10000));
 
-            const QString pid = QString::number(run.processId());
-            const QStringList windows =
-                XdoToolOutput({"search", "--sync", "--onlyvisible", "--pid", pid}, 60000).split('\n', Qt::SkipEmptyParts);
+            const QStringList windows = VisibleWindowsOfProcess(run.processId(), 60000);
             EXPECT_FALSE(windows.isEmpty()) << "no window came up";
             QRect largest;
             for (const QString& window : windows) {
