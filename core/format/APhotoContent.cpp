@@ -328,7 +328,7 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_profilePath.clear();
     m_profileCode = 0;
     m_mainImageDamaged = false;
-    m_loadEnd = SectionEnd::whole;
+    m_loadEnd = SectionEnd::Whole;
     CArchive ar(&document, CArchive::load, 4096);
 
     const std::string signature = ar.ReadString();
@@ -349,18 +349,18 @@ void CAPhotoContent::LoadStream(CFile& document)
     // A section that does not end as written leaves the stream inside itself or past its end:
     // the sections behind it would be read from the wrong bytes, so they keep their defaults.
     SectionEnd end = ReadMainImage(ar);
-    if (end == SectionEnd::whole)
+    if (end == SectionEnd::Whole)
         end = ReadOutline(ar, version);
-    if (end == SectionEnd::whole)
+    if (end == SectionEnd::Whole)
         end = ReadProfile(ar, version);
     Tail tail;
-    if (end == SectionEnd::whole)
+    if (end == SectionEnd::Whole)
         end = ReadTail(ar, version, tail);
     // Whatever did not end as written left the picture, entries, colour space or flags unread or
     // misread: a save would replace the file with less than it holds, so the content is
     // read-only. What was read stays, the tail's flags included.
     m_loadEnd = end;
-    m_readOnly = end != SectionEnd::whole || tail.readOnly == 1;
+    m_readOnly = end != SectionEnd::Whole || tail.readOnly == 1;
     m_imageState = tail.imageState;
 }
 
@@ -374,7 +374,7 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadMainImage(CArchive& ar)
         // No block is shorter than nothing: the count was damaged, and where the block ends is
         // unknown. A count of 0 is a document stored without a picture.
         if (count < 0)
-            return SectionEnd::broken;
+            return SectionEnd::Broken;
         if (count > 0) {
             // A count past the data raises the archive exception: nothing behind it can be found.
             if (static_cast<ULONGLONG>(count) > ar.GetRemaining())
@@ -385,13 +385,13 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadMainImage(CArchive& ar)
             m_mainImageDamaged = !DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
             block.Finish();
         }
-        return SectionEnd::whole;
+        return SectionEnd::Whole;
     } catch (const CException&) {
         // A document cut short inside its picture still opens, without the picture, and
         // nothing behind the block can be found.
         m_mainImage->Free();
         m_mainImageDamaged = true;
-        return SectionEnd::broken;
+        return SectionEnd::Broken;
     }
 }
 
@@ -401,7 +401,7 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double vers
         int32_t count = 0;
         ar >> count;
         if (count < 0)
-            return SectionEnd::broken;
+            return SectionEnd::Broken;
         int32_t level = 0;
         for (int32_t read = 0; read < count;) {
             int32_t token = 0;
@@ -417,7 +417,7 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double vers
                 // An entry the programs could not hold ends the reading: a document of a million
                 // entries would otherwise be built whole before anything is shown.
                 if (read == pvx::kMaxEntries || level > pvx::kMaxOutlineLevel)
-                    return SectionEnd::beyondLimits;
+                    return SectionEnd::BeyondLimits;
                 CAnoItem item;
                 item.Serialize(version, ar);
                 m_entries.emplace_back(level, item);
@@ -428,9 +428,9 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double vers
                 break; // unknown tokens are skipped
             }
         }
-        return SectionEnd::whole;
+        return SectionEnd::Whole;
     } catch (const CArchiveException&) {
-        return SectionEnd::broken; // the entries read so far stay
+        return SectionEnd::Broken; // the entries read so far stay
     }
 }
 
@@ -438,14 +438,14 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadProfile(CArchive& ar, double vers
 {
     try {
         if (m_profile.Load(ar) < 0)
-            return SectionEnd::broken;
+            return SectionEnd::Broken;
         if (version > pvx::kVersionProfilePath) {
             m_profilePath = ar.ReadString();
             ar >> m_profileCode;
         }
-        return SectionEnd::whole;
+        return SectionEnd::Whole;
     } catch (const CArchiveException&) {
-        return SectionEnd::broken;
+        return SectionEnd::Broken;
     }
 }
 
@@ -461,11 +461,11 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadTail(CArchive& ar, double version
             ar >> tail.imageState;
     } catch (const CArchiveException&) {
         tail = Tail{};
-        return SectionEnd::broken;
+        return SectionEnd::Broken;
     }
     if (ar.GetRemaining() != 0 || (tail.readOnly != 0 && tail.readOnly != 1))
-        return SectionEnd::broken;
-    return SectionEnd::whole;
+        return SectionEnd::Broken;
+    return SectionEnd::Whole;
 }
 
 // ---------------------------------------------------------------------------------------

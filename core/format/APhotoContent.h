@@ -102,14 +102,14 @@ public:
     // The last load stopped at an entry beyond what the programs hold (more than
     // pvx::kMaxEntries, or deeper than pvx::kMaxOutlineLevel): that entry and everything stored
     // behind it were left unread, and the content is read-only, so that no save drops them.
-    bool IsOutlineCut() const { return m_loadEnd == SectionEnd::beyondLimits; }
+    bool IsOutlineCut() const { return m_loadEnd == SectionEnd::BeyondLimits; }
     // The last load could not read the document as it was written: the file ended before the
     // end of its tail, a count claimed more than the file holds or less than nothing, bytes
     // followed the tail, or the stored read-only flag was neither 0 nor 1 (all that a count or
     // length read wrong leaves behind). What was read before stays (a tail not read gives flags 0
     // and 1), and the content is read-only, so that no save replaces the file with less than it
     // holds. A picture stored with a count of 0 is no picture, not a cut.
-    bool IsCutShort() const { return m_loadEnd == SectionEnd::broken; }
+    bool IsCutShort() const { return m_loadEnd == SectionEnd::Broken; }
 
     // Not stored: what the view found out about the picture's source.
     CExifData& GetExifData() { return m_exif; }
@@ -123,7 +123,7 @@ private:
     // How a section of the stream ended: read as written, so that the next one stands behind
     // it; broken off or damaged, so that what follows would be read from the wrong bytes; or
     // stopped at an entry beyond what the programs hold.
-    enum class SectionEnd { whole, broken, beyondLimits };
+    enum class SectionEnd { Whole, Broken, BeyondLimits };
     // The tail's flags as stored; a tail not read leaves these defaults.
     struct Tail {
         int32_t readOnly = 0;
@@ -152,7 +152,7 @@ private:
     CAnoEntryArray m_entries;
     PvxImageDescription m_loadedDescription;
     bool m_mainImageDamaged = false;
-    SectionEnd m_loadEnd = SectionEnd::whole;
+    SectionEnd m_loadEnd = SectionEnd::Whole;
 
     CExifData m_exif;
     int32_t m_fileType = 3;
