@@ -174,17 +174,8 @@ TEST(ManagedScreenPlacement, OnTheScreenBothProgramsStartFirstTime)
     for (const auto& program : programs) {
         SCOPED_TRACE(program.name);
         ScratchFolder scratch;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("PVX_REGISTRY_USER_DIR", QString::fromStdString(scratch.Path()));
-        env.remove("PVX_REGISTRY_MACHINE_DIR");
-        // An instance lock of its own, so that no other running program takes the start.
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.Path()));
-        env.insert("HOME", QString::fromStdString(scratch.Path()));
         QProcess run;
-        run.setProcessEnvironment(env);
-        run.setProcessChannelMode(QProcess::ForwardedChannels);
-        run.start(QStringLiteral(PVX_BINARY_DIR "/") + program.path, program.arguments);
-        ASSERT_TRUE(run.waitForStarted(10000));
+        ASSERT_TRUE(StartProgramAfresh(run, scratch.Path(), program.path, program.arguments));
         const QStringList windows = VisibleWindowsOfProcess(run.processId(), 60000);
         EXPECT_FALSE(windows.isEmpty()) << "no window came up";
         for (const QString& window : windows)

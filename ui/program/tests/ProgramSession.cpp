@@ -27,6 +27,8 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTest>
 #include <QTimer>
 #include <csignal>
@@ -470,4 +472,18 @@ CViewerDocTemplate* ViewerTemplate(ProgramSession& session)
         if (auto* viewer = dynamic_cast<CViewerDocTemplate*>(t))
             return viewer;
     return nullptr;
+}
+
+bool StartProgramAfresh(QProcess& run, const std::string& folder, const char* path, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PVX_REGISTRY_USER_DIR", QString::fromStdString(folder));
+    env.remove("PVX_REGISTRY_MACHINE_DIR");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(folder));
+    env.insert("HOME", QString::fromStdString(folder));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QStringLiteral(PVX_BINARY_DIR "/") + path, arguments);
+    return run.waitForStarted(10000);
 }

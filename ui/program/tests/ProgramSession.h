@@ -14,6 +14,7 @@
 #include "ui/color/ColorMatchingLayer.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 class APhotoCommentPane;
+class QProcess;
 class APhotoImgPane;
 class CAnoMainFrame;
 class CAPhotoDoc;
@@ -133,3 +135,8 @@ int StartAgain(const std::vector<std::string>& arguments, const std::string& fol
 bool WaitForDocument(ProgramSession& session, const std::string& path);
 // The image viewer's template the program registers; null when it registers none.
 CViewerDocTemplate* ViewerTemplate(ProgramSession& session);
+// Starts a program of the build (`path` below its folder, "bin/VelostraPI") on the X server as a
+// user's first start: settings, home and instance lock of its own in `folder`, so that no other
+// running program takes the start, and the machine settings installed beside the program.
+// False when it did not start.
+bool StartProgramAfresh(QProcess& run, const std::string& folder, const char* path, const QStringList& arguments);

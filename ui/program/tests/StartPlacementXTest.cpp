@@ -6,11 +6,11 @@
 // Screenshots: test-output/screenshots/start_placement_*.png.
 #include "platform/gui/testmain/TestScreenshots.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "ui/program/tests/ProgramSession.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRect>
 #include <QScreen>
 #include <gtest/gtest.h>
@@ -76,19 +76,8 @@ TEST(StartPlacementOnX, AStoredWindowRectangleIsFittedIntoTheScreen)
             ScratchFolder scratch;
             std::ofstream(scratch / "HKEY_CURRENT_USER.reg")
                 << "[" << program.settingsKey << "]\n\"AnoFrame\"=hex:" << HexRect(c.stored) << "\n";
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("PVX_REGISTRY_USER_DIR", QString::fromStdString(scratch.Path()));
-            // The installed machine settings beside the program.
-            env.remove("PVX_REGISTRY_MACHINE_DIR");
-            // An instance lock of its own, so that no other running program takes the start.
-            env.insert("XDG_RUNTIME_DIR", QString::fromStdString(scratch.Path()));
-            env.insert("HOME", QString::fromStdString(scratch.Path()));
-            env.insert("QT_QPA_PLATFORM", "xcb");
             QProcess run;
-            run.setProcessEnvironment(env);
-            run.setProcessChannelMode(QProcess::ForwardedChannels);
-            run.start(QStringLiteral(PVX_BINARY_DIR "/") + program.path, program.arguments);
-            ASSERT_TRUE(run.waitForStarted(10000));
+            ASSERT_TRUE(StartProgramAfresh(run, scratch.Path(), program.path, program.arguments));
 
             const QStringList windows = VisibleWindowsOfProcess(run.processId(), 60000);
             EXPECT_FALSE(windows.isEmpty()) << "no window came up";
