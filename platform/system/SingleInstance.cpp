@@ -136,20 +136,20 @@ std::optional<std::string> MakeInstanceSocketPath(std::string_view name)
         RemoveInstanceSocket(*left);
     const std::string beside = *lockPath + ".socket";
     if (beside.size() <= kMaxSocketPathBytes) {
-        struct stat st{};
-        if (::lstat(beside.c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
-            ::unlink(beside.c_str());
+        RemoveInstanceSocket(beside);
         return beside;
     }
-    // mkdtemp makes a new folder or fails, so nobody can have made it first; it is checked all
-    // the same, since a umask may have taken bits of its mode.
+    // A new folder cannot have been made by anybody first; it is checked all the same, since a
+    // umask may have taken bits of its mode.
+    constexpr std::string_view kFolderPrefix = "Pelora-";
     for (const std::string& temp : {GetTempFolder(), std::string("/tmp")}) {
-        std::string folder = temp + "/Pelora-XXXXXX";
-        if (folder.size() + 1 + kSocketInOwnFolder.size() > kMaxSocketPathBytes || !::mkdtemp(folder.data()))
+        const size_t length = temp.size() + 1 + kFolderPrefix.size() + 6 + 1 + kSocketInOwnFolder.size();
+        const auto folder = length <= kMaxSocketPathBytes ? CreatePrivateTempFolder(kFolderPrefix, temp) : std::nullopt;
+        if (!folder)
             continue;
-        if (::chmod(folder.c_str(), 0700) == 0 && IsPrivateFolder(folder))
-            return folder + "/" + std::string(kSocketInOwnFolder);
-        ::rmdir(folder.c_str());
+        if (::chmod(folder->c_str(), 0700) == 0 && IsPrivateFolder(*folder))
+            return *folder + "/" + std::string(kSocketInOwnFolder);
+        ::rmdir(folder->c_str());
     }
     return std::nullopt;
 }

@@ -78,9 +78,9 @@ std::optional<std::string> CreateTempFileName(std::string_view prefix, const std
     return std::move(file->path);
 }
 
-std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix)
+std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix, const std::string& folder)
 {
-    auto name = Template(GetTempFolder() + "/" + std::string(prefix) + "XXXXXX");
+    auto name = Template((folder.empty() ? GetTempFolder() : folder) + "/" + std::string(prefix) + "XXXXXX");
     if (!::mkdtemp(name.data()))
         return std::nullopt;
     return std::string(name.data());

@@ -36,8 +36,9 @@ std::optional<TempFile> CreateTempFileAt(int folderFd, std::string_view prefix, 
 std::optional<std::string> CreateTempFileName(std::string_view prefix, const std::string& folder = {},
                                               std::string_view suffix = ".tmp");
 
-// A new folder "<temp folder>/<prefix>XXXXXX" of mode 0700, unique to this call.
-std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix);
+// A new folder "<folder>/<prefix>XXXXXX" of mode 0700, unique to this call (`folder` empty: the
+// temporary folder).
+std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix, const std::string& folder = {});
 
 // Makes `folder` (its parent must exist) a folder of this user's that no one else can enter
 // (mode 0700) when it is missing, and tightens its mode when it is there. False when that name
