@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -98,6 +99,58 @@ bool MakeUserPrivateFolder(const std::string& folder)
     return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
 }
 
+int OpenOwnPrivateFolder(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() || (st.st_mode & 077) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+
+// Empties the folder open as `fd` (which it closes); links inside are removed, never followed.
+bool RemoveFolderContents(int fd)
+{
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    bool removed = true;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    for (const std::string& name : names) {
+        if (::unlinkat(fd, name.c_str(), 0) == 0 || errno == ENOENT)
+            continue;
+        const int sub = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0 || !RemoveFolderContents(sub) || ::unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+            removed = false;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace
+
+bool RemoveOwnPrivateFolder(const std::string& path)
+{
+    const int fd = OpenOwnPrivateFolder(path);
+    if (fd < 0)
+        return false;
+    // rmdir of a name that meanwhile became a link fails, so only the folder checked goes.
+    return RemoveFolderContents(fd) && ::rmdir(path.c_str()) == 0;
+}
+
 std::optional<std::string> GetUserPrivateTempFolder()
 {
     const std::string folder = GetTempFolder() + "/Pelora-" + std::to_string(::getuid());
@@ -122,9 +175,11 @@ void CRunFolder::Remove()
 
 bool CRunFolder::IsOurs() const
 {
-    struct stat st{};
-    return ::lstat(m_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 077) == 0;
+    const int fd = OpenOwnPrivateFolder(m_path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 std::optional<std::string> CRunFolder::WriteFile(std::string_view name, std::span<const uint8_t> bytes)

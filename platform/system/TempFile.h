@@ -45,6 +45,17 @@ std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix, cons
 // is anything else: a link, a file, another user's folder.
 bool MakeUserPrivateFolder(const std::string& folder);
 
+// Opens `path` as a folder only when its last name is a real folder, not a link to one, that
+// belongs to this user and that no one else may enter (mode 0700): a name that another user could
+// have planted or pointed elsewhere is never taken for one of ours. The descriptor (the caller
+// closes it), or -1.
+int OpenOwnPrivateFolder(const std::string& path);
+
+// Removes `path` with everything in it when it is such a folder of this user's, working relative
+// to the folder's descriptor and following no link inside it. False when it is not one or not all
+// of it could be removed.
+bool RemoveOwnPrivateFolder(const std::string& path);
+
 // The user's own folder "<temp folder>/Pelora-<uid>" (mode 0700) for files with fixed names.
 // Refused (nullopt) when that name exists as anything but a folder of this user.
 std::optional<std::string> GetUserPrivateTempFolder();

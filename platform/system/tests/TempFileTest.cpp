@@ -78,6 +78,40 @@ TEST_F(TempFileTest, APlantedLinkOrFileIsNotTakenForThePrivateFolder)
     EXPECT_FALSE(GetUserPrivateTempFolder());
 }
 
+TEST_F(TempFileTest, OnlyARealPrivateFolderOfTheUsersIsOpenedOrRemoved)
+{
+    // Something of the user's elsewhere, which a link inside or in place of the folder reaches.
+    const std::string outside = tmp / "outside";
+    ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+    ScratchFolder::WriteFile(outside + "/keep", "kept");
+
+    auto folder = CreatePrivateTempFolder("Mail");
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(::mkdir((*folder + "/1").c_str(), 0700), 0);
+    ScratchFolder::WriteFile(*folder + "/1/copy.pvx", "x");
+    ScratchFolder::WriteFile(*folder + "/message.eml", "x");
+    ASSERT_EQ(::symlink(outside.c_str(), (*folder + "/1/link").c_str()), 0);
+
+    const std::string link = tmp / "link-to-folder";
+    ASSERT_EQ(::symlink(folder->c_str(), link.c_str()), 0);
+    EXPECT_EQ(OpenOwnPrivateFolder(link), -1);
+    EXPECT_FALSE(RemoveOwnPrivateFolder(link));
+    EXPECT_TRUE(std::filesystem::exists(*folder + "/message.eml"));
+
+    ASSERT_EQ(::chmod(folder->c_str(), 0755), 0);
+    EXPECT_EQ(OpenOwnPrivateFolder(*folder), -1); // one that others may enter is no private one
+    EXPECT_FALSE(RemoveOwnPrivateFolder(*folder));
+    ASSERT_EQ(::chmod(folder->c_str(), 0700), 0);
+
+    const int fd = OpenOwnPrivateFolder(*folder);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_TRUE(RemoveOwnPrivateFolder(*folder));
+    EXPECT_FALSE(std::filesystem::exists(*folder));
+    EXPECT_EQ(ScratchFolder::ReadFile(outside + "/keep"), "kept");
+    EXPECT_FALSE(RemoveOwnPrivateFolder(*folder)); // gone already
+}
+
 TEST_F(TempFileTest, RunFolderFilesReplaceTheirNamesakeWithoutFollowingLinks)
 {
     const std::vector<uint8_t> first = {'o', 'n', 'e'};
