@@ -1,6 +1,7 @@
 #include "platform/system/AtomicFile.h"
 
 #include "platform/system/FileNameLimit.h"
+#include "platform/system/LinkRule.h"
 #include "platform/system/TempFile.h"
 
 #include <cerrno>
@@ -50,6 +51,26 @@ bool WriteAll(int fd, std::string_view bytes)
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// The process's umask, which a new file's mode must leave out as open would. Read where it can be
+// read without changing it; setting it to read it back would, for that moment, hand every file
+// that another thread creates the mode set here, so the fallback sets one that keeps others out.
+mode_t CurrentUmask()
+{
+    if (FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return mask;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)
@@ -112,7 +133,7 @@ int CreateLockedTemporary(int dir, const std::string& fileName, size_t nameLimit
 // only the names differ.
 bool ReplaceInFolder(int dir, const std::string& fileName, std::string_view bytes, mode_t newFileMode)
 {
-    mode_t mode = newFileMode;
+    mode_t mode = newFileMode & ~CurrentUmask();
     struct stat st{};
     if (::fstatat(dir, fileName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(st.st_mode)) {
         if (!S_ISREG(st.st_mode))
@@ -139,7 +160,10 @@ bool ReplaceInFolder(int dir, const std::string& fileName, std::string_view byte
         ::unlinkat(dir, name.c_str(), 0);
     if (lockKeeper >= 0)
         ::close(lockKeeper);
-    return renamed;
+    // The new name is on disk only once the folder is: without this a power cut soon after a
+    // save reported done could bring back the old file, or none. A file system that cannot
+    // flush a folder (EINVAL) keeps its names by other means.
+    return renamed && (::fsync(dir) == 0 || errno == EINVAL);
 }
 
 } // namespace
@@ -157,23 +181,6 @@ bool IsSaveTemporaryName(std::string_view name, std::string_view target, size_t 
             return false;
     }
     return true;
-}
-
-// A symbolic link is followed so that the link stays and the file behind it gets the new content.
-std::string FollowLinks(std::string path)
-{
-    namespace fs = std::filesystem;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::error_code ec;
-        const fs::path target = fs::read_symlink(path, ec);
-        if (ec)
-            return {};
-        path = (target.is_absolute() ? target : fs::path(path).parent_path() / target).string();
-    }
-    return {};
 }
 
 bool WriteFileAtomically(const std::string& linkOrPath, std::string_view bytes, mode_t newFileMode,

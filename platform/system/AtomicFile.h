@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/system/FileNameLimit.h"
+#include "platform/system/LinkRule.h" // FollowLinks: the file a save replaces
 
 #include <string>
 #include <string_view>
@@ -20,15 +21,13 @@ enum class LinkAtTarget {
 };
 
 // Writes `bytes` as the new content of `path`. An existing target keeps its permission bits;
-// a new one gets `newFileMode`. A symbolic link is handled as `atLink` says; followed, the
-// file it leads to is replaced beside that file, in the same way. False (and the target
-// untouched) on any failure.
-bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0644,
+// a new one gets `newFileMode` less the process's umask, as open would give it. A symbolic link
+// is handled as `atLink` says; followed, the file it leads to is replaced beside that file, in
+// the same way. The rename is flushed to disk with the folder before success is reported. False
+// on any failure, a link that may not be followed among them; the target is then untouched,
+// unless only that last flush failed (the new content may be there, but is not sure to stay).
+bool WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666,
                          LinkAtTarget atLink = LinkAtTarget::Follow);
-
-// The file a save of `path` really replaces: symbolic links followed to the file they lead to
-// (a relative target taken from the link's folder). Empty for a chain of links that never ends.
-std::string FollowLinks(std::string path);
 
 // True when `name` (a file name, no folder) is one a save of the file named `target` gives its
 // temporary in a folder whose names may be `nameLimit` bytes long.

@@ -1,5 +1,6 @@
 #include "platform/system/SingleInstance.h"
 
+#include "platform/system/LinkRule.h"
 #include "platform/system/TempFile.h"
 #include "platform/system/XdgFolders.h"
 
@@ -23,14 +24,20 @@ static_assert(kMaxSocketPathBytes >= 64);
 // The socket's name in a folder made for it alone.
 constexpr std::string_view kSocketInOwnFolder = "socket";
 
-// A folder of this user's that no one else may enter: $XDG_RUNTIME_DIR counts only as that (the
-// XDG rules promise it, but a session may set anything), and a socket is connected to only
-// inside one. Links are followed: where they point is what counts.
+// A real folder of this user's that no one else may enter, judged without following a link at
+// its name: $XDG_RUNTIME_DIR counts only as that (the XDG rules promise it, but a session may set
+// anything), and a socket is made, connected to or removed only inside one. A folder the lock
+// file names may be long gone (the temporary folder cleaned at a reboot) and its name taken by a
+// link that another user planted there, leading to a live folder of the user's own.
 bool IsPrivateFolder(const std::string& path)
 {
+    const int fd = OpenOwnPrivateFolder(path);
+    if (fd < 0)
+        return false;
     struct stat st{};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
-           (st.st_mode & 0777) == 0700;
+    const bool usable = ::fstat(fd, &st) == 0 && (st.st_mode & 0700) == 0700;
+    ::close(fd);
+    return usable;
 }
 
 std::string ParentFolder(const std::string& path)
@@ -92,14 +99,14 @@ std::string MachineId()
 // must not send this start's file to a program that does not run here.
 std::optional<std::string> HomeLockFolder()
 {
-    const std::string cache = XdgCacheHome();
+    const std::string cache = FollowLinks(XdgCacheHome());
     if (cache.empty())
         return std::nullopt;
     if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST)
         return std::nullopt;
     // Another user's cache folder (a variable passed on by su or sudo) could have its Pelora
     // folder replaced by its owner. Its mode is the user's own choice and stays; a link to it
-    // counts as where it points.
+    // counts as where it points, where such a link may be followed.
     struct stat st{};
     if (::stat(cache.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return std::nullopt;
@@ -117,7 +124,8 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name)
 {
     if (name.empty() || name.find('/') != std::string_view::npos)
         return std::nullopt;
-    const std::string runtime = XdgRuntimeDir();
+    // A link to the runtime folder counts as where it points, where such a link may be followed.
+    const std::string runtime = FollowLinks(XdgRuntimeDir());
     if (IsPrivateFolder(runtime))
         return runtime + "/" + std::string(name);
     auto folder = HomeLockFolder();
@@ -157,13 +165,20 @@ std::optional<std::string> MakeInstanceSocketPath(std::string_view name)
 void RemoveInstanceSocket(const std::string& path)
 {
     const std::string folder = ParentFolder(path);
-    if (!IsPrivateFolder(folder))
+    if (folder.empty())
+        return;
+    const std::string name = path.substr(folder.size() + 1);
+    // The folder checked is the folder worked in: its name is not looked up again.
+    const int fd = OpenOwnPrivateFolder(folder);
+    if (fd < 0)
         return;
     struct stat st{};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
-        ::unlink(path.c_str());
-    // Only the folder made for the socket goes (when it is empty), never the lock's own.
-    if (path.size() > folder.size() + 1 && std::string_view(path).substr(folder.size() + 1) == kSocketInOwnFolder)
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid())
+        ::unlinkat(fd, name.c_str(), 0);
+    ::close(fd);
+    // Only the folder made for the socket goes (when it is empty), never the lock's own; rmdir
+    // takes no link for a folder.
+    if (name == kSocketInOwnFolder)
         ::rmdir(folder.c_str());
 }
 

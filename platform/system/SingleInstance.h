@@ -27,7 +27,8 @@ std::optional<std::string> GetInstanceLockPath(std::string_view name);
 // have taken first) with "socket" in it. What a holder that crashed left there is cleared away
 // first: holding the lock says it is gone. nullopt when no place can be had.
 std::optional<std::string> MakeInstanceSocketPath(std::string_view name);
-// Removes the socket at `path` and the folder made for it alone, when they are the user's.
+// Removes the socket at `path` and the folder made for it alone, when they are the user's; the
+// folder is judged, and the socket removed, without following a link under the folder's name.
 void RemoveInstanceSocket(const std::string& path);
 
 // The holder's socket path is kept in the lock file, which only the user can read: later starts
@@ -35,8 +36,8 @@ void RemoveInstanceSocket(const std::string& path);
 // written.
 bool PublishInstanceSocketPath(std::string_view name, const std::string& socketPath);
 // The socket path the holder published; nullopt when there is none (yet), the lock file is not
-// the user's own, or the socket's folder is not a folder of the user's that only the user may
-// enter.
+// the user's own, or the socket's folder is not a real folder of the user's that only the user
+// may enter (a link under its name is none, wherever it leads).
 std::optional<std::string> ReadInstanceSocketPath(std::string_view name);
 
 // Whether the process at the other end of the connected local socket `fd` runs as this user.

@@ -7,10 +7,13 @@
 #include "media/plugins/ImporterHost.h"
 #include "media/util/ProfileSettings.h"
 #include "platform/archive/File.h"
+#include "platform/gui/FrameworkStrings.h"
 #include "platform/gui/MessageBox.h"
+#include "platform/gui/Resources.h"
 #include "platform/system/Registry.h"
 #include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/NamedPipeWatch.h"
+#include "platform/system/tests/OtherUser.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "platform/system/testsupport/RunCommand.h"
 
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -347,6 +351,91 @@ TEST_F(APhotoDocFilesTest, ADocumentAtAPathNearTheLongestIsSaved)
     EXPECT_EQ(RenamePictureAndSave(path, path), "after");
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(std::distance(fs::directory_iterator(deep), {}), 1);
+}
+
+// A photo of 48 x 32 written by Pillow at `path`.
+void MakePhoto(const std::string& path)
+{
+    PythonOracleOutput("import sys\nfrom PIL import Image\nImage.new('RGB', (48, 32), (200, 30, 90)).save(sys.argv[1])\n",
+                       {path});
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The user opens a photo in /tmp and saves it under the name the save proposes beside it, where
+// another local user had planted a link into the user's home: to a document of the user's, or to
+// a name not yet there. The save is refused with its failure message; nothing is written at the
+// link's target, and the link stays.
+TEST_F(APhotoDocFilesTest, ALinkAnotherUserPlantedInTmpIsNotSavedThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    ASSERT_EQ(::chmod(m_scratch.Path().c_str(), 0711), 0);
+    const std::string tmp = m_scratch / "tmp";
+    const std::string home = m_scratch / "home";
+    ASSERT_TRUE(MakeSharedFolder(tmp));
+    ASSERT_EQ(::mkdir(home.c_str(), 0700), 0);
+    const std::string mine = SmallDocument(home + "/photo.pvx", "user's");
+
+    for (const std::string name : {"photo", "trip"}) {
+        SCOPED_TRACE(name);
+        const std::string target = home + "/" + name + ".pvx";
+        MakePhoto(tmp + "/" + name + ".jpg");
+        ASSERT_TRUE(PlantLinkAs(kNobody, target, tmp + "/" + name + ".pvx"));
+
+        ImporterView view;
+        CAPhotoDoc doc;
+        doc.SetPhotoView(&view);
+        ASSERT_TRUE(doc.OpenFile(tmp + "/" + name + ".jpg"));
+        std::string proposed;
+        doc.SetSaveAsChooser([&](const std::string&, const std::string& path) {
+            proposed = path;
+            return std::optional<CAPhotoDoc::SaveChoice>(CAPhotoDoc::SaveChoice{path, false});
+        });
+        m_messages.clear();
+        EXPECT_FALSE(doc.DoSave(std::string()));
+        EXPECT_EQ(proposed, tmp + "/" + name + ".pvx");
+        EXPECT_EQ(m_messages, std::vector<std::string>{LoadStringResource(AFX_IDP_FAILED_TO_SAVE_DOC)});
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_TRUE(fs::is_symlink(tmp + "/" + name + ".pvx"));
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(home + "/photo.pvx"), mine);
+    EXPECT_FALSE(fs::exists(home + "/trip.pvx"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(home), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp), {}), 4) << "a temporary was left";
+}
+
+// A new document gets the mode a new file gets under the user's umask; a document saved over
+// keeps the mode it had.
+TEST_F(APhotoDocFilesTest, ANewDocumentFollowsTheUmaskAndASavedOverOneKeepsItsMode)
+{
+    const std::string existing = m_scratch / "existing.pvx";
+    SmallDocument(existing, "before");
+    ASSERT_EQ(::chmod(existing.c_str(), 0604), 0);
+    const struct {
+        mode_t umask;
+        mode_t newMode;
+    } cases[] = {{077, 0600}, {022, 0644}, {027, 0640}, {002, 0664}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.umask);
+        const std::string created = m_scratch / ("new-" + std::to_string(c.umask) + ".pvx");
+        ImporterView view;
+        CAPhotoDoc doc;
+        doc.SetPhotoView(&view);
+        ASSERT_TRUE(doc.OpenFile(existing));
+        doc.SetModifiedFlag(true);
+        const mode_t before = ::umask(c.umask);
+        const bool savedNew = doc.DoSave(created);
+        const bool savedOver = doc.DoSave(existing);
+        ::umask(before);
+        ASSERT_TRUE(savedNew && savedOver);
+        EXPECT_EQ(ModeOf(created), c.newMode);
+        EXPECT_EQ(ModeOf(existing), 0604u);
+    }
 }
 
 } // namespace

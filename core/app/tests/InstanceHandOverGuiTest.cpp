@@ -8,6 +8,7 @@
 #include "platform/system/ProgramPath.h"
 #include "platform/system/Registry.h"
 #include "platform/system/SingleInstance.h"
+#include "platform/system/tests/OtherUser.h"
 #include "platform/system/tests/ScratchFolder.h"
 
 #include <QCoreApplication>
@@ -362,6 +363,68 @@ TEST_F(InstanceHandOverTest, OnlyTheHandOverCommandIsTakenFromOutside)
                           5000));
     EXPECT_EQ(m_commands, std::vector<uint32_t>{ID_EX_OPEN_FILE});
     EXPECT_EQ(m_activations, 0);
+}
+
+// The user runs a second session, whose socket lies in a private folder under /tmp. The lock file
+// of the first session still names the folder of a program there that was killed before a reboot
+// cleaned /tmp, and another local user has put a link under that name to the second session's
+// folder. A start of the first session neither hands its file to the other session through the
+// link, nor clears that session's live socket away as its own leftover: the other session's later
+// starts still reach it.
+TEST_F(InstanceHandOverTest, AStaleLockFilesFolderNameTakenByALinkLeadsNowhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    ScratchFolder shared;
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 0711), 0);
+    const std::string tmp = shared / "tmp";
+    ASSERT_TRUE(MakeSharedFolder(tmp));
+    ScopedEnv tmpEnv("TMPDIR", tmp);
+
+    // The second session: no runtime folder, and a home so deep that its socket goes under /tmp.
+    const std::string otherCache = m_scratch / (std::string(100, 'h') + "/.cache");
+    fs::create_directories(otherCache);
+    pid_t other = -1;
+    std::string otherSocket;
+    {
+        ScopedEnv noRuntime("XDG_RUNTIME_DIR", ""), cache("XDG_CACHE_HOME", otherCache);
+        other = StartChild("holder");
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(m_scratch / "ready"); }));
+        otherSocket = ReadInstanceSocketPath(kName).value_or("");
+    }
+    const std::string otherFolder = fs::path(otherSocket).parent_path();
+    ASSERT_EQ(otherFolder.rfind(tmp + "/Pelora-", 0), 0u) << otherSocket;
+
+    const std::string stale = tmp + "/Pelora-AbCdEf";
+    ASSERT_TRUE(PlantLinkAs(kNobody, otherFolder, stale));
+    const std::string lockPath = GetInstanceLockPath(kName).value_or("");
+    ASSERT_FALSE(lockPath.empty());
+    auto killedHolder = AcquireInstanceLock(kName, std::chrono::milliseconds(0)); // a program that no longer listens
+    ASSERT_TRUE(killedHolder);
+    ScratchFolder::WriteFile(lockPath, stale + "/socket\n");
+    ASSERT_EQ(::chmod(lockPath.c_str(), 0600), 0);
+    {
+        CInstanceHandOver start;
+        EXPECT_EQ(start.CheckOtherInstance(kName, m_scratch / "photos/a.pvx"),
+                  CInstanceHandOver::Start::OtherInstanceUnreachable)
+            << "the file went to the other session";
+        EXPECT_EQ(ReadHandedOverFile(), "");
+    }
+    killedHolder.reset();
+    {
+        CInstanceHandOver next;
+        EXPECT_EQ(next.CheckOtherInstance(kName, {}), CInstanceHandOver::Start::FirstInstance);
+        EXPECT_TRUE(fs::is_socket(fs::symlink_status(otherSocket))) << "the other session's socket was removed";
+        EXPECT_TRUE(fs::is_symlink(stale));
+    }
+    {
+        ScopedEnv noRuntime("XDG_RUNTIME_DIR", ""), cache("XDG_CACHE_HOME", otherCache);
+        EXPECT_EQ(WaitForChild(StartChild("second", m_scratch / "photos/b.pvx")), 0);
+        EXPECT_EQ(ReadHandedOverFile(), m_scratch / "photos/b.pvx");
+    }
+    ::kill(other, SIGKILL);
+    int status = 0;
+    ::waitpid(other, &status, 0);
 }
 
 } // namespace

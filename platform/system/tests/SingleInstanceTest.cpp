@@ -219,6 +219,17 @@ TEST_F(SingleInstanceTest, AFolderOfItsOwnHoldsTheSocketWhereTheLocksPathIsLong)
     }
     ASSERT_EQ(ReadInstanceSocketPath(kReaderInstanceName), *path);
 
+    // A link under the folder's name is no folder of the user's, even where it leads to one (a
+    // live holder's): nothing is read or cleared through it.
+    const std::string real = folder + "-real";
+    ASSERT_EQ(::rename(folder.c_str(), real.c_str()), 0);
+    ASSERT_EQ(::symlink(real.c_str(), folder.c_str()), 0);
+    EXPECT_FALSE(ReadInstanceSocketPath(kReaderInstanceName)) << "a link to a folder of the user's";
+    RemoveInstanceSocket(*path);
+    EXPECT_TRUE(IsSocket(real + "/socket")) << "a live socket was removed through a link";
+    ASSERT_EQ(::unlink(folder.c_str()), 0);
+    ASSERT_EQ(::rename(real.c_str(), folder.c_str()), 0);
+
     // What is not a whole path reads as none: a start read before the holder wrote, junk, or
     // the bare socket name an earlier version kept.
     const std::vector<std::string> broken = {"", *path, *path + "\n\n", "socket\n", "Pelora-0-0123abcd\n",
