@@ -14,6 +14,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/tests/LinkPlanter.h"
 #include "platform/system/tests/LongFileNames.h"
+#include "platform/system/tests/OtherUser.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "platform/system/testsupport/RunCommand.h"
 #include "ui/dialogs/ExportProgressDlog.h"
@@ -299,4 +300,28 @@ TEST_F(ExportImageTest, LinksPlantedInTheTargetsFolderAreNeverWrittenThrough)
     EXPECT_EQ(ScratchFolder::ReadFile(victim), "someone else's file");
     EXPECT_FALSE(fs::is_symlink(Out("other.THM")));
     EXPECT_LT(MeanRed(Out("other.THM")), 60) << "the sidecar shows the picture";
+}
+
+// A name in /tmp that another local user took with a link into the user's home: the export does
+// not follow it, says it could not write, and the user's file there stays as it was.
+TEST_F(ExportImageTest, ALinkAnotherUserPlantedInTmpIsNotExportedThrough)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "playing another user needs root";
+    ASSERT_EQ(::chmod(m_dir.Path().c_str(), 0711), 0);
+    const std::string tmp = m_dir / "tmp";
+    ASSERT_TRUE(MakeSharedFolder(tmp));
+    const std::string mine = Out("mine.jpg");
+    ASSERT_EQ(RunCommand({"convert", "-size", "64x48", "xc:black", mine}).status, 0);
+    const std::string before = ScratchFolder::ReadFile(mine);
+    ASSERT_TRUE(PlantLinkAs(kNobody, mine, tmp + "/photo.jpg"));
+
+    CImageBuffer picture;
+    MakePicture(picture, 64, 48, 200);
+    EXPECT_EQ(Export(picture, "", tmp + "/photo.jpg"), 1);
+    ASSERT_EQ(m_messages.shown.size(), 1u);
+    EXPECT_EQ(m_messages.shown[0].text, "ファイルの書き出しに失敗しました。");
+    EXPECT_EQ(ScratchFolder::ReadFile(mine), before);
+    EXPECT_EQ(FolderNames(tmp), (std::vector<std::string>{"photo.jpg"}));
+    EXPECT_TRUE(fs::is_symlink(tmp + "/photo.jpg"));
 }

@@ -1,11 +1,15 @@
 #include "platform/system/AtomicFile.h"
 
 #include "platform/system/CodePage.h"
+#include "platform/system/ProgramPath.h"
 #include "platform/system/tests/LongFileNames.h"
 #include "platform/system/tests/ScratchFolder.h"
+#include "platform/system/testsupport/RunCommand.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <sstream>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -263,6 +267,55 @@ TEST(AtomicFile, PathsNearTheLongestAreSaved)
         EXPECT_EQ(Names(deep), std::vector<std::string>{name});
         ASSERT_EQ(::unlink(path.c_str()), 0);
     }
+}
+
+constexpr const char* kSaveChild = "PVX_ATOMIC_SAVE_CHILD";
+
+// The child role of the next test: saves the file its variable names, twice (new, then over).
+TEST(AtomicFileChild, Save)
+{
+    const char* path = std::getenv(kSaveChild);
+    if (!path)
+        GTEST_SKIP() << "runs only as a child process";
+    ASSERT_TRUE(WriteFileAtomically(path, "first"));
+    ASSERT_TRUE(WriteFileAtomically(path, "second"));
+}
+
+// A save reports success only once its new name is on disk: the folder is flushed after the
+// rename, so a power cut cannot bring back the old file, or none. strace watches a save of a
+// child process.
+TEST(AtomicFile, TheFolderIsFlushedAfterTheRename)
+{
+    ScratchFolder folder;
+    const std::string log = folder / "strace.log";
+    const std::string doc = folder / "docs";
+    ASSERT_EQ(::mkdir(doc.c_str(), 0700), 0);
+    ScopedEnv child(kSaveChild, doc + "/photo.pvx");
+    // The leak checker cannot work under a tracer.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ScopedEnv noLeakCheck("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+    const auto run = RunCommand({"strace", "-f", "-y", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", log,
+                                 GetProgramPath(), "--gtest_filter=AtomicFileChild.Save"},
+                                ErrorOutput::Discarded);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ScratchFolder::ReadFile(doc + "/photo.pvx"), "second");
+
+    // Each rename onto the document is followed by an fsync of its folder.
+    std::istringstream lines(ScratchFolder::ReadFile(log));
+    int renames = 0, flushedAfter = 0;
+    bool pending = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("rename") != std::string::npos && line.find(", \"photo.pvx\"") != std::string::npos &&
+            line.find(") = 0") != std::string::npos) {
+            ++renames;
+            pending = true;
+        } else if (pending && line.find("sync(") != std::string::npos && line.find("<" + doc + ">) = 0") != std::string::npos) {
+            ++flushedAfter;
+            pending = false;
+        }
+    }
+    EXPECT_EQ(renames, 2) << ScratchFolder::ReadFile(log);
+    EXPECT_EQ(flushedAfter, 2) << ScratchFolder::ReadFile(log);
 }
 
 } // namespace
