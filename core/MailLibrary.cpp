@@ -4,9 +4,17 @@
 #include "platform/system/MailHandOff.h"
 #include "platform/system/TempFile.h"
 
+#include <cerrno>
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -14,21 +22,72 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kMailFolderPrefix = "Mail";
+constexpr size_t kMailFolderUniqueLetters = 6; // as the private folder maker makes them
 constexpr const char* kMessageFileName = "message.eml";
+constexpr int kMailFolderAttempts = 10;
+
+// A mail folder of this run and the descriptor whose lock tells later starts it is in use.
+struct MailFolder {
+    std::string path;
+    int fd = -1;
+};
 
 std::mutex g_foldersMutex;
-std::vector<std::string>& MailFolders()
+std::vector<MailFolder>& MailFolders()
 {
-    static std::vector<std::string> folders;
+    static std::vector<MailFolder> folders;
     return folders;
 }
 
-void RememberFolder(const std::string& folder)
+void RememberFolder(MailFolder folder)
 {
     static std::once_flag registered;
     std::call_once(registered, [] { std::atexit(RemoveMailFolders); });
     std::lock_guard lock(g_foldersMutex);
-    MailFolders().push_back(folder);
+    MailFolders().push_back(std::move(folder));
+}
+
+// Whether the descriptor still stands for the folder at `path`: a later start that took the
+// lock first may have removed the folder between its making and our lock.
+bool StillAt(int fd, const std::string& path)
+{
+    struct stat open{}, named{};
+    return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+// A new private mail folder, locked for as long as this run lasts.
+std::optional<MailFolder> MakeLockedMailFolder()
+{
+    for (int attempt = 0; attempt < kMailFolderAttempts; ++attempt) {
+        const auto path = CreatePrivateTempFolder(kMailFolderPrefix);
+        if (!path)
+            return std::nullopt;
+        const int fd = OpenOwnPrivateFolder(*path);
+        if (fd < 0) {
+            // Gone already (a later start's clean-up took it before our lock), or a folder this
+            // temporary folder's file system does not show as private: not used.
+            ::rmdir(path->c_str());
+            continue;
+        }
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        // A file system without locks: no later start can take the lock either, so none
+        // removes the folder while it is in use.
+        if ((locked || errno != EWOULDBLOCK) && StillAt(fd, *path))
+            return MailFolder{*path, fd};
+        // The clean-up holds it or has removed it: it goes with the clean-up, a new one is made.
+        ::close(fd);
+    }
+    return std::nullopt;
+}
+
+// "Mail" and the private folder maker's unique letters, nothing else.
+bool IsMailFolderName(std::string_view name)
+{
+    if (name.size() != kMailFolderPrefix.size() + kMailFolderUniqueLetters || !name.starts_with(kMailFolderPrefix))
+        return false;
+    return std::all_of(name.begin() + kMailFolderPrefix.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 // A display name made a plain file name: no separators, never "." or "..".
@@ -62,11 +121,38 @@ std::string PlaceCopy(const std::string& folder, const std::string& name)
 void RemoveMailFolders()
 {
     std::lock_guard lock(g_foldersMutex);
-    for (const std::string& folder : MailFolders()) {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
+    for (const MailFolder& folder : MailFolders()) {
+        RemoveOwnPrivateFolder(folder.path);
+        ::close(folder.fd); // the lock goes only once the folder has
     }
     MailFolders().clear();
+}
+
+size_t RemoveLeftMailFolders()
+{
+    const std::string temp = GetTempFolder();
+    DIR* dir = ::opendir(temp.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsMailFolderName(entry->d_name))
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+
+    size_t removed = 0;
+    for (const std::string& name : names) {
+        const std::string path = temp + "/" + name;
+        // Not a link, not another user's, not one anyone else may enter.
+        const int fd = OpenOwnPrivateFolder(path);
+        if (fd < 0)
+            continue;
+        // A running program holds its folders locked (this one's too: a lock is per opening).
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && RemoveOwnPrivateFolder(path))
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
 }
 
 CMailLibrary::CMailLibrary() : m_loaded(IsMailHandOffAvailable()) {}
@@ -77,11 +163,12 @@ MailResult CMailLibrary::Send(const MailMessage& message)
     m_lastMessageFile.clear();
     if (!m_loaded)
         return MailResult::Failure;
-    const auto folder = CreatePrivateTempFolder(kMailFolderPrefix);
-    if (!folder)
+    auto made = MakeLockedMailFolder();
+    if (!made)
         return MailResult::Failure;
-    RememberFolder(*folder);
-    m_lastFolder = *folder;
+    const std::string folder = made->path;
+    RememberFolder(std::move(*made));
+    m_lastFolder = folder;
 
     MailMessage copied;
     copied.SetSubject(message.GetSubject());
@@ -89,7 +176,7 @@ MailResult CMailLibrary::Send(const MailMessage& message)
     std::vector<std::string> paths;
     for (const MailAttachment& attachment : message.GetAttachments()) {
         const std::string name = SafeFileName(attachment.displayName);
-        const std::string target = PlaceCopy(*folder, name);
+        const std::string target = PlaceCopy(folder, name);
         std::error_code ec;
         if (!fs::copy_file(attachment.path, target, ec))
             return MailResult::Failure; // an attachment that can't be read is not sent without it
@@ -107,7 +194,7 @@ MailResult CMailLibrary::Send(const MailMessage& message)
     const auto eml = BuildMimeMessage(copied, std::time(nullptr));
     if (!eml)
         return MailResult::Failure;
-    const std::string emlPath = *folder + "/" + kMessageFileName;
+    const std::string emlPath = folder + "/" + kMessageFileName;
     if (!WriteFileAtomically(emlPath, *eml, 0600))
         return MailResult::Failure;
     m_lastMessageFile = emlPath;

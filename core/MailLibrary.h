@@ -5,6 +5,7 @@
 
 #include "core/MailMessage.h"
 
+#include <cstddef>
 #include <string>
 
 // Results of sending, numbered as the platform's mail interface numbers them.
@@ -23,9 +24,11 @@ public:
     bool IsLoaded() const { return m_loaded; }
 
     // Hands the message to the mail program. Each attachment is first copied under its
-    // display name into a private folder that stays until the program ends (the mail program
-    // reads the files after xdg-email has returned). When xdg-email is missing or finds no mail
-    // program, a complete .eml is written beside the copies and opened with xdg-open.
+    // display name into a private folder "MailXXXXXX" that stays until the program ends (the
+    // mail program reads the files after xdg-email has returned); the program holds a lock on
+    // it all that time, so a later start tells it from a folder whose program has ended. When
+    // xdg-email is missing or finds no mail program, a complete .eml is written beside the
+    // copies and opened with xdg-open.
     MailResult Send(const MailMessage& message);
 
     // The folder of the last Send, empty before.
@@ -42,3 +45,8 @@ private:
 // Removes every folder that sending made. Runs at exit by itself; the application calls it
 // when it ends normally.
 void RemoveMailFolders();
+
+// Removes the mail folders that programs which have ended (killed, crashed) left in the
+// temporary folder: only real folders of this user's (no link, nothing of another user's), and
+// only those no running program holds. How many went.
+size_t RemoveLeftMailFolders();

@@ -39,6 +39,9 @@ int main(int argc, char** argv)
 {
     CQtCommandLine commandLine(argc, argv);
     CGuiApplication qapp(commandLine.Argc(), argv);
+    // Logout, a session manager or Ctrl+C in a terminal: the program ends as on its own exit,
+    // without a question, and leaves no temporary files. Noted from here, acted on once it runs.
+    qapp.CatchEndSignals();
     ReaderCommandLine line = ParseReaderCommandLine(commandLine.Arguments());
     const bool testClose = line.testClose;
 
@@ -51,6 +54,7 @@ int main(int argc, char** argv)
     // has been reported already. The smoke test never counts such an end as a pass.
     if (!app.InitInstance())
         return testClose ? 2 : 0;
+    qapp.OnEndSignal([&app] { app.EndSession(); });
 
     int checkCode = 0;
     if (testClose)

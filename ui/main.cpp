@@ -104,6 +104,9 @@ int main(int argc, char** argv)
 {
     CQtCommandLine commandLine(argc, argv);
     CGuiApplication qapp(commandLine.Argc(), argv);
+    // Logout, a session manager or Ctrl+C in a terminal: the program ends as on its own exit,
+    // without a question, and leaves no temporary files. Noted from here, acted on once it runs.
+    qapp.CatchEndSignals();
     ProgramCommandLine line = ParseProgramCommandLine(commandLine.Arguments(), {"--test-close", "--test-sound-exit"});
     const bool testClose = line.Has("--test-close");
     const bool testSoundExit = line.Has("--test-sound-exit");
@@ -120,6 +123,7 @@ int main(int argc, char** argv)
     // open has been reported already.
     if (!app.InitInstance())
         return 0;
+    qapp.OnEndSignal([&app] { app.EndSession(); });
 
     int checkCode = 0;
     if (testClose)

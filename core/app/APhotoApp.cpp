@@ -20,6 +20,8 @@
 #include "platform/system/SingleInstance.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,6 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRecentFileSection = "Recent File List";
+// The end of a session closes one open window per step; past the bound it ends the rest at once.
+constexpr int kEndSessionStepMs = 20;
+constexpr auto kEndSessionWindowsBound = std::chrono::seconds(5);
 
 std::string Upper(std::string text)
 {
@@ -122,6 +127,9 @@ bool CAPhotoApp::InitInstance()
             OnExOpenFile();
     });
     OnFirstInstance();
+    // Mail folders that runs which were killed or crashed left; a running program's stay.
+    if (m_profile.program == ProgramProfile::Authoring)
+        RemoveLeftMailFolders();
 
     if (m_profile.registersClipboardFormats)
         RegisterClipboardFormats();
@@ -163,6 +171,42 @@ int CAPhotoApp::ExitInstance()
     RemoveMailFolders();
     m_helpFolder.Remove();
     return CWinApp::ExitInstance();
+}
+
+void CAPhotoApp::EndSession()
+{
+    if (m_endingSession)
+        return;
+    m_endingSession = true;
+    m_endingSince = std::chrono::steady_clock::now();
+    m_endingContext = std::make_unique<QObject>();
+    ContinueEndingSession();
+}
+
+void CAPhotoApp::ContinueEndingSession()
+{
+    QWidget* open = QApplication::activePopupWidget();
+    if (!open)
+        open = QApplication::activeModalWidget();
+    if (open && std::chrono::steady_clock::now() - m_endingSince < kEndSessionWindowsBound) {
+        // The code that opened it goes on as after Escape, and may open another: the next
+        // step looks again once this one's loop has ended.
+        if (auto* dialog = qobject_cast<QDialog*>(open))
+            dialog->reject();
+        else
+            open->close();
+        QTimer::singleShot(kEndSessionStepMs, m_endingContext.get(), [this] { ContinueEndingSession(); });
+        return;
+    }
+    if (!open && !IsModalLoopOpen()) {
+        for (CDocTemplate* docTemplate : GetDocTemplates())
+            if (CDocument* doc = docTemplate->GetDocument())
+                doc->SetModifiedFlag(false);
+        if (QWidget* main = GetMainWnd())
+            main->close();
+    }
+    // Ends every loop still running, a window that would not close included.
+    QCoreApplication::exit(0);
 }
 
 void CAPhotoApp::AddToRecentFileList(const std::string& path)

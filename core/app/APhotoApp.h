@@ -12,6 +12,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/TempFile.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -112,6 +113,16 @@ public:
     // The run's private folder of help pages (made on first use, removed at exit).
     const CRunFolder& GetHelpFolder() const { return m_helpFolder; }
 
+    // The session ends (the program got SIGTERM, SIGHUP or SIGINT: logout, a session manager):
+    // the program ends as its own exit does, but asks nothing. Open menus and dialogs close as
+    // Escape closes them, one after another (the work under each goes on as after a cancel; a
+    // save under way has finished before, since it runs on the window thread), the documents'
+    // unsaved changes are dropped, the main window closes (keeping its placement), and
+    // ExitInstance saves the settings and removes the run's temporary files and folders. A
+    // window that will not close within a few seconds no longer holds the end up.
+    void EndSession();
+    bool IsEndingSession() const { return m_endingSession; }
+
 protected:
     // Writes a help page as `fileName` into the run's private help folder, replacing an earlier
     // one; its path, or nullopt when there is no page or it could not be written.
@@ -123,6 +134,7 @@ protected:
 
 private:
     void BringToFront();
+    void ContinueEndingSession();
 
     Profile m_profile;
     Windows m_windows;
@@ -135,4 +147,8 @@ private:
     // A handed-over file waiting for the open dialogs to close; the wait ends with the object.
     bool m_handOverWaiting = false;
     std::unique_ptr<QObject> m_handOverContext;
+    // The end of the session, once it has begun: its steps run from the event loop.
+    bool m_endingSession = false;
+    std::chrono::steady_clock::time_point m_endingSince;
+    std::unique_ptr<QObject> m_endingContext;
 };

@@ -4,7 +4,9 @@
 #include "media/util/ProfileSettings.h"
 #include "platform/system/Registry.h"
 #include "platform/system/StringResource.h"
+#include "platform/system/TempFile.h"
 #include "platform/system/testsupport/RunCommand.h"
+#include "platform/system/tests/OtherUser.h"
 #include "platform/system/tests/ScratchFolder.h"
 #include "resources/VelostraPI/VelostraPIStrings.h"
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -357,6 +360,59 @@ TEST_F(MailTest, MailFoldersLastUntilTheProgramEnds)
     EXPECT_EQ(Lines("email-args").size(), 9u);
     RemoveMailFolders();
     EXPECT_FALSE(fs::exists(folder));
+}
+
+// What runs that were killed or crashed left goes at a later start: only real folders of this
+// user's named as the mail folders are, and none a running program holds (this one's here).
+TEST_F(MailTest, LeftMailFoldersOfEndedRunsGoWhatOthersHoldOrOwnStays)
+{
+    InstallXdgEmail(0);
+    FakeDocument doc;
+    doc.path = SavedDocument("doc");
+    CMailLibrary library;
+    MailMessage message;
+    AddMailAttachments(message, "b", doc.path, false);
+    ASSERT_EQ(CallMailSend(doc, library, message), MailResult::Success);
+    const std::string live = library.GetLastFolder();
+
+    const std::string tmp = m_scratch / "tmp";
+    // As a killed run leaves it: copies, a numbered subfolder, a link inside to the user's files.
+    const auto ended = CreatePrivateTempFolder("Mail");
+    ASSERT_TRUE(ended);
+    ScratchFolder::WriteFile(*ended + "/doc.pvx", "copy");
+    fs::create_directory(*ended + "/1");
+    ScratchFolder::WriteFile(*ended + "/1/doc.pvx", "copy");
+    const std::string kept = Make("kept");
+    ScratchFolder::WriteFile(kept + "/mine.txt", "mine");
+    fs::create_directory_symlink(kept, *ended + "/1/inside");
+
+    // A link named as a mail folder to a private folder of the user's, and names that only
+    // look like one.
+    const auto target = CreatePrivateTempFolder("Target");
+    ASSERT_TRUE(target);
+    ScratchFolder::WriteFile(*target + "/mine.txt", "mine");
+    fs::create_directory_symlink(*target, tmp + "/MailLinked");
+    for (const char* name : {"MailShort", "MailTooLong1", "mailAbCdE1", "Mail-bCdE1"})
+        fs::create_directory(tmp + "/" + name), fs::permissions(tmp + "/" + name, fs::perms::owner_all);
+    // Another user's folder (root can make one).
+    const bool asRoot = ::getuid() == 0;
+    if (asRoot) {
+        fs::create_directory(tmp + "/MailOther1");
+        fs::permissions(tmp + "/MailOther1", fs::perms::owner_all);
+        ASSERT_EQ(::lchown((tmp + "/MailOther1").c_str(), kNobody, kNobody), 0);
+    }
+
+    EXPECT_EQ(RemoveLeftMailFolders(), 1u);
+    EXPECT_FALSE(fs::exists(*ended));
+    EXPECT_EQ(ScratchFolder::ReadFile(kept + "/mine.txt"), "mine");
+    EXPECT_TRUE(fs::exists(live + "/b"));
+    EXPECT_TRUE(fs::is_symlink(tmp + "/MailLinked"));
+    EXPECT_EQ(ScratchFolder::ReadFile(*target + "/mine.txt"), "mine");
+    for (const char* name : {"MailShort", "MailTooLong1", "mailAbCdE1", "Mail-bCdE1"})
+        EXPECT_TRUE(fs::is_directory(tmp + "/" + name)) << name;
+    if (asRoot)
+        EXPECT_TRUE(fs::is_directory(tmp + "/MailOther1"));
+
 }
 
 TEST(MailEncoding, Pieces)

@@ -11,6 +11,13 @@
 // work; ignored, the write fails with EFBIG and is reported as any failed write (a full disk).
 inline constexpr int kSignalsIgnoredByThePrograms[] = {SIGXFSZ};
 
+// The signals that end a program from outside: SIGTERM (logout, a session manager, kill),
+// SIGHUP (the terminal it was started from went away), SIGINT (Ctrl+C there). The windowed
+// programs catch them to end as their own exit does, removing their temporary files
+// (CGuiApplication::CatchEndSignals). A caught signal, unlike an ignored one, is back at its
+// default in every program started from ours.
+inline constexpr int kSignalsThatEndThePrograms[] = {SIGTERM, SIGHUP, SIGINT};
+
 inline void IgnoreProgramSignals()
 {
     for (const int signal : kSignalsIgnoredByThePrograms)
