@@ -131,7 +131,8 @@ std::optional<PvxJpegSize> ReadJpegSize(std::span<const uint8_t> jpeg)
     return PvxJpegSize{bih.biWidth, bih.biHeight};
 }
 
-// Nullopt also when the unscrambled copy cannot be had: the decode then says so.
+// Nullopt when the block is empty or outside the document, its header does not read, or the
+// unscrambled copy cannot be had.
 std::optional<PvxJpegSize> MainImageJpegSize(std::span<const uint8_t> document, const PvxMainImageHeader& header)
 {
     try {
@@ -154,7 +155,19 @@ bool IsPixelTypeShape(int32_t channels, int32_t bitsPerSample)
 
 } // namespace
 
-bool IsDecodableDescription(const PvxMainImageHeader& header, const std::optional<PvxJpegSize>& jpeg)
+bool IsOpenableDescription(const PvxMainImageHeader& header)
+{
+    // What a host may size from: never a negative side, never one beyond the largest picture.
+    // An empty main image is stored as 0 x 0 with no channels or bits; any other size has the
+    // channels and bits of a pixel type. Whether a picture comes of it is the decode's question.
+    const auto inRange = [](int32_t side) { return side >= 0 && side <= kMaxImageExtent; };
+    if (!inRange(header.width) || !inRange(header.height))
+        return false;
+    return (header.width == 0 && header.height == 0) ||
+           IsPixelTypeShape(header.storedChannels, header.storedBitsPerSample);
+}
+
+bool IsDecodableDescription(const PvxMainImageHeader& header, const PvxJpegSize& jpeg)
 {
     // No program of the system stores a picture outside its limits: a document that claims one
     // is damaged, however plausible its stream makes the size.
@@ -163,7 +176,7 @@ bool IsDecodableDescription(const PvxMainImageHeader& header, const std::optiona
         return false;
     // The picture is always what the JPEG holds, never what the description claims; a
     // description of another size means the document is damaged.
-    return !jpeg || (jpeg->width == header.width && jpeg->height == header.height);
+    return jpeg.width == header.width && jpeg.height == header.height;
 }
 
 std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t> document)
@@ -206,9 +219,10 @@ std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t
     header.jpegCount = *count;
     header.jpegOffset = in.Position();
 
-    // A block the decode cannot find or read is its to report, with its message.
-    const std::optional<PvxJpegSize> jpeg = MainImageJpegSize(document, header);
     if (!header.hasDescription) {
+        // The size can only come from the JPEG: without a readable JPEG header there is
+        // nothing to tell the host.
+        const std::optional<PvxJpegSize> jpeg = MainImageJpegSize(document, header);
         if (!jpeg)
             return std::nullopt;
         header.width = jpeg->width;
@@ -216,7 +230,7 @@ std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t
         header.storedChannels = 3;
         header.storedBitsPerSample = 8;
     }
-    if (!IsDecodableDescription(header, jpeg))
+    if (!IsOpenableDescription(header))
         return std::nullopt;
     return header;
 }
@@ -233,7 +247,7 @@ PvxDecodeResult DecodePvxMainImage(std::span<const uint8_t> document, const PvxM
         return PvxDecodeResult::NoMemory;
     }
     const std::optional<PvxJpegSize> size = jpeg ? ReadJpegSize(*jpeg) : std::nullopt;
-    if (!size || !IsDecodableDescription(header, size))
+    if (!size || !IsDecodableDescription(header, *size))
         return PvxDecodeResult::Damaged;
     const int32_t width = size->width;
     const int32_t height = size->height;

@@ -26,23 +26,28 @@ struct PvxMainImageHeader {
 };
 
 // Nullopt when the walk fails: an unknown signature, or a string or field that runs past the
-// end of the bytes; or when the decode would refuse what it found (IsDecodableDescription), so
-// that a host never sizes anything from a description no picture comes of. Documents without a
-// description are only taken when their JPEG block lies inside the bytes and its header reads,
-// since the picture's size comes from it.
+// end of the bytes; or when the description found is not one a host may size from
+// (IsOpenableDescription). Documents without a description are only taken when their JPEG
+// block lies inside the bytes and its header reads, since the picture's size comes from it.
+// A description the decode will refuse (an empty main image, a size other than its JPEG's)
+// still opens: the decode reports the damage.
 std::optional<PvxMainImageHeader> ReadPvxMainImageHeader(std::span<const uint8_t> document);
 
-// The size the main image's JPEG header gives, when the block lies inside the document and its
-// header reads.
+// The size the main image's JPEG header gives.
 struct PvxJpegSize {
     int32_t width;
     int32_t height;
 };
 
-// The one judgement of a stored description that the open and the decode share: a size within
-// the programs' picture limits (IsImageSizeValid) and the channels and bits of a pixel type, as
-// every program of the system stores them, and, where the JPEG's size is known, that size.
-bool IsDecodableDescription(const PvxMainImageHeader& header, const std::optional<PvxJpegSize>& jpeg);
+// What the open asks of a description, since a host sizes from it: each side from 0 to the
+// programs' largest extent, and the channels and bits of a pixel type unless the size is
+// 0 x 0 (the empty main image).
+bool IsOpenableDescription(const PvxMainImageHeader& header);
+
+// What the decode asks of it: a size within the programs' picture limits (IsImageSizeValid)
+// and equal to the JPEG's, and the channels and bits of a pixel type, as every program of the
+// system stores them.
+bool IsDecodableDescription(const PvxMainImageHeader& header, const PvxJpegSize& jpeg);
 
 enum class PvxDecodeResult { Ok, Damaged, NoMemory };
 
@@ -52,7 +57,7 @@ constexpr uint64_t kMaxPvxDibBytes = uint64_t(1) << 30;
 // Decodes the main image into a new packed DIB (BITMAPINFOHEADER, no palette, 24-bit B, G, R
 // rows padded to 4 bytes), bottom-up unless `topDown` (then with a negative height). The
 // JPEG's own header gives the size; the description must pass IsDecodableDescription with
-// it. *out gets the block, which
-// the caller owns (GlobalFree); it stays null unless the result is Ok.
+// it, else the document is Damaged. *out gets the block, which the caller owns (GlobalFree);
+// it stays null unless the result is Ok.
 PvxDecodeResult DecodePvxMainImage(std::span<const uint8_t> document, const PvxMainImageHeader& header,
                                    bool topDown, HGLOBAL* out);

@@ -334,48 +334,98 @@ TEST_F(IdPvxTest, StoredDescriptionNeverSizesThePicture)
     }
 }
 
-// A host sizes its buffers from what the open reports, so a description the decode would
-// refuse is refused by the open itself, as a bad document and before any size is handed out.
-TEST_F(IdPvxTest, ADescriptionTheDecodeWouldRefuseFailsTheOpen)
+// A host sizes its buffers from what the open reports, so the open refuses, as a bad document
+// and before any size is handed out, a negative side, a side beyond the largest picture, and
+// channels and bits of no pixel type for any size but the empty main image's 0 x 0. Every
+// other description opens as stored; a picture that does not come of it is the decode's
+// damage to report.
+TEST_F(IdPvxTest, TheOpenRefusesOnlyDescriptionsNoHostCanSizeFrom)
 {
     const std::vector<uint8_t> good = Plain(AuthoredDocument(24, 16));
     const Layout l = LayoutOf(good);
-    struct Case {
-        const char* what;
-        int32_t width, height, channels, bits;
-    };
-    const Case cases[] = {
-        {"as seen in a damaged document", -16777208, 16777215, 3, 8},
-        {"width understated", 23, 16, 3, 8}, // would overflow a buffer sized from it
-        {"width overstated", 25, 16, 3, 8},
-        {"height understated", 24, 1, 3, 8},
-        {"largest height", 24, 0x7FFFFFFF, 3, 8},
-        {"negative width", -24, 16, 3, 8},
-        {"no size", 0, 0, 3, 8},
-        {"beyond the limits on both sides", 4000, 4000, 3, 8},
-        {"no channels", 24, 16, 0, 8},
-        {"huge channels", 24, 16, 0x7FFFFFFF, 8},
-        {"negative bits", 24, 16, 3, -8},
-        {"bits of no pixel type", 24, 16, 3, 7},
-        {"channels of no pixel type", 24, 16, 2, 8},
-    };
-    for (const Case& c : cases) {
+
+    const auto expectOutcome = [&](const std::vector<uint8_t>& plain, int32_t width, int32_t height, bool opens) {
         for (bool scrambled : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (scrambled ? ", scrambled" : ", plain"));
-            std::vector<uint8_t> doc = good;
-            SetI32(doc, l.width(), c.width);
-            SetI32(doc, l.height(), c.height);
-            SetI32(doc, l.channels(), c.channels);
-            SetI32(doc, l.bits(), c.bits);
-            if (scrambled)
-                doc = Scrambled(doc);
+            SCOPED_TRACE(scrambled ? "scrambled" : "plain");
+            const std::vector<uint8_t> doc = scrambled ? Scrambled(plain) : plain;
             host.ClearMessages();
             const IDP_InputInfo input = Input(doc);
             IDP_Handle image = reinterpret_cast<IDP_Handle>(&host);
-            EXPECT_EQ(open(&input, &image), -1);
-            EXPECT_EQ(image, reinterpret_cast<IDP_Handle>(&host)) << "a handle was stored";
+            if (!opens) {
+                EXPECT_EQ(open(&input, &image), -1);
+                EXPECT_EQ(image, reinterpret_cast<IDP_Handle>(&host)) << "a handle was stored";
+                EXPECT_TRUE(host.Messages().empty());
+                continue;
+            }
+            ASSERT_EQ(open(&input, &image), 0);
+            IDP_ImageInfo ii{};
+            EXPECT_EQ(imageInfo(image, &ii), 0);
+            EXPECT_EQ(ii.width, width);
+            EXPECT_EQ(ii.height, height);
+            IDP_PageInfo pi{};
+            EXPECT_EQ(pageInfo(image, 0, &pi), 0);
+            EXPECT_EQ(pi.width, width);
+            EXPECT_EQ(pi.height, height);
             EXPECT_TRUE(host.Messages().empty());
+            IDP_DecodeRequest request{0, nullptr, -1};
+            EXPECT_EQ(decode(image, 0, &request), -1);
+            EXPECT_EQ(request.picture, nullptr);
+            EXPECT_EQ(close(image), 0);
+            ASSERT_EQ(host.Messages().size(), 1u);
+            EXPECT_EQ(host.Messages()[0].text, kDamaged);
+            EXPECT_EQ(host.Messages()[0].caption, "Pelora Velostra");
+            EXPECT_EQ(host.Messages()[0].type, 0x30u);
         }
+    };
+
+    // The writer's document without a picture: description 0 x 0, no channels, no bits, and
+    // no JPEG bytes.
+    {
+        SCOPED_TRACE("no picture, as the writer stores it");
+        const std::vector<uint8_t> empty = Plain(CAPhotoContent(90).BuildFileBytes());
+        const Layout e = LayoutOf(empty);
+        for (size_t at : {e.width(), e.height(), e.channels(), e.bits()})
+            ASSERT_EQ(empty.at(at) | empty.at(at + 1) | empty.at(at + 2) | empty.at(at + 3), 0);
+        ASSERT_EQ(JpegCount(empty, e), 0);
+        expectOutcome(empty, 0, 0, true);
+    }
+
+    struct Case {
+        const char* what;
+        int32_t width, height, channels, bits;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"0 x 0 over a picture", 0, 0, 0, 0, true},
+        {"0 x 0 with channels and bits", 0, 0, 3, 8, true},
+        {"0 x 0 with channels and bits of no pixel type", 0, 0, 2, 7, true},
+        {"width understated", 23, 16, 3, 8, true}, // rows sized from it would be overrun
+        {"width overstated", 25, 16, 3, 8, true},
+        {"height understated", 24, 1, 3, 8, true},
+        {"one side 0", 24, 0, 3, 8, true},
+        {"the largest picture", 3840, 3840, 3, 8, true},
+        {"as seen in a damaged document", -16777208, 16777215, 3, 8, false},
+        {"negative width", -24, 16, 3, 8, false},
+        {"negative height", 24, -1, 3, 8, false},
+        {"one beyond the largest width", 3841, 16, 3, 8, false},
+        {"largest height", 24, 0x7FFFFFFF, 3, 8, false},
+        {"beyond the limits on both sides", 4000, 4000, 3, 8, false},
+        {"no channels nor bits", 24, 16, 0, 0, false},
+        {"one side 0, no channels nor bits", 0, 16, 0, 0, false},
+        {"no channels", 24, 16, 0, 8, false},
+        {"huge channels", 24, 16, 0x7FFFFFFF, 8, false},
+        {"negative bits", 24, 16, 3, -8, false},
+        {"bits of no pixel type", 24, 16, 3, 7, false},
+        {"channels of no pixel type", 24, 16, 2, 8, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> doc = good;
+        SetI32(doc, l.width(), c.width);
+        SetI32(doc, l.height(), c.height);
+        SetI32(doc, l.channels(), c.channels);
+        SetI32(doc, l.bits(), c.bits);
+        expectOutcome(doc, c.width, c.height, c.opens);
     }
     // Every pixel type's channels and bits open: the size is what counts, and the picture is
     // the JPEG's 24-bit one whatever the description says.
@@ -475,8 +525,9 @@ TEST_F(IdPvxTest, BrokenDocumentsGiveErrors)
 }
 
 // A stream can make a picture far beyond the programs' limits plausible in a few hundred
-// kilobytes, or one just beyond them in a few hundred bytes: such a document is damaged, its
-// open fails, and no picture of that size is made.
+// kilobytes, or one just beyond them in a few hundred bytes: such a document is damaged and
+// no picture of that size is made. A size beyond the largest picture is refused by the open,
+// before the host sizes anything from it; one below the smallest opens, and its decode fails.
 TEST_F(IdPvxTest, APictureOutsideTheLimitsIsADamagedDocument)
 {
     std::ifstream in(PVX_FIXTURES_DIR "/broken/pvx-pictures-outside-limits.pvx", std::ios::binary);
@@ -485,21 +536,32 @@ TEST_F(IdPvxTest, APictureOutsideTheLimitsIsADamagedDocument)
     struct Case {
         const char* what;
         std::vector<uint8_t> doc;
+        bool opens;
     };
     const Case cases[] = {
-        {"4000 x 256 claimed by a stream of 343 bytes", claimed},
-        {"one pixel", AuthoredDocument(1, 1)},
-        {"one pixel too wide", AuthoredDocument(3841, 8)},
-        {"old layout, sized by its JPEG", OldLayoutDocument(Jpeg(8, 3841))},
+        {"4000 x 256 claimed by a stream of 343 bytes", claimed, false},
+        {"one pixel", AuthoredDocument(1, 1), true},
+        {"one pixel too wide", AuthoredDocument(3841, 8), false},
+        {"old layout, one pixel, sized by its JPEG", OldLayoutDocument(Jpeg(1, 1)), true},
+        {"old layout, one pixel too high, sized by its JPEG", OldLayoutDocument(Jpeg(8, 3841)), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        host.ClearMessages();
         const IDP_InputInfo input = Input(c.doc);
         IDP_Handle image = nullptr;
-        EXPECT_EQ(open(&input, &image), -1);
-        EXPECT_EQ(image, nullptr);
+        if (!c.opens) {
+            EXPECT_EQ(open(&input, &image), -1);
+            EXPECT_EQ(image, nullptr);
+            EXPECT_TRUE(host.Messages().empty());
+            continue;
+        }
+        HGLOBAL dib = nullptr;
+        EXPECT_EQ(OpenAndDecode(c.doc, &dib), -1);
+        EXPECT_EQ(dib, nullptr);
+        ASSERT_EQ(host.Messages().size(), 1u);
+        EXPECT_EQ(host.Messages()[0].text, kDamaged);
     }
-    EXPECT_TRUE(host.Messages().empty());
 }
 
 TEST_F(IdPvxTest, HostWithoutSinkStillGetsTheCodes)
