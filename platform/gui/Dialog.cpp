@@ -1,5 +1,6 @@
 #include "platform/gui/Dialog.h"
 
+#include "platform/gui/DialogEditKeys.h"
 #include "platform/gui/ModalLoop.h"
 #include "platform/gui/Resources.h"
 
@@ -83,6 +84,7 @@ void CDialog::BuildFromTemplate(const DialogResource& r)
             if (item.style & ES_MULTILINE) {
                 auto* e = new QPlainTextEdit(text, this);
                 e->setReadOnly(item.style & ES_READONLY);
+                UseDialogEditKeys(e);
                 w = e;
             } else {
                 auto* e = new QLineEdit(text, this);

@@ -409,7 +409,9 @@ bool APhotoCommentPane::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     if (m_accel.Translate(key))
         return true;
-    if (key->key() == Qt::Key_Tab && widget == m_tree->GetEditControl()) {
+    // Ctrl+Tab types a tab into the label, as in every multi-line edit of the program.
+    const bool plainTab = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ControlModifier);
+    if (plainTab && widget == m_tree->GetEditControl()) {
         m_titleEdit->setFocus(Qt::TabFocusReason);
         return true;
     }

@@ -4,6 +4,7 @@
 #include "media/window/EditHelpers.h"
 #include "platform/gui/DC.h"
 #include "platform/gui/Dialog.h"
+#include "platform/gui/DialogEditKeys.h"
 #include "ui/panes/PaneCommands.h"
 #include "ui/panes/PaneText.h"
 
@@ -37,6 +38,7 @@ QPlainTextEdit* MakeEdit(QWidget* parent, UINT id, DWORD style)
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    UseDialogEditKeys(edit);
     edit->hide();
     return edit;
 }

@@ -373,6 +373,8 @@ void CAPhotoView::OnUndo()
     RefreshImages();
     if (doc)
         doc->SetImageState(target);
+    // The picture differs from the one last saved: an exit or a close asks before it goes.
+    SetModified();
 }
 
 void CAPhotoView::OnPaste()

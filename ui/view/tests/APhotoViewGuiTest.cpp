@@ -219,14 +219,49 @@ TEST_F(APhotoViewTest, ASecondPictureSitsBesideTheFirstAndUndoTogglesBetweenThem
     EXPECT_TRUE(View().HasUndoImage());
     EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
 
+    // Each undo after a save changes the document again: the exit and a close ask about it.
+    Doc().SetModifiedFlag(false);
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_EQ(Doc().GetImageState(), 1);
     EXPECT_EQ(PictureSize().cx, 2000);
     EXPECT_EQ(Areas()[0].GetRect(), area);
+    EXPECT_TRUE(Doc().IsModified());
+    Doc().SetModifiedFlag(false);
     ASSERT_TRUE(Run(ID_EDIT_UNDO));
     EXPECT_EQ(Doc().GetImageState(), 2);
     EXPECT_EQ(PictureSize().cx, 3838);
     EXPECT_EQ(Areas()[0].GetRect(), (RECT{91, 91, 273, 182}));
+    EXPECT_TRUE(Doc().IsModified());
+}
+
+// The title's undo, which the comment pane takes, changes a saved document too; a read-only
+// document is never marked changed, whatever its undo gives back.
+TEST_F(APhotoViewTest, UndosAfterASaveMarkTheDocumentChangedUnlessItIsReadOnly)
+{
+    ASSERT_TRUE(Open(MakeJpeg(m_scratch / "p.jpg", 400, 300)));
+    Frame().show();
+    QApplication::setActiveWindow(&Frame());
+    auto* title = CommentPane().findChild<QLineEdit*>();
+    ASSERT_NE(title, nullptr);
+    title->setFocus();
+    title->end(false);
+    QTest::keyClicks(title, "x");
+    Pump();
+    Doc().SetModifiedFlag(false);
+    ASSERT_TRUE(Run(ID_EDIT_UNDO));
+    EXPECT_EQ(title->text(), "p");
+    EXPECT_TRUE(Doc().IsModified());
+
+    ASSERT_TRUE(Template().AddParentImageFile(MakeJpeg(m_scratch / "q.jpg", 300, 300)));
+    Pump();
+    ASSERT_TRUE(View().HasUndoImage());
+    Doc().SetModifiedFlag(false);
+    Doc().SetReadOnly(true);
+    Frame().setFocus();
+    Pump();
+    Run(ID_EDIT_UNDO);
+    EXPECT_FALSE(Doc().IsModified());
+    Doc().SetReadOnly(false);
 }
 
 // Every change of the outline or the picture ends the undo of a picture step: an undo would
