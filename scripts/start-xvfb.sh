@@ -11,6 +11,9 @@ for n in $(seq 17 99); do
   pid=$!
   for _ in $(seq 100); do
     if [ -e "/tmp/.X11-unix/X$n" ] && DISPLAY=":$n" xdotool getdisplaygeometry >/dev/null 2>&1; then
+      # A server another start made at the same moment may hold the number: ours then gives up,
+      # and the screen that answers is not ours to hand out (nor to end).
+      [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] || break
       echo ":$n $pid"
       exit 0
     fi

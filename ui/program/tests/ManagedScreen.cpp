@@ -87,6 +87,9 @@ void RunCasesOnManagedScreen(const std::string& filter)
             EXPECT_EQ(run.exitCode(), 0) << "a case on the managed screen failed (its report is above)";
         }
     }
+    EXPECT_EQ(manager.state(), QProcess::Running)
+        << "openbox ended during the run (status " << manager.exitCode() << ", " << manager.errorString().toStdString()
+        << ")";
     EndProcess(manager);
 }
 
