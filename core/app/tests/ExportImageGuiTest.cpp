@@ -22,6 +22,7 @@
 #include "ui/dialogs/tests/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QPushButton>
 #include <QTest>
@@ -156,6 +157,24 @@ TEST_F(ExportImageTest, OverAnotherFileAndThroughALinkThePermissionsAndTheLinkSt
     EXPECT_TRUE(fs::is_symlink(Out("link.jpg")));
     EXPECT_NEAR(MeanRed(target), 90, 3) << "the file behind the link was replaced";
     EXPECT_EQ(FolderNames(m_dir / "out"), (std::vector<std::string>{"link.jpg", "other.jpg"}));
+}
+
+// The export writes a private temporary first; the picture it leaves must not keep that mode.
+TEST_F(ExportImageTest, ANewPictureOfEachTypeFollowsTheUmask)
+{
+    CImageBuffer picture;
+    MakePicture(picture, 64, 48, 120);
+    for (const char* type : {"jpg", "tif", "bmp"}) {
+        for (const auto& [umask, mode] : {std::pair<mode_t, mode_t>{077, 0600}, {022, 0644}, {002, 0664}}) {
+            SCOPED_TRACE(std::string(type) + " " + std::to_string(umask));
+            const std::string target = Out("new-" + std::to_string(umask) + "." + type);
+            const mode_t before = ::umask(umask);
+            const int result = Export(picture, "", target);
+            ::umask(before);
+            ASSERT_EQ(result, 0);
+            EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(mode));
+        }
+    }
 }
 
 TEST_F(ExportImageTest, AReadOnlyTargetIsRefusedWithItsPath)
