@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "core/format/AnoImageCodec.h"
 #include "platform/archive/Archive.h"
@@ -119,12 +120,16 @@ private:
 
 // The main picture's block handed to the decoder in pieces straight from the archive. The
 // decoder is C code that no exception may cross: a failing read ends the stream, and Finish
-// reports it once the decoder is done.
+// reports it once the decoder is done. The same pieces show where the JPEG stream ends, whether
+// or not the decoder got that far.
 class ArchivePieces {
 public:
     ArchivePieces(CArchive& ar, uint64_t size) : m_ar(ar), m_left(size), m_piece(jpegcodec::kInputChunk) {}
 
     jpegcodec::StreamSource Source() { return jpegcodec::StreamSource{&Next, this}; }
+    // The stream's length with its end marker, once Finish has read the block; nullopt when no
+    // end marker came.
+    std::optional<uint64_t> StreamEnd() const { return m_streamEnd.Get(); }
 
     // Reads what the decoder left of the block, so the archive stands behind it; throws the
     // archive exception when the block could not be read whole.
@@ -160,6 +165,7 @@ private:
         if (got < want)
             m_failed = true;
         m_left -= got;
+        m_streamEnd.Feed(std::span<const uint8_t>(m_piece.data(), got));
         return got;
     }
 
@@ -167,6 +173,7 @@ private:
     uint64_t m_left;
     std::vector<uint8_t> m_piece;
     bool m_failed = false;
+    JpegStreamEnd m_streamEnd;
 };
 
 } // namespace
@@ -348,14 +355,16 @@ void CAPhotoContent::LoadStream(CFile& document)
     m_pictureName = ar.ReadString();
     // A section that does not end as written leaves the stream inside itself or past its end:
     // the sections behind it would be read from the wrong bytes, so they keep their defaults.
+    // One read to its end past what no writer makes leaves the stream in step.
+    const auto readOn = [](SectionEnd e) { return e == SectionEnd::Whole || e == SectionEnd::Damaged; };
     SectionEnd end = ReadMainImage(ar);
-    if (end == SectionEnd::Whole)
-        end = ReadOutline(ar, version);
-    if (end == SectionEnd::Whole)
-        end = ReadProfile(ar, version);
+    if (readOn(end))
+        end = std::max(end, ReadOutline(ar, version));
+    if (readOn(end))
+        end = std::max(end, ReadProfile(ar, version));
     Tail tail;
-    if (end == SectionEnd::Whole)
-        end = ReadTail(ar, version, tail);
+    if (readOn(end))
+        end = std::max(end, ReadTail(ar, version, tail));
     // Whatever did not end as written left the picture, entries, colour space or flags unread or
     // misread: a save would replace the file with less than it holds, so the content is
     // read-only. What was read stays, the tail's flags included.
@@ -371,20 +380,22 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadMainImage(CArchive& ar)
     try {
         int32_t count = 0;
         ar >> count;
-        // No block is shorter than nothing: the count was damaged, and where the block ends is
-        // unknown. A count of 0 is a document stored without a picture.
-        if (count < 0)
+        // A count of 0 or less stores no picture and no bytes.
+        if (count <= 0)
+            return SectionEnd::Whole;
+        // A count past the data raises the archive exception: nothing behind it can be found.
+        if (static_cast<ULONGLONG>(count) > ar.GetRemaining())
+            throw CArchiveException(CArchiveException::endOfFile);
+        // The picture is decoded as its bytes are read, never held whole. One that does not
+        // decode still leaves the stream behind its block: the outline after it is whole.
+        ArchivePieces block(ar, static_cast<uint64_t>(count));
+        m_mainImageDamaged = !DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
+        block.Finish();
+        // The writer stores exactly one JPEG stream in the block. A stream that ends before the
+        // block does, or a block that ends inside its stream, is what a count read wrong leaves:
+        // the decoder stops at the picture's end and would never tell. The picture decoded stays.
+        if (block.StreamEnd() != static_cast<uint64_t>(count))
             return SectionEnd::Broken;
-        if (count > 0) {
-            // A count past the data raises the archive exception: nothing behind it can be found.
-            if (static_cast<ULONGLONG>(count) > ar.GetRemaining())
-                throw CArchiveException(CArchiveException::endOfFile);
-            // The picture is decoded as its bytes are read, never held whole. One that does not
-            // decode still leaves the stream behind its block: the outline after it is whole.
-            ArchivePieces block(ar, static_cast<uint64_t>(count));
-            m_mainImageDamaged = !DecodeDocumentJpeg(block.Source(), static_cast<uint64_t>(count), *m_mainImage);
-            block.Finish();
-        }
         return SectionEnd::Whole;
     } catch (const CException&) {
         // A document cut short inside its picture still opens, without the picture, and
@@ -398,11 +409,11 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadMainImage(CArchive& ar)
 CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double version)
 {
     try {
+        // A count below 1 reads no entries.
         int32_t count = 0;
         ar >> count;
-        if (count < 0)
-            return SectionEnd::Broken;
         int32_t level = 0;
+        bool skipped = false;
         for (int32_t read = 0; read < count;) {
             int32_t token = 0;
             ar >> token;
@@ -425,10 +436,13 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double vers
                 break;
             }
             default:
-                break; // unknown tokens are skipped
+                // Skipped, and the rest is read; but no writer makes another token, and a count
+                // read wrong falls back into step by skipping what it takes for tokens.
+                skipped = true;
+                break;
             }
         }
-        return SectionEnd::Whole;
+        return skipped ? SectionEnd::Damaged : SectionEnd::Whole;
     } catch (const CArchiveException&) {
         return SectionEnd::Broken; // the entries read so far stay
     }
@@ -437,8 +451,8 @@ CAPhotoContent::SectionEnd CAPhotoContent::ReadOutline(CArchive& ar, double vers
 CAPhotoContent::SectionEnd CAPhotoContent::ReadProfile(CArchive& ar, double version)
 {
     try {
-        if (m_profile.Load(ar) < 0)
-            return SectionEnd::Broken;
+        // A length of 0 or less is an empty profile with no bytes.
+        m_profile.Load(ar);
         if (version > pvx::kVersionProfilePath) {
             m_profilePath = ar.ReadString();
             ar >> m_profileCode;

@@ -104,12 +104,13 @@ public:
     // behind it were left unread, and the content is read-only, so that no save drops them.
     bool IsOutlineCut() const { return m_loadEnd == SectionEnd::BeyondLimits; }
     // The last load could not read the document as it was written: the file ended before the
-    // end of its tail, a count claimed more than the file holds or less than nothing, bytes
-    // followed the tail, or the stored read-only flag was neither 0 nor 1 (all that a count or
-    // length read wrong leaves behind). What was read before stays (a tail not read gives flags 0
-    // and 1), and the content is read-only, so that no save replaces the file with less than it
-    // holds. A picture stored with a count of 0 is no picture, not a cut.
-    bool IsCutShort() const { return m_loadEnd == SectionEnd::Broken; }
+    // end of its tail, a count claimed more than the file holds, a picture's block held more or
+    // less than its one stream, the outline held a token no writer makes, bytes followed the
+    // tail, or the stored read-only flag was neither 0 nor 1 (all that a count or length read
+    // wrong leaves behind). What was read before stays (a tail not read gives flags 0 and 1),
+    // and the content is read-only, so that no save replaces the file with less than it holds.
+    // A count or length of 0 or less stores nothing and is no damage of itself.
+    bool IsCutShort() const { return m_loadEnd == SectionEnd::Broken || m_loadEnd == SectionEnd::Damaged; }
 
     // Not stored: what the view found out about the picture's source.
     CExifData& GetExifData() { return m_exif; }
@@ -120,10 +121,11 @@ public:
     void SetModelText(const std::string& text) { m_modelText = text; }
 
 private:
-    // How a section of the stream ended: read as written, so that the next one stands behind
-    // it; broken off or damaged, so that what follows would be read from the wrong bytes; or
-    // stopped at an entry beyond what the programs hold.
-    enum class SectionEnd { Whole, Broken, BeyondLimits };
+    // How a section of the stream ended, from the best to the worst: read as written, so that
+    // the next one stands behind it; read to its end past something no writer makes, so that the
+    // next one is read but the load is damaged; broken off or damaged, so that what follows
+    // would be read from the wrong bytes; or stopped at an entry beyond what the programs hold.
+    enum class SectionEnd { Whole, Damaged, Broken, BeyondLimits };
     // The tail's flags as stored; a tail not read leaves these defaults.
     struct Tail {
         int32_t readOnly = 0;

@@ -89,6 +89,84 @@ bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out)
     return DecodeDocumentJpeg(bytes.Source(), jpeg.size(), out);
 }
 
+void JpegStreamEnd::Feed(std::span<const uint8_t> bytes)
+{
+    const uint8_t* b = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    while (i < n) {
+        switch (m_state) {
+        case State::Start:
+            m_state = b[i++] == 0xFF ? State::StartMarker : State::NoStream;
+            break;
+        case State::StartMarker:
+            m_state = b[i++] == 0xD8 ? State::Scan : State::NoStream;
+            break;
+        case State::Scan: {
+            // Entropy-coded data, or anything between segments, runs to the next 0xFF.
+            const auto* ff = static_cast<const uint8_t*>(std::memchr(b + i, 0xFF, n - i));
+            i = ff ? static_cast<size_t>(ff - b) + 1 : n;
+            if (ff)
+                m_state = State::Marker;
+            break;
+        }
+        case State::Marker: {
+            const uint8_t marker = b[i++];
+            if (marker == 0xD9) {
+                m_end = m_fed + i;
+                m_state = State::Ended;
+            } else if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+                m_state = State::Scan; // a stuffed 0xFF, or a marker without a segment
+            } else if (marker != 0xFF) { // 0xFF: fill before the marker
+                m_state = State::LengthHigh;
+            }
+            break;
+        }
+        case State::LengthHigh:
+            m_segmentLeft = uint32_t(b[i++]) << 8;
+            m_state = State::LengthLow;
+            break;
+        case State::LengthLow:
+            m_segmentLeft |= b[i++];
+            // The length counts its own two bytes.
+            if (m_segmentLeft < 2) {
+                m_state = State::NoStream;
+            } else {
+                m_segmentLeft -= 2;
+                m_state = m_segmentLeft > 0 ? State::Segment : State::Scan;
+            }
+            break;
+        case State::Segment: {
+            const size_t skip = std::min<size_t>(m_segmentLeft, n - i);
+            i += skip;
+            m_segmentLeft -= static_cast<uint32_t>(skip);
+            if (m_segmentLeft == 0)
+                m_state = State::Scan;
+            break;
+        }
+        case State::Ended:
+        case State::NoStream:
+            i = n;
+            break;
+        }
+    }
+    m_fed += n;
+}
+
+std::optional<uint64_t> JpegStreamEnd::Get() const
+{
+    if (m_state == State::Ended)
+        return m_end;
+    return std::nullopt;
+}
+
+bool IsOneJpegStream(std::span<const uint8_t> jpeg)
+{
+    JpegStreamEnd end;
+    end.Feed(jpeg);
+    return end.Get() == jpeg.size();
+}
+
 bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail)
 {
     thumbnail.Free();

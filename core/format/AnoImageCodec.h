@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,27 @@ bool EncodeDocumentJpeg(const CImageBuffer& picture, int quality, const JpegByte
 bool DecodeDocumentJpeg(std::span<const uint8_t> jpeg, CImageBuffer& out);
 // The same for a stream of `size` bytes handed over piece by piece, never held whole.
 bool DecodeDocumentJpeg(const jpegcodec::StreamSource& stream, uint64_t size, CImageBuffer& out);
+// Where a JPEG stream ends, found from its markers as its bytes pass: the start marker, each
+// segment skipped by its length, entropy-coded data up to the next marker, and the end marker.
+// Nothing is decoded or kept, so it rides along with a decoder on the same pieces.
+class JpegStreamEnd {
+public:
+    // The stream's next bytes.
+    void Feed(std::span<const uint8_t> bytes);
+    // The stream's length up to and with its end marker; nullopt while none has passed, or when
+    // the bytes do not begin a JPEG stream.
+    std::optional<uint64_t> Get() const;
+
+private:
+    enum class State { Start, StartMarker, Scan, Marker, LengthHigh, LengthLow, Segment, Ended, NoStream };
+    State m_state = State::Start;
+    uint64_t m_fed = 0;
+    uint32_t m_segmentLeft = 0;
+    uint64_t m_end = 0;
+};
+// True when the bytes are exactly one JPEG stream: its end marker is their last byte.
+bool IsOneJpegStream(std::span<const uint8_t> jpeg);
+
 // The picture fitted into 120 x 90 (aspect kept, never enlarged), same type and row order;
 // palette and 5-5-5 pictures, which cannot be resampled as they are, give a B, G, R one.
 bool MakeAnoThumbnail(const CImageBuffer& picture, CImageBuffer& thumbnail);

@@ -48,6 +48,15 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
     }
 }
 
+// An image item's attachment as the writer makes it: a 32-bit count and exactly that many bytes
+// of one JPEG stream.
+bool IsPictureBlock(std::span<const uint8_t> attachment)
+{
+    checked::ByteReader r(attachment);
+    const auto count = r.I32();
+    return count && *count > 0 && size_t(*count) == r.Remaining() && IsOneJpegStream(attachment.subspan(4));
+}
+
 bool IsValidDateTime(int y, int mo, int d, int h, int mi, int s)
 {
     if (y < 1601 || y > 30827 || mo < 1 || mo > 12 || d < 1 || h < 0 || h > 23 || mi < 0 || mi > 59
@@ -370,14 +379,17 @@ void CAnoItem::Load(double version, CArchive& ar)
 
     m_attachment.clear();
     if (version > pvx::kItemVersionAttachment) {
+        // A count of 0 or less reads no bytes.
         int32_t count = 0;
         ar >> count;
-        // No attachment is shorter than nothing: the count was damaged, and where the item ends
-        // is unknown.
-        if (count < 0)
-            throw CArchiveException(CArchiveException::genericException);
         if (count > 0)
             m_attachment = ar.ReadBytes(static_cast<ULONGLONG>(count));
+        // The writer stores an image item's picture as its count and exactly one JPEG stream. A
+        // block that holds more or less is what a count read wrong leaves, and the fields behind
+        // it would be read from the wrong bytes. A sound or file may carry bytes after its own
+        // end, and is taken as it is.
+        if (m_kind == kAnoKindImage && !m_attachment.empty() && !IsPictureBlock(m_attachment))
+            throw CArchiveException(CArchiveException::genericException);
     }
     if (version > pvx::kItemVersionFont) {
         ar.ReadExact(&m_font, sizeof m_font);
@@ -404,13 +416,17 @@ void CAnoItem::LoadThumbnail(CArchive& ar)
 {
     // The archive form of the image buffer, read here so the picture size in the raw header
     // is checked against the bytes that are really there before anything is allocated.
+    // Read only when there is one: a count of 0 or less stores none.
     int32_t n = 0;
     ar >> n;
-    if (n < 0)
-        throw CArchiveException(CArchiveException::genericException);
-    if (n == 0)
+    if (n <= 0)
         return;
     const std::vector<BYTE> raw = ar.ReadBytes(static_cast<ULONGLONG>(n));
+    // The writer stores exactly one raw stream, whose header and counts say how long it is;
+    // one that does not fill the block, or a block that ends inside it, is damage as for the
+    // picture. A stream whose picture is refused below still lines up.
+    if (CImageBuffer::RawStreamLength(raw) != static_cast<uint64_t>(n))
+        throw CArchiveException(CArchiveException::genericException);
     checked::ByteReader header(raw);
     header.Skip(36);
     const auto type = header.I32();

@@ -97,7 +97,10 @@ public:
     // when oldWidth <= 0.
     void Rescale(int oldWidth, int newWidth, int limitWidth, int limitHeight);
 
-    // The archive form; `version` is the document version as a number.
+    // The archive form; `version` is the document version as a number. Loading raises the
+    // archive exception for short data, and for an image item's picture block or a thumbnail's
+    // block that does not hold exactly its one stream (what a count read wrong leaves); a count
+    // of 0 or less reads no bytes.
     void Serialize(double version, CArchive& ar);
     // The storing half, for writers that hold the item const.
     void StoreTo(double version, CArchive& ar) const;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "media/image/ImageType.h"
@@ -109,6 +111,10 @@ public:
     BOOL SaveRaw(CFile& file) const;
     // Reads a raw stream; throws CUserException for a damaged or inconsistent stream.
     void LoadRaw(CFile& file, int mode, int packed);
+    // The length of the raw stream the bytes begin with, as its header and its two counts give
+    // it, whether or not its picture could be loaded; nullopt when they begin none (a header
+    // short or of another text, a count missing or below 0).
+    static std::optional<uint64_t> RawStreamLength(std::span<const uint8_t> bytes);
     // The archive form: int32 n and n bytes of raw stream, read back into plain memory. FALSE on
     // error or for an empty buffer.
     BOOL Serialize(CArchive& ar);

@@ -44,6 +44,12 @@ int32_t FloatBits(float f)
     return v;
 }
 
+bool IsRawHeader(const uint8_t* head)
+{
+    return strnlen(reinterpret_cast<const char*>(head), 32) == sizeof(kRawMagic) - 1 &&
+           std::memcmp(head, kRawMagic, sizeof(kRawMagic) - 1) == 0;
+}
+
 float BitsFloat(uint32_t v)
 {
     float f;
@@ -102,8 +108,7 @@ void CImageBuffer::LoadRawStream(CFile& file, int mode, int packed)
 {
     uint8_t head[kHeaderSize];
     Require(file.Read(head, kHeaderSize) == kHeaderSize);
-    Require(strnlen(reinterpret_cast<const char*>(head), 32) == sizeof(kRawMagic) - 1 &&
-            std::memcmp(head, kRawMagic, sizeof(kRawMagic) - 1) == 0);
+    Require(IsRawHeader(head));
     checked::ByteReader r(head + 32, 32);
     r.Skip(4); // format version, always 1
     const int32_t type = static_cast<int32_t>(*r.U32());
@@ -154,6 +159,21 @@ void CImageBuffer::LoadRawStream(CFile& file, int mode, int packed)
         std::memcpy(dst, row.data(), row.size());
     });
     Require(ok);
+}
+
+std::optional<uint64_t> CImageBuffer::RawStreamLength(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < kHeaderSize || !IsRawHeader(bytes.data()))
+        return std::nullopt;
+    checked::ByteReader r(bytes);
+    r.Skip(kHeaderSize);
+    const auto paletteBytes = r.I32();
+    if (!paletteBytes || *paletteBytes < 0 || !r.Skip(uint64_t(*paletteBytes)))
+        return std::nullopt;
+    const auto imageBytes = r.I32();
+    if (!imageBytes || *imageBytes < 0)
+        return std::nullopt;
+    return kHeaderSize + 4 + uint64_t(*paletteBytes) + 4 + uint64_t(*imageBytes);
 }
 
 BOOL CImageBuffer::Serialize(CArchive& ar)

@@ -118,8 +118,10 @@ TEST(APhotoContentTest, SaveAndReloadEqualFieldByField)
     EXPECT_EQ(fromPlain.GetProfilePath(), saved.GetProfilePath());
 }
 
-// Opening reads the picture as its bytes come from the file, so the decoder must leave the
-// stream behind the picture's block even where the picture's JPEG ends early inside it.
+// Opening reads the picture as its bytes come from the file, and the whole block with it. The
+// writer stores exactly one JPEG stream in the block: bytes after the stream's end inside it
+// (more than the decoder takes at once) leave the picture as it is, but nothing behind the block
+// is taken for the outline, and the load is cut short.
 TEST(APhotoContentTest, OpeningAFileReadsThePictureAsItGoes)
 {
     TestDir dir;
@@ -145,6 +147,7 @@ TEST(APhotoContentTest, OpeningAFileReadsThePictureAsItGoes)
 
     for (const auto& [name, content] : {std::pair{"doc.pvx", bytes}, std::pair{"trailing.pvx", plain}}) {
         SCOPED_TRACE(name);
+        const bool trailing = content.size() != bytes.size();
         const auto path = dir / name;
         WriteWhole(path, content);
         CFile file(path.string(), CFile::modeRead);
@@ -152,6 +155,12 @@ TEST(APhotoContentTest, OpeningAFileReadsThePictureAsItGoes)
         loaded.Load(file);
         ASSERT_TRUE(loaded.GetMainImage().IsValid());
         EXPECT_EQ(std::memcmp(loaded.GetMainImage().GetBits(), fromBytes.GetMainImage().GetBits(), imageBytes), 0);
+        EXPECT_FALSE(loaded.IsMainImageDamaged());
+        EXPECT_EQ(loaded.IsCutShort(), trailing);
+        if (trailing) {
+            EXPECT_TRUE(loaded.GetEntries().empty());
+            continue;
+        }
         ASSERT_EQ(loaded.GetEntries().size(), saved.GetEntries().size());
         EXPECT_EQ(loaded.GetEntries().back().GetItem().GetText(), "last");
         EXPECT_EQ(loaded.GetProfileCode(), 17);

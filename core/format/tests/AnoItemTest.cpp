@@ -1,7 +1,12 @@
-// The annotation item: time stamps, captions, areas and polygons, attachments and copies.
+// The annotation item: time stamps, captions, areas and polygons, attachments and copies; where
+// the JPEG stream of a picture block ends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <span>
 
 #include "core/format/AnoImageCodec.h"
 #include "core/format/AnoItem.h"
@@ -237,4 +242,51 @@ TEST(AnoItemTest, ThumbnailClaimingASizeBeyondSixtyFourBitsIsDropped)
     EXPECT_FALSE(back.GetThumbnail().IsValid());
     CImageBuffer attached;
     EXPECT_TRUE(back.GetImage(attached));
+}
+
+// Where a JPEG stream ends is found from its markers alone, whatever pieces its bytes come in: a
+// segment is skipped by its length (an end marker inside one, as an embedded preview holds, is no
+// end), entropy-coded data runs to the next marker, and a stream cut before its end marker, or
+// bytes that begin no stream, have no end.
+TEST(AnoItemTest, JpegStreamEndIsFoundFromTheMarkers)
+{
+    const std::vector<uint8_t> tiny = ReadWhole(std::filesystem::path(PVX_FIXTURES_DIR) / "exif/tiny.jpg");
+    CImageBuffer picture;
+    MakeTestPicture(picture, 64, 48);
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(EncodeDocumentJpeg(picture, 95, encoded));
+    const auto join = [](std::vector<uint8_t> a, std::initializer_list<std::span<const uint8_t>> rest) {
+        for (std::span<const uint8_t> piece : rest)
+            a.insert(a.end(), piece.begin(), piece.end());
+        return a;
+    };
+    const std::span<const uint8_t> body(tiny.begin() + 2, tiny.end());
+    const std::vector<uint8_t> preview = {0xFF, 0xE1, 0x00, 0x06, 0xFF, 0xD8, 0xFF, 0xD9};
+    const std::vector<uint8_t> fill = {0xFF, 0xFF, 0xD9};
+    const std::vector<uint8_t> behind = {0xFF, 0xD9, 1, 2};
+    const std::vector<uint8_t> noEnd(tiny.begin(), tiny.end() - 1);
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        std::optional<uint64_t> end;
+    } cases[] = {
+        {"a whole stream", tiny, tiny.size()},
+        {"the encoder's stream", encoded, encoded.size()},
+        {"a preview's end marker inside a segment", join({0xFF, 0xD8}, {preview, body}), tiny.size() + preview.size()},
+        {"a fill byte before the end marker", join(noEnd, {std::span(fill).last(2)}), tiny.size() + 1},
+        {"bytes behind the end marker", join(tiny, {std::span(behind).last(2)}), tiny.size()},
+        {"cut before its end marker", noEnd, std::nullopt},
+        {"a segment's length below 2", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x01, 0xFF, 0xD9}, std::nullopt},
+        {"no start marker", {'R', 'I', 'F', 'F', 0xFF, 0xD9}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (size_t piece : {c.bytes.size(), size_t(1), size_t(7)}) {
+            JpegStreamEnd end;
+            for (size_t at = 0; at < c.bytes.size(); at += piece)
+                end.Feed(std::span(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at)));
+            EXPECT_EQ(end.Get(), c.end) << "in pieces of " << piece;
+        }
+        EXPECT_EQ(IsOneJpegStream(c.bytes), c.end == c.bytes.size());
+    }
 }

@@ -123,9 +123,9 @@ inline Layout Parse(const std::vector<uint8_t>& file, const CAPhotoContent& whol
 // and RIFF streams, four bytes set to 0xFF, and each of the 8 bits of the byte flipped, in the
 // stream as read and, for a document stored with the byte substitution, in the file. A copy
 // that loads editable must hold all that the whole document holds: as many entries, the same
-// profile, profile path and code, read-only flag and image state, unless the edit lies inside
-// that field's own value (then the file holds another value, and the loader cannot know). A
-// copy that is refused or loads read-only is fine. Returns a line for each copy that loaded
+// profile, profile path and code, read-only flag and image state, unless the edit touches that
+// field's own value (then the file holds another value, and the loader cannot know; four bytes
+// may reach into two fields). A copy that is refused or loads read-only is fine. Returns a line for each copy that loaded
 // editable with less, and the number of copies loaded in `loads`.
 inline std::vector<std::string> SweepOneFieldDamage(const std::vector<uint8_t>& file, size_t* loads = nullptr)
 {
@@ -149,18 +149,18 @@ inline std::vector<std::string> SweepOneFieldDamage(const std::vector<uint8_t>& 
         }
         if (c.IsReadOnly())
             return;
-        const auto inside = [&](size_t from, size_t to) { return at >= from && at + length <= to; };
+        const auto touches = [&](size_t from, size_t to) { return at < to && at + length > from; };
         std::vector<std::string> lost;
         if (c.GetEntries().size() != whole.GetEntries().size())
             lost.push_back("entries " + std::to_string(c.GetEntries().size()));
         if (c.GetProfileBytes().GetLength() != whole.GetProfileBytes().GetLength() ||
-            (c.GetProfileBytes() != whole.GetProfileBytes() && !inside(l.profile + 4, l.path)))
+            (c.GetProfileBytes() != whole.GetProfileBytes() && !touches(l.profile + 4, l.path)))
             lost.push_back("profile of " + std::to_string(c.GetProfileBytes().GetLength()) + " bytes");
-        if (c.GetProfilePath() != whole.GetProfilePath() && !inside(l.path + 1, l.code))
+        if (c.GetProfilePath() != whole.GetProfilePath() && !touches(l.path + 1, l.code))
             lost.push_back("profile path '" + c.GetProfilePath() + "'");
-        if (c.GetProfileCode() != whole.GetProfileCode() && !inside(l.code, l.readOnly))
+        if (c.GetProfileCode() != whole.GetProfileCode() && !touches(l.code, l.readOnly))
             lost.push_back("profile code " + std::to_string(c.GetProfileCode()));
-        if (c.GetImageState() != whole.GetImageState() && !inside(l.imageState, size))
+        if (c.GetImageState() != whole.GetImageState() && !touches(l.imageState, size))
             lost.push_back("image state " + std::to_string(c.GetImageState()));
         if (!lost.empty()) {
             std::ostringstream line;

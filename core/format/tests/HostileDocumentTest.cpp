@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/format/APhotoContent.h"
@@ -380,12 +382,54 @@ TEST(HostileDocumentTest, ThumbnailsCostNoDescriptors)
 
 namespace {
 
-// Each fixture of a stored version, with the damage that can be made in it.
-const char* const kVersionFixtures[] = {"v1.0.pvx", "v1.1.pvx", "v1.2.pvx", "v1.5.pvx", "v1.51.pvx", "grey-main-image.pvx"};
+// Each fixture of a stored version, with the damage that can be made in it, and a document the
+// program saved itself (a picture, a profile, and a note, a sound, an image and a note at levels
+// 0, 1, 0, 1).
+const char* const kVersionFixtures[] = {"v1.0.pvx",  "v1.1.pvx",           "v1.2.pvx", "v1.5.pvx",
+                                        "v1.51.pvx", "grey-main-image.pvx", "saved-text-sound-image.pvx"};
 
 std::vector<uint8_t> VersionFixture(const std::string& name)
 {
     return ReadWhole(std::filesystem::path(PVX_FIXTURES_DIR) / "pvx" / name);
+}
+
+// A fixture loaded, and where its fields lie.
+struct LoadedFixture {
+    explicit LoadedFixture(const std::string& name) : file(VersionFixture(name))
+    {
+        whole.LoadFromBytes(file);
+        EXPECT_FALSE(whole.IsCutShort()) << name;
+        layout = damage::Parse(file, whole);
+    }
+    std::vector<uint8_t> file;
+    CAPhotoContent whole;
+    damage::Layout layout;
+};
+
+// A JPEG block of a document: the main picture's, or an image annotation's (whose attachment
+// count stands before the block's own count).
+struct PictureBlock {
+    size_t count;  // the block's 32-bit count
+    size_t stream; // the first byte of its JPEG stream
+    size_t end;    // one past the stream's end marker
+    bool annotation;
+};
+
+std::vector<PictureBlock> PictureBlocks(const damage::Layout& l)
+{
+    std::vector<PictureBlock> blocks;
+    for (const auto& [from, to] : l.media) {
+        if (l.stream[from] != 0xFF)
+            continue; // a sound's RIFF stream
+        const bool annotation = from >= 8 && l.IntAt(from - 8) == static_cast<int32_t>(to - from + 4);
+        blocks.push_back({from - 4, from, to, annotation});
+    }
+    return blocks;
+}
+
+std::vector<uint8_t> Added(const damage::Layout& l, size_t at, int32_t delta)
+{
+    return l.WithInt(at, l.IntAt(at) + delta);
 }
 
 } // namespace
@@ -394,49 +438,45 @@ std::vector<uint8_t> VersionFixture(const std::string& name)
 // misaligned bytes without a word: the document opened editable, short of entries or profile,
 // with whatever read-only flag four bytes gave, and a save wrote it so. The writer ends every
 // document with its tail and stores the flag as 0 or 1: bytes behind the tail, a flag of
-// another value, or a count below 0 mark the load cut short and read-only, keeping what was
-// read, in documents of every stored version.
+// another value, or a count below 0 whose bytes still stand behind it mark the load cut short
+// and read-only, keeping what was read, in documents of every stored version.
 TEST(HostileDocumentTest, ACountOrFlagThatCannotBeMarksTheLoadCutShort)
 {
     struct Damage {
         const char* what;
-        bool picture; // needs a main picture
+        // What must stand behind the field: a count below 0 with nothing behind it stores nothing.
+        enum { anything, picture, entries } needs;
         std::function<std::vector<uint8_t>(const damage::Layout&)> make;
-        // Whether the entries, profile and image state stay as stored, are not read at all, or
-        // are read from the wrong bytes.
-        enum { kept, unread, misread } rest;
+        // Whether the entries, profile and image state stay as stored, or are read from the
+        // wrong bytes.
+        enum { kept, misread } rest;
     };
     const Damage damages[] = {
-        {"a byte behind the tail", false,
+        {"a byte behind the tail", Damage::anything,
          [](const damage::Layout& l) {
              std::vector<uint8_t> s = l.stream;
              s.push_back(0);
              return l.Stored(s);
          },
          Damage::kept},
-        {"the entry count negative", false, [](const damage::Layout& l) { return l.WithInt(l.entryCount, -1); }, Damage::unread},
-        {"the picture's count 11 too many", true,
-         [](const damage::Layout& l) {
-             const size_t count = l.media.front().first - 4;
-             return l.WithInt(count, l.IntAt(count) + 11);
-         },
+        {"the entry count negative", Damage::entries, [](const damage::Layout& l) { return l.WithInt(l.entryCount, -1); }, Damage::misread},
+        {"the picture's count 11 too many", Damage::picture,
+         [](const damage::Layout& l) { return Added(l, l.media.front().first - 4, 11); }, Damage::misread},
+        {"the picture's count negative", Damage::picture, [](const damage::Layout& l) { return l.WithInt(l.media.front().first - 4, -3); },
          Damage::misread},
-        {"the picture's count negative", true, [](const damage::Layout& l) { return l.WithInt(l.media.front().first - 4, -3); },
-         Damage::unread},
-        {"the read-only flag 256", false, [](const damage::Layout& l) { return l.WithInt(l.readOnly, 256); }, Damage::kept},
-        {"the read-only flag 512", false, [](const damage::Layout& l) { return l.WithInt(l.readOnly, 512); }, Damage::kept},
-        {"the read-only flag -16,384,000", false, [](const damage::Layout& l) { return l.WithInt(l.readOnly, -16384000); },
+        {"the read-only flag 256", Damage::anything, [](const damage::Layout& l) { return l.WithInt(l.readOnly, 256); }, Damage::kept},
+        {"the read-only flag 512", Damage::anything, [](const damage::Layout& l) { return l.WithInt(l.readOnly, 512); }, Damage::kept},
+        {"the read-only flag -16,384,000", Damage::anything, [](const damage::Layout& l) { return l.WithInt(l.readOnly, -16384000); },
          Damage::kept},
     };
     for (const char* name : kVersionFixtures) {
         SCOPED_TRACE(name);
-        const std::vector<uint8_t> file = VersionFixture(name);
-        CAPhotoContent whole;
-        whole.LoadFromBytes(file);
-        ASSERT_FALSE(whole.IsCutShort());
-        const damage::Layout layout = damage::Parse(file, whole);
+        const LoadedFixture fixture(name);
+        const CAPhotoContent& whole = fixture.whole;
+        const damage::Layout& layout = fixture.layout;
         for (const Damage& d : damages) {
-            if (d.picture && !whole.GetMainImage().IsValid())
+            if ((d.needs == Damage::picture && !whole.GetMainImage().IsValid()) ||
+                (d.needs == Damage::entries && whole.GetEntries().empty()))
                 continue;
             SCOPED_TRACE(d.what);
             CAPhotoContent c;
@@ -450,29 +490,201 @@ TEST(HostileDocumentTest, ACountOrFlagThatCannotBeMarksTheLoadCutShort)
                 EXPECT_EQ(c.GetProfileBytes(), whole.GetProfileBytes());
                 EXPECT_EQ(c.GetProfilePath(), whole.GetProfilePath());
                 EXPECT_EQ(c.GetImageState(), whole.GetImageState());
-            } else if (d.rest == Damage::unread) {
-                EXPECT_TRUE(c.GetEntries().empty());
-                EXPECT_FALSE(c.GetProfileBytes().IsSet());
-                EXPECT_EQ(c.GetImageState(), 1);
             }
         }
         // The intact file again: the next load starts afresh.
         CAPhotoContent again;
-        again.LoadFromBytes(layout.WithInt(layout.entryCount, -1));
-        again.LoadFromBytes(file);
+        again.LoadFromBytes(layout.WithInt(layout.readOnly, 256));
+        ASSERT_TRUE(again.IsCutShort());
+        again.LoadFromBytes(fixture.file);
         EXPECT_FALSE(again.IsCutShort());
         EXPECT_EQ(again.IsReadOnly(), whole.IsReadOnly());
     }
 }
 
-// An annotation's attachment or thumbnail count below 0 ends the outline there: the entries
-// before it stay, and the load is cut short.
-TEST(HostileDocumentTest, AnAnnotationCountBelowZeroEndsTheOutline)
+// A count that grew by a few bytes made a picture's block swallow what follows it: the decoder
+// stops at the picture's end marker, and the outline reader skips tokens it does not know, so
+// the reading fell back into step with entries lost or moved a level, editable and without a
+// word. Every JPEG block the writer makes holds exactly one stream, and every thumbnail's block
+// exactly one raw stream: a block that holds more or less than its stream marks the load cut
+// short and read-only, keeping what was read before it, in documents of every stored version.
+TEST(HostileDocumentTest, ABlockThatHoldsMoreOrLessThanItsStreamMarksTheLoadCutShort)
 {
-    const std::vector<uint8_t> file = VersionFixture("v1.5.pvx");
+    struct Damage {
+        const char* what;
+        bool annotation; // made in each image annotation, else in the main picture
+        std::function<std::vector<uint8_t>(const damage::Layout&, const PictureBlock&)> make;
+    };
+    // Behind an image annotation's picture: its font (60 bytes), colour (4) and an empty point
+    // list's count (2), then the thumbnail's count.
+    const auto thumbnail = [](const PictureBlock& b) { return b.end + 66; };
+    const Damage damages[] = {
+        {"the picture's count 4 too many", false, [](const auto& l, const auto& b) { return Added(l, b.count, 4); }},
+        {"the picture's count 1 too many", false, [](const auto& l, const auto& b) { return Added(l, b.count, 1); }},
+        {"the picture's count 1 too few", false, [](const auto& l, const auto& b) { return Added(l, b.count, -1); }},
+        {"the picture's count 2 too few", false, [](const auto& l, const auto& b) { return Added(l, b.count, -2); }},
+        {"the attachment's count 4 too many", true, [](const auto& l, const auto& b) { return Added(l, b.count - 4, 4); }},
+        {"the annotation picture's count 2 too few", true, [](const auto& l, const auto& b) { return Added(l, b.count, -2); }},
+        {"the thumbnail's count 4 too many", true,
+         [&](const auto& l, const auto& b) { return Added(l, thumbnail(b), 4); }},
+        {"the thumbnail's count 4 too few", true,
+         [&](const auto& l, const auto& b) { return Added(l, thumbnail(b), -4); }},
+    };
+    size_t made = 0;
+    for (const char* name : kVersionFixtures) {
+        SCOPED_TRACE(name);
+        const LoadedFixture fixture(name);
+        const CAPhotoContent& whole = fixture.whole;
+        // The image annotations in order, with the entries before each.
+        std::vector<size_t> before;
+        for (size_t i = 0; i < whole.GetEntries().size(); ++i)
+            if (whole.GetEntries()[i].GetItem().GetKind() == kAnoKindImage)
+                before.push_back(i);
+        size_t annotation = 0;
+        for (const PictureBlock& block : PictureBlocks(fixture.layout)) {
+            const size_t kept = block.annotation ? before.at(annotation++) : 0;
+            if (block.annotation) {
+                ASSERT_GT(fixture.layout.IntAt(thumbnail(block)), 72) << "a thumbnail's count";
+            }
+            for (const Damage& d : damages) {
+                if (d.annotation != block.annotation)
+                    continue;
+                SCOPED_TRACE(std::string(d.what) + " at " + std::to_string(block.count));
+                ++made;
+                CAPhotoContent c;
+                ASSERT_NO_THROW(c.LoadFromBytes(d.make(fixture.layout, block)));
+                EXPECT_TRUE(c.IsCutShort());
+                EXPECT_TRUE(c.IsReadOnly());
+                EXPECT_FALSE(c.IsOutlineCut());
+                EXPECT_EQ(c.GetMainPictureName(), whole.GetMainPictureName());
+                // The picture decoded from its stream stays.
+                EXPECT_EQ(c.GetMainImage().IsValid() != FALSE, whole.GetMainImage().IsValid() != FALSE);
+                ASSERT_EQ(c.GetEntries().size(), kept);
+                for (size_t i = 0; i < kept; ++i)
+                    EXPECT_TRUE(c.GetEntries()[i].GetItem().Equals(whole.GetEntries()[i].GetItem()));
+                EXPECT_FALSE(c.GetProfileBytes().IsSet());
+                EXPECT_EQ(c.GetImageState(), 1);
+            }
+        }
+        EXPECT_EQ(annotation, before.size());
+    }
+    EXPECT_GT(made, 20u);
+}
+
+// The documents of the report: four notes at levels 0, 1, 1, 0 behind a picture whose count had
+// one bit flipped, which swallowed the entry count (the first note was lost and the others moved
+// a level); v1.5.pvx saved again by the program with its picture count of 705 read as 910; and a
+// 640 x 480 photo with two notes whose picture count swallowed the whole outline, which opened
+// empty and editable, so that a save removed both notes from the disk.
+TEST(HostileDocumentTest, APictureCountThatSwallowsWhatFollowsIsNoLongerReadAsWhole)
+{
+    // Notes of these texts and levels on a photo of the size.
+    const auto picture = [](int width, int height, const std::vector<std::pair<const char*, int>>& notes) {
+        CAPhotoContent content;
+        MakeTestPicture(content.GetMainImage(), width, height);
+        for (const auto& [text, level] : notes) {
+            CAnoItem note = TextItem(text);
+            note.SetArea(CAnoArea(RECT{10, 10, 60, 40}, kAnoShapeRect));
+            content.GetEntries().emplace_back(level, note);
+        }
+        return content.BuildFileBytes();
+    };
+    CAPhotoContent fixture;
+    fixture.LoadFromBytes(VersionFixture("v1.5.pvx"));
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        std::function<int32_t(const damage::Layout&, int32_t count)> count;
+    };
+    const Case cases[] = {
+        // Bit 2 of the count is clear: the picture takes the entry count, the first token is read
+        // as the count, and the tokens the first note's fields make are skipped until the reading
+        // falls back into step.
+        {"one bit flipped", picture(200, 150, {{"一", 0}, {"二", 1}, {"三", 1}, {"四", 0}}),
+         [](const auto&, int32_t count) { return (count & 4) == 0 ? count ^ 4 : -1; }},
+        {"705 read as 910", fixture.BuildFileBytes(), [](const auto&, int32_t count) { return count + 910 - 705; }},
+        // All but the last note's thumbnail count, 0, which is then read as the entry count.
+        {"swallowing the outline", picture(640, 480, {{"朝", 0}, {"夕", 0}}),
+         [](const auto& l, int32_t count) { return count + static_cast<int32_t>(l.profile - 4 - l.entryCount); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CAPhotoContent whole;
+        whole.LoadFromBytes(c.file);
+        ASSERT_FALSE(whole.IsCutShort());
+        const damage::Layout layout = damage::Parse(c.file, whole);
+        const size_t at = layout.media.front().first - 4;
+        const int32_t count = c.count(layout, layout.IntAt(at));
+        ASSERT_GT(count, layout.IntAt(at));
+        CAPhotoContent loaded;
+        ASSERT_NO_THROW(loaded.LoadFromBytes(layout.WithInt(at, count)));
+        EXPECT_TRUE(loaded.IsCutShort());
+        EXPECT_TRUE(loaded.IsReadOnly());
+        EXPECT_TRUE(loaded.GetMainImage().IsValid());
+        EXPECT_TRUE(loaded.GetEntries().empty());
+    }
+}
+
+// A count or length of 0 or less stores nothing: the main picture is empty, an attachment or a
+// thumbnail has no bytes, the outline no entries, the profile none, and the load goes on. Such
+// documents, otherwise whole, opened read-only without entries the file holds.
+TEST(HostileDocumentTest, ACountOfZeroOrLessStoresNothingAndTheLoadGoesOn)
+{
+    const auto notes = [](int count) {
+        CAPhotoContent content;
+        for (int i = 0; i < count; ++i)
+            content.GetEntries().emplace_back(i % 2, TextItem(std::to_string(i)));
+        content.SetImageState(2);
+        return content.BuildFileBytes();
+    };
+    const std::vector<uint8_t> three = notes(3);
+    const std::vector<uint8_t> none = notes(0);
     CAPhotoContent whole;
-    whole.LoadFromBytes(file);
-    const damage::Layout layout = damage::Parse(file, whole);
+    whole.LoadFromBytes(three);
+    const damage::Layout l = damage::Parse(three, whole);
+    const damage::Layout empty = damage::Parse(none, CAPhotoContent());
+    // The first note's attachment count: behind the entry count, its token, kind, shape and
+    // bounds, and its three strings.
+    const CAnoItem& first = whole.GetEntries()[0].GetItem();
+    const size_t attachment = l.entryCount + 4 + 4 + 24 + damage::StoredStringSize(first.GetText()) +
+                              damage::StoredStringSize(first.GetAuthor()) +
+                              damage::StoredStringSize(first.FormatTimeStamp());
+    ASSERT_EQ(l.IntAt(attachment), 0);
+    const struct {
+        const char* what;
+        const damage::Layout& layout;
+        size_t at;
+        int32_t value;
+    } cases[] = {
+        {"the picture's count -1", l, l.entryCount - 4, -1},
+        {"the picture's count -2^31", l, l.entryCount - 4, INT32_MIN},
+        {"an attachment's count -1", l, attachment, -1},
+        {"a thumbnail's count -5", l, l.profile - 4, -5},
+        {"the profile's length -1", l, l.profile, -1},
+        {"the entry count -1", empty, empty.entryCount, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.layout.IntAt(c.at), 0);
+        CAPhotoContent intact;
+        intact.LoadFromBytes(c.layout.Stored(c.layout.stream));
+        CAPhotoContent loaded;
+        ASSERT_NO_THROW(loaded.LoadFromBytes(c.layout.WithInt(c.at, c.value)));
+        EXPECT_FALSE(loaded.IsCutShort());
+        EXPECT_FALSE(loaded.IsReadOnly());
+        EXPECT_FALSE(loaded.IsMainImageDamaged());
+        EXPECT_TRUE(SameDocument(loaded, intact));
+        EXPECT_EQ(loaded.GetImageState(), 2);
+    }
+}
+
+// An annotation's attachment or thumbnail count below 0 reads no bytes; with its bytes still
+// behind it, the rest of the outline is read from the wrong bytes, and the load is cut short.
+TEST(HostileDocumentTest, AnAnnotationCountBelowZeroWithItsBytesBehindItIsDamage)
+{
+    const LoadedFixture fixture("v1.5.pvx");
+    const CAPhotoContent& whole = fixture.whole;
+    const damage::Layout& layout = fixture.layout;
     ASSERT_EQ(whole.GetEntries().size(), 3u);
     ASSERT_EQ(whole.GetEntries()[0].GetItem().GetKind(), kAnoKindSound);
     // The sound's RIFF stream and the image annotation's JPEG: the count stands before each.
@@ -484,25 +696,22 @@ TEST(HostileDocumentTest, AnAnnotationCountBelowZeroEndsTheOutline)
     const struct {
         const char* what;
         size_t at;
-        size_t kept;
-    } cases[] = {{"the sound's count", riff->first - 4, 0}, {"the thumbnail's count", thumbnailCount, 2}};
+    } cases[] = {{"the sound's count", riff->first - 4}, {"the thumbnail's count", thumbnailCount}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CAPhotoContent loaded;
         loaded.LoadFromBytes(layout.WithInt(c.at, -1));
-        EXPECT_EQ(loaded.GetEntries().size(), c.kept);
         EXPECT_TRUE(loaded.IsCutShort());
         EXPECT_TRUE(loaded.IsReadOnly());
-        EXPECT_FALSE(loaded.GetProfileBytes().IsSet());
     }
 }
 
-// The fixtures whose stored flag is 0, damaged one field at a time: of 1,424 such copies of
-// v1.5.pvx, 20 loaded editable with entries or profile lost or with a read-only flag neither 0
-// nor 1.
+// The fixtures whose stored flag is 0, and a document the program saved, damaged one field at a
+// time: of 1,424 such copies of v1.5.pvx, 20 loaded editable with entries or profile lost or with
+// a read-only flag neither 0 nor 1; a picture count a few bytes too large swallowed entries.
 TEST(HostileDocumentTest, NoOneFieldDamageOfAFixtureLoadsEditableWithLess)
 {
-    for (const char* name : {"v1.1.pvx", "v1.2.pvx", "v1.5.pvx", "grey-main-image.pvx"}) {
+    for (const char* name : {"v1.1.pvx", "v1.2.pvx", "v1.5.pvx", "grey-main-image.pvx", "saved-text-sound-image.pvx"}) {
         SCOPED_TRACE(name);
         size_t loads = 0;
         EXPECT_THAT(damage::SweepOneFieldDamage(VersionFixture(name), &loads), ::testing::IsEmpty());

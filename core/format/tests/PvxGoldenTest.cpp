@@ -88,12 +88,27 @@ TEST(PvxGoldenTest, Version12TokensAndUtf16Strings)
 {
     const CAPhotoContent c = LoadFixture("pvx/v1.2.pvx");
     EXPECT_EQ(c.GetMainPictureName(), "caf\u00e9 \u2615");
-    // Tokens: 2 at level 0 ignored, 7 skipped, "1 3" after level 0 gives 1, then "2 3".
+    // Tokens: 2 at level 0 ignored, "1 3" after level 0 gives 1, then "2 3".
     EXPECT_EQ(Levels(c), (std::vector<int>{0, 1, 0}));
     EXPECT_EQ(c.GetEntries()[2].GetItem().GetText(), "\u00e9t\u00e9");
     // A four-digit year below 2000 is kept.
     EXPECT_EQ(c.GetEntries()[0].GetItem().FormatTimeStamp(), "1999/12/31 23:59:58");
+    EXPECT_FALSE(c.IsCutShort());
     EXPECT_EQ(c.GetImageState(), 2);
+}
+
+// A token other than 1, 2 or 3 is skipped, and the rest is read; but no writer makes one, and a
+// count read wrong falls back into step by skipping what it takes for tokens: the load is cut
+// short and read-only.
+TEST(PvxGoldenTest, UnknownTokenIsSkippedAndMarksTheLoadCutShort)
+{
+    const CAPhotoContent c = LoadFixture("broken/pvx-unknown-token.pvx");
+    EXPECT_EQ(Levels(c), (std::vector<int>{0, 1, 0}));
+    EXPECT_EQ(c.GetEntries()[1].GetItem().GetText(), "b");
+    EXPECT_EQ(c.GetImageState(), 2);
+    EXPECT_TRUE(c.IsCutShort());
+    EXPECT_FALSE(c.IsOutlineCut());
+    EXPECT_TRUE(c.IsReadOnly());
 }
 
 TEST(PvxGoldenTest, Version15AllItemFieldsButNoProfilePath)
@@ -185,8 +200,9 @@ TEST(PvxGoldenTest, BrokenDocuments)
         EXPECT_EQ(c.GetImageState(), 1);
     }
 
-    // A whole picture block that does not decode is a damaged picture too, but the outline
-    // behind it is read, and the document is no cut short.
+    // A whole picture block that does not decode, its stream's start and end markers in place,
+    // is a damaged picture too, but the outline behind it is read, and the document is not cut
+    // short.
     c.LoadFromBytes(ReadFixture("broken/pvx-main-jpeg-undecodable.pvx"));
     EXPECT_FALSE(c.GetMainImage().IsValid());
     EXPECT_TRUE(c.IsMainImageDamaged());

@@ -1,8 +1,10 @@
 // Both programs on what a hostile or unlucky file system gives them, as a user meets it: a
 // document of more annotations than the programs hold, or one whose outline breaks off, opens
 // with what could be read, says so once and stays read-only, without a descriptor for every
-// picture annotation; so does one with a count or flag damaged; under a file-size limit (ulimit -f) a save fails as on a full disk
-// instead of ending the program, and an open goes on without the picture it cannot store.
+// picture annotation; so does one with a count or flag damaged, or a picture block that holds
+// more than its picture, while counts below 0 that store nothing open whole; under a file-size
+// limit (ulimit -f) a save fails as on a full disk instead of ending the program, and an open
+// goes on without the picture it cannot store.
 #include "ui/program/tests/ProgramSession.h"
 
 #include "core/app/APhotoDoc.h"
@@ -281,8 +283,12 @@ TEST(HostileDocument, ADocumentCutInsideItsPictureOpensReadOnlyWithOneMessage)
 // One count or flag off (a flipped bit, four bytes overwritten) made the loader read the rest
 // from the wrong bytes without a word: a document whose entry count read -1 opened editable and
 // empty, and Save rewrote it so; a read-only flag of 256 showed 読み込み専用 while the window took
-// edits and a parent image. Both programs now say once that the rest could not be read, the
-// authoring program holds the document read-only everywhere, and the files stay as they were.
+// edits and a parent image; a picture count grown to swallow the outline opened the picture
+// alone, editable (the decoder stops at the picture's end), and Save removed the annotations
+// from the disk. Both programs now say once that the rest could not be read, the authoring
+// program holds the document read-only everywhere, and the files stay as they were. Counts below
+// 0 that store nothing (a thumbnail's -5, the profile's -1) opened read-only without the
+// annotations; such a document opens whole and editable, without a word, in both.
 TEST(HostileDocument, ADocumentWithACountOrFlagDamagedOpensReadOnlyWithOneMessage)
 {
     ScratchFolder scratch;
@@ -302,16 +308,28 @@ TEST(HostileDocument, ADocumentWithACountOrFlagDamagedOpensReadOnlyWithOneMessag
     CAPhotoContent fixtureWhole;
     fixtureWhole.LoadFromBytes(fixture);
     const damage::Layout fixtureLayout = damage::Parse(fixture, fixtureWhole);
+    const size_t pictureCount = layout.media.front().first - 4;
+    // All but the sound's thumbnail count, 0, which is then read as the entry count.
+    const int32_t outline = static_cast<int32_t>(layout.profile - 4 - layout.entryCount);
+    std::vector<uint8_t> empties = layout.stream;
+    for (const auto& [at, value] : {std::pair<size_t, int32_t>{layout.profile - 4, -5}, {layout.profile, -1}}) {
+        ASSERT_EQ(layout.IntAt(at), 0); // the sound's thumbnail, the profile
+        for (size_t i = 0; i < 4; ++i)
+            empties[at + i] = uint8_t(uint32_t(value) >> (8 * i));
+    }
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
         int entries;
+        bool damaged = true;
     };
     const Case cases[] = {
         {"count.pvx", layout.WithInt(layout.entryCount, -1), 0},
         {"flag.pvx", layout.WithInt(layout.readOnly, 256), 2},
         {"behind.pvx", layout.Stored(behindTail), 2},
         {"v1.5-count.pvx", fixtureLayout.WithInt(fixtureLayout.entryCount, -1), 0},
+        {"swallowed.pvx", layout.WithInt(pictureCount, layout.IntAt(pictureCount) + outline), 0},
+        {"empties.pvx", layout.Stored(empties), 2, false},
     };
     const auto pathOf = [&](const Case& c) { return scratch / (std::string("docs/") + c.name); };
     for (const Case& c : cases)
@@ -326,10 +344,13 @@ TEST(HostileDocument, ADocumentWithACountOrFlagDamagedOpensReadOnlyWithOneMessag
         ASSERT_TRUE(session.Command(314));
         ProgramSession::Pump(50);
         EXPECT_EQ(session.Doc().GetPathName(), path);
-        EXPECT_EQ(session.messages, std::vector<std::string>{authoringText});
+        EXPECT_EQ(session.messages, c.damaged ? std::vector<std::string>{authoringText} : std::vector<std::string>{});
         EXPECT_EQ(session.CommentPane().GetItemCount(), c.entries);
         EXPECT_TRUE(session.Doc().GetContent().GetMainImage().IsValid());
-        EXPECT_TRUE(session.CommentPane().IsOpenReadOnly());
+        EXPECT_EQ(session.CommentPane().IsOpenReadOnly(), c.damaged);
+        EXPECT_EQ(Enabled(session.Frame(), ID_FILE_SAVE), !c.damaged);
+        if (!c.damaged)
+            continue;
         session.Frame().RefreshStatus();
         EXPECT_EQ(session.Frame().GetStatusPane(2)->text().toStdString(), LoadStringResource(CAnoMainFrame::kReadOnlyText));
         for (UINT id : {UINT(ID_FILE_SAVE), UINT(ID_FILE_SAVE_AS), UINT(ID_ADD_PARENT_IMAGE)})
@@ -346,7 +367,7 @@ TEST(HostileDocument, ADocumentWithACountOrFlagDamagedOpensReadOnlyWithOneMessag
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(OpenInReader(session, pathOf(c)), c.entries);
-        EXPECT_EQ(session.messages, std::vector<std::string>{readerText});
+        EXPECT_EQ(session.messages, c.damaged ? std::vector<std::string>{readerText} : std::vector<std::string>{});
     }
 }
 
