@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -22,7 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kMailFolderPrefix = "Mail";
-constexpr size_t kMailFolderUniqueLetters = 6; // as the private folder maker makes them
 constexpr const char* kMessageFileName = "message.eml";
 constexpr int kMailFolderAttempts = 10;
 
@@ -81,15 +79,6 @@ std::optional<MailFolder> MakeLockedMailFolder()
     return std::nullopt;
 }
 
-// "Mail" and the private folder maker's unique letters, nothing else.
-bool IsMailFolderName(std::string_view name)
-{
-    if (name.size() != kMailFolderPrefix.size() + kMailFolderUniqueLetters || !name.starts_with(kMailFolderPrefix))
-        return false;
-    return std::all_of(name.begin() + kMailFolderPrefix.size(), name.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
-
 // A display name made a plain file name: no separators, never "." or "..".
 std::string SafeFileName(const std::string& displayName)
 {
@@ -136,7 +125,7 @@ size_t RemoveLeftMailFolders()
         return 0;
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir))
-        if (IsMailFolderName(entry->d_name))
+        if (IsPrivateTempFolderName(entry->d_name, kMailFolderPrefix))
             names.emplace_back(entry->d_name);
     ::closedir(dir);
 

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr size_t kUniqueLetters = 6;
+// The letters of a unique name: mkdtemp's, which CreateTempFileAt uses too.
+constexpr std::string_view kUniqueLetterSet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kUniqueNameAttempts = 100;
 
 std::vector<char> Template(std::string text)
@@ -37,15 +39,14 @@ std::optional<TempFile> CreateTempFileAt(int folderFd, std::string_view prefix, 
 {
     if (folderFd < 0 || prefix.find('/') != std::string_view::npos || suffix.find('/') != std::string_view::npos)
         return std::nullopt;
-    // The letters mkstemp uses; there is no mkstemp relative to a folder's descriptor.
-    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    // There is no mkstemp relative to a folder's descriptor: its letters are drawn here.
     for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
         unsigned char random[kUniqueLetters];
         if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random))
             return std::nullopt;
         std::string name(prefix);
         for (const unsigned char r : random)
-            name += kLetters[r % kLetters.size()];
+            name += kUniqueLetterSet[r % kUniqueLetterSet.size()];
         name += suffix;
         const int fd = ::openat(folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -85,6 +86,12 @@ std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix, cons
     if (!::mkdtemp(name.data()))
         return std::nullopt;
     return std::string(name.data());
+}
+
+bool IsPrivateTempFolderName(std::string_view name, std::string_view prefix)
+{
+    return name.size() == prefix.size() + kUniqueLetters && name.starts_with(prefix) &&
+           name.find_first_not_of(kUniqueLetterSet, prefix.size()) == std::string_view::npos;
 }
 
 bool MakeUserPrivateFolder(const std::string& folder)

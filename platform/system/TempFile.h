@@ -40,6 +40,10 @@ std::optional<std::string> CreateTempFileName(std::string_view prefix, const std
 // temporary folder).
 std::optional<std::string> CreatePrivateTempFolder(std::string_view prefix, const std::string& folder = {});
 
+// True when `name` (no folder) is one CreatePrivateTempFolder gives with `prefix`: the prefix and
+// its six unique letters, nothing else.
+bool IsPrivateTempFolderName(std::string_view name, std::string_view prefix);
+
 // Makes `folder` (its parent must exist) a folder of this user's that no one else can enter
 // (mode 0700) when it is missing, and tightens its mode when it is there. False when that name
 // is anything else: a link, a file, another user's folder.

@@ -54,6 +54,7 @@ TEST_F(TempFileTest, PrivateFoldersAreTheUsersAlone)
 {
     auto folder = CreatePrivateTempFolder("help");
     ASSERT_TRUE(folder);
+    EXPECT_TRUE(IsPrivateTempFolderName(std::filesystem::path(*folder).filename().string(), "help"));
     struct stat st{};
     ASSERT_EQ(::stat(folder->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
